@@ -1,0 +1,97 @@
+#include "app/resources.hpp"
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <ostream>
+#include <sstream>
+#include <system_error>
+
+namespace fs = std::filesystem;
+
+namespace wing {
+namespace {
+
+// <prefix>/share/wing-divergence when this executable runs from <prefix>/bin of an installation.
+fs::path installed_resource_dir() {
+    std::error_code ec;
+    const fs::path exe = fs::read_symlink("/proc/self/exe", ec);
+    if (ec) return {};
+    const fs::path dir = exe.parent_path().parent_path() / WING_RESOURCE_SUBDIR;
+    return fs::is_directory(dir, ec) ? dir : fs::path{};
+}
+
+} // namespace
+
+std::string resource_dir() {
+    static const fs::path installed = installed_resource_dir();
+    if (!installed.empty()) return installed.string();
+    std::error_code ec;
+    const fs::path cwd = fs::current_path(ec);
+    return ec ? std::string(".") : cwd.string();
+}
+
+std::string resource_path(const std::string& rel) { return (fs::path(resource_dir()) / rel).string(); }
+
+bool is_valid_utf8(const std::string& s) {
+    std::size_t i = 0;
+    const std::size_t n = s.size();
+    while (i < n) {
+        const auto c = static_cast<unsigned char>(s[i]);
+        if (c < 0x80) {
+            ++i;
+            continue;
+        }
+        int len;
+        char32_t cp;
+        if ((c & 0xE0) == 0xC0) { len = 2; cp = c & 0x1F; }
+        else if ((c & 0xF0) == 0xE0) { len = 3; cp = c & 0x0F; }
+        else if ((c & 0xF8) == 0xF0) { len = 4; cp = c & 0x07; }
+        else return false;
+        if (i + len > n) return false;
+        for (int k = 1; k < len; ++k) {
+            const auto cc = static_cast<unsigned char>(s[i + k]);
+            if ((cc & 0xC0) != 0x80) return false;
+            cp = (cp << 6) | (cc & 0x3F);
+        }
+        static constexpr char32_t kMinForLen[5] = {0, 0, 0x80, 0x800, 0x10000};
+        if (cp < kMinForLen[len] || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) return false;
+        i += len;
+    }
+    return true;
+}
+
+std::string normalise_line_ends(const std::string& text) {
+    std::string out;
+    out.reserve(text.size());
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        if (text[i] == '\r') {
+            out.push_back('\n');
+            if (i + 1 < text.size() && text[i + 1] == '\n') ++i;
+        } else {
+            out.push_back(text[i]);
+        }
+    }
+    return out;
+}
+
+std::string read_intro(std::ostream& diag) {
+    const std::string path = resource_path(kIntroFile);
+    std::error_code ec;
+    if (!fs::is_regular_file(path, ec)) return kBuiltinIntro;
+
+    std::ifstream in(path, std::ios::binary);
+    std::string bytes;
+    if (in) bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    if (!in && !in.eof()) {
+        diag << "Introduction not loaded: cannot read '" << path << "'; showing the built-in text\n";
+        return kBuiltinIntro;
+    }
+    if (!is_valid_utf8(bytes)) {
+        diag << "Introduction not loaded: '" << path << "' is not valid UTF-8; showing the built-in text\n";
+        return kBuiltinIntro;
+    }
+    return normalise_line_ends(bytes);
+}
+
+} // namespace wing

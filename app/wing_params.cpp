@@ -1,0 +1,150 @@
+#include "app/wing_params.hpp"
+
+#include <charconv>
+#include <cmath>
+#include <limits>
+#include <stdexcept>
+
+namespace wing {
+namespace {
+
+bool is_space(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f'; }
+bool is_digit(char c) { return c >= '0' && c <= '9'; }
+
+char lower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
+
+bool equals_ignoring_case(std::string_view a, std::string_view b) {
+    if (a.size() != b.size()) return false;
+    for (std::size_t i = 0; i < a.size(); ++i)
+        if (lower(a[i]) != b[i]) return false;
+    return true;
+}
+
+// Copies a run of digits at text[pos] into out, dropping single underscores that stand between
+// two digits. Returns the number of digits copied; pos moves past the run. An underscore that is
+// not between two digits ends the run there, and the caller then refuses the leftover text.
+std::size_t take_digits(std::string_view text, std::size_t& pos, std::string& out) {
+    std::size_t count = 0;
+    while (pos < text.size()) {
+        const char c = text[pos];
+        if (is_digit(c)) {
+            out.push_back(c);
+            ++count;
+            ++pos;
+        } else if (c == '_' && count > 0 && pos + 1 < text.size() && is_digit(text[pos + 1])) {
+            ++pos;
+        } else {
+            break;
+        }
+    }
+    return count;
+}
+
+ReadFailure unreadable(std::string_view text) {
+    return ReadFailure{"Not a number: '" + std::string(text) + "'"};
+}
+
+} // namespace
+
+double WingParams::at(std::string_view key) const {
+    for (std::size_t i = 0; i < kParamCount; ++i)
+        if (kWingParams[i].key == key) return values_[i];
+    throw std::out_of_range("unknown wing parameter: " + std::string(key));
+}
+
+SolverInputs WingParams::solver_inputs(double v) const {
+    const auto& p = *this;
+    return SolverInputs{p[Param::ag], p[Param::Cmac], p[Param::b2], p[Param::e], v,
+                        p[Param::rho], p[Param::G] * 1e9, p[Param::t], p[Param::alpha_deg],
+                        p[Param::l0], p[Param::l1], p[Param::k]};
+}
+
+std::variant<double, ReadFailure> read_number(std::string_view text) {
+    std::size_t begin = 0, end = text.size();
+    while (begin < end && is_space(text[begin])) ++begin;
+    while (end > begin && is_space(text[end - 1])) --end;
+    const std::string_view body = text.substr(begin, end - begin);
+
+    std::size_t pos = 0;
+    bool negative = false;
+    if (pos < body.size() && (body[pos] == '+' || body[pos] == '-')) {
+        negative = body[pos] == '-';
+        ++pos;
+    }
+    const std::string_view word = body.substr(pos);
+    if (equals_ignoring_case(word, "inf") || equals_ignoring_case(word, "infinity")) {
+        const double inf = std::numeric_limits<double>::infinity();
+        return negative ? -inf : inf;
+    }
+    if (equals_ignoring_case(word, "nan")) {
+        const double nan = std::numeric_limits<double>::quiet_NaN();
+        return negative ? -nan : nan;
+    }
+
+    // Rebuild a plain form (no sign, no underscores) for from_chars, which is locale-independent
+    // and correctly rounded but by itself accepts forms this grammar refuses.
+    std::string plain;
+    plain.reserve(body.size());
+    const std::size_t int_digits = take_digits(body, pos, plain);
+    std::size_t frac_digits = 0;
+    if (pos < body.size() && body[pos] == '.') {
+        plain.push_back('.');
+        ++pos;
+        frac_digits = take_digits(body, pos, plain);
+    }
+    if (int_digits + frac_digits == 0) return unreadable(text);
+    long long exp_hint = 0; // the exponent's value, saturated, to tell overflow from underflow
+    if (pos < body.size() && (body[pos] == 'e' || body[pos] == 'E')) {
+        plain.push_back('e');
+        ++pos;
+        bool exp_negative = false;
+        if (pos < body.size() && (body[pos] == '+' || body[pos] == '-')) {
+            exp_negative = body[pos] == '-';
+            plain.push_back(body[pos]);
+            ++pos;
+        }
+        const std::size_t first = plain.size();
+        if (take_digits(body, pos, plain) == 0) return unreadable(text);
+        for (std::size_t i = first; i < plain.size(); ++i)
+            exp_hint = std::min<long long>(exp_hint * 10 + (plain[i] - '0'), 1'000'000'000);
+        if (exp_negative) exp_hint = -exp_hint;
+    }
+    if (pos != body.size()) return unreadable(text);
+
+    double value = 0.0;
+    const auto [ptr, ec] = std::from_chars(plain.data(), plain.data() + plain.size(), value);
+    if (ec == std::errc::result_out_of_range) {
+        // Out of range either way: decide by the decimal exponent of the leading significant digit.
+        long long lead = 0; // position of the first non-zero digit relative to the point
+        const std::size_t point = plain.find('.');
+        const std::size_t mantissa_end = plain.find('e');
+        const std::size_t int_end = point == std::string::npos ? mantissa_end : point;
+        for (std::size_t i = 0; i < std::min(mantissa_end, plain.size()); ++i) {
+            if (plain[i] == '.' || plain[i] == '0') continue;
+            lead = i < int_end ? static_cast<long long>(int_end - i) : -static_cast<long long>(i - int_end - 1);
+            break;
+        }
+        value = (lead + exp_hint > 0) ? std::numeric_limits<double>::infinity() : 0.0;
+    } else if (ec != std::errc() || ptr != plain.data() + plain.size()) {
+        return unreadable(text);
+    }
+    return negative ? -value : value;
+}
+
+std::variant<WingParams, ReadFailure> read_params(const std::array<std::string, kParamCount>& texts) {
+    WingParams params;
+    for (std::size_t i = 0; i < kParamCount; ++i) {
+        auto result = read_number(texts[i]);
+        if (auto* failure = std::get_if<ReadFailure>(&result)) return *failure;
+        params[static_cast<Param>(i)] = std::get<double>(result);
+    }
+    return params;
+}
+
+std::array<std::string, kParamCount> initial_texts() {
+    std::array<std::string, kParamCount> texts;
+    for (std::size_t i = 0; i < kParamCount; ++i) texts[i] = std::string(kWingParams[i].initial);
+    return texts;
+}
+
+} // namespace wing

@@ -1,0 +1,73 @@
+#pragma once
+// The wing parameters of the main form, in table order, and the rule by which their texts are read.
+
+#include <array>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <variant>
+
+#include "solver/galerkin.hpp"
+
+namespace wing {
+
+enum class Param { ag, Cmac, b2, e, V, rho, G, t, alpha_deg, l0, l1, k, graphs };
+inline constexpr std::size_t kParamCount = 13;
+
+struct ParamSpec {
+    std::string_view key;     // short physics symbol, the key of the form's entries
+    std::string_view label;   // shown beside the entry field
+    std::string_view initial; // the text the field starts with
+    std::string_view unit;    // unit as entered
+};
+
+// The table of the form, in table order. Labels, initial texts and entry fields all follow it.
+inline constexpr std::array<ParamSpec, kParamCount> kWingParams{{
+    {"ag", "ag", "4.774", "1/rad"},
+    {"Cmac", "Cmac", "-0.04", "-"},
+    {"b2", "b2 [m]", "5.0", "m"},
+    {"e", "e", "0.25", "-"},
+    {"V", "V_max [m/s]", "300.0", "m/s"},
+    {"rho", "ρ [kg/m³]", "1.225", "kg/m³"},
+    {"G", "G [GPa]", "30.0", "GPa"},
+    {"t", "t [m]", "0.001", "m"},
+    {"alpha_deg", "α [deg]", "4.0", "deg"},
+    {"l0", "l₀ (root span) [m]", "0.8", "m"},
+    {"l1", "l₁ (span slope) [m/m]", "0.06", "m/m"},
+    {"k", "k (J const) [-]", "0.0257", "-"},
+    {"graphs", "Graphs (1-16)", "6", "count"},
+}};
+
+// The thirteen numbers read from the form, indexed by Param, in table order.
+class WingParams {
+public:
+    double& operator[](Param p) { return values_[static_cast<std::size_t>(p)]; }
+    double operator[](Param p) const { return values_[static_cast<std::size_t>(p)]; }
+    double at(std::string_view key) const; // throws std::out_of_range for an unknown key
+    const std::array<double, kParamCount>& values() const { return values_; }
+
+    // The solver inputs at speed v, with G converted from GPa to Pa.
+    SolverInputs solver_inputs(double v) const;
+
+private:
+    std::array<double, kParamCount> values_{};
+};
+
+// A failed reading: the description names the text that could not be read.
+struct ReadFailure {
+    std::string description;
+};
+
+// Reads one text as a decimal floating-point number: surrounding white space ignored; an optional
+// sign; digits with an optional point (at least one digit); an optional exponent; single
+// underscores between two digits ignored; inf, infinity and nan in any case. A magnitude beyond the
+// double range reads as infinity, one below it as zero. Anything else is refused.
+std::variant<double, ReadFailure> read_number(std::string_view text);
+
+// Reads all thirteen texts (UTF-8, in table order); the first unreadable one fails the whole reading.
+std::variant<WingParams, ReadFailure> read_params(const std::array<std::string, kParamCount>& texts);
+
+// The initial texts of the form, in table order.
+std::array<std::string, kParamCount> initial_texts();
+
+} // namespace wing

@@ -1,0 +1,51 @@
+#pragma once
+// The divergence sweep's logic, free of any window: the speed is stepped from 1 m/s by 1 m/s and the
+// first step whose tip twist has the opposite sign to the previous step's is the divergence speed.
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "app/wing_params.hpp"
+
+namespace wing {
+
+inline constexpr double kSweepStart = 1.0;        // m/s
+inline constexpr double kSweepStep = 1.0;         // m/s
+inline constexpr double kSweepLimit = 1'000'000.0; // m/s: the last speed that may be solved
+
+inline constexpr const char* kSweepReady = "Ready – press Start to sweep from 1 m/s upwards.";
+inline constexpr const char* kSweepStarting = "Starting divergence-speed sweep …";
+inline constexpr const char* kSweepFound = ">>> DIVERGENCE SPEED FOUND <<<";
+inline constexpr const char* kSweepStopped = "Stopped – no sign change up to 1 000 000 m/s";
+
+std::string sweep_step_line(double v, double tip);   // "V = {:8.2f} m/s   tip θ = {:10.4f}°"
+std::string divergence_text(double v);               // "Divergence speed ≈ {:.2f} m/s"
+
+// What a sweep does to the outside world. Each call is one hand-over to the GUI and returns only
+// when it has been carried out; false means the sweep's window is gone and the sweep must end
+// at once, with no further effect.
+class SweepSink {
+public:
+    virtual ~SweepSink() = default;
+    virtual bool write(const std::string& line) = 0;
+    virtual bool announce(const std::string& text) = 0;  // the "Divergence Speed" box, until dismissed
+    virtual bool open_curve(const std::vector<double>& speeds, const std::vector<double>& tips) = 0;
+};
+
+// The speeds and tip twists of a sweep, one entry per completed step.
+struct SweepSeries {
+    std::vector<double> V_list;
+    std::vector<double> theta_list;
+};
+
+enum class SweepEnd { diverged, no_sign_change, abandoned };
+
+// Runs one sweep. tip_at(V) gives the tip twist in degrees; whatever it throws (a solver failure)
+// leaves run_sweep with the series holding the steps completed before it, and no line for that step.
+SweepEnd run_sweep(const std::function<double(double)>& tip_at, SweepSink& sink, SweepSeries& series);
+
+// The tip twist of the wing described by params (G in GPa) at speed V.
+std::function<double(double)> solver_tip(const WingParams& params);
+
+} // namespace wing

@@ -1,0 +1,88 @@
+#include "app/wing_params.hpp"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+
+namespace {
+
+struct Case {
+    const char* text;
+    bool readable;
+    double value; // ignored when unreadable; NaN means "not a number"
+};
+void PrintTo(const Case& c, std::ostream* os) { *os << "'" << c.text << "'"; }
+
+class ReadNumber : public testing::TestWithParam<Case> {};
+
+TEST_P(ReadNumber, FollowsTheGrammar) {
+    const auto c = GetParam();
+    const auto result = wing::read_number(c.text);
+    if (!c.readable) {
+        ASSERT_TRUE(std::holds_alternative<wing::ReadFailure>(result)) << "'" << c.text << "'";
+        EXPECT_NE(std::get<wing::ReadFailure>(result).description.find(std::string("'") + c.text + "'"),
+                  std::string::npos);
+        return;
+    }
+    ASSERT_TRUE(std::holds_alternative<double>(result)) << "'" << c.text << "'";
+    const double v = std::get<double>(result);
+    if (std::isnan(c.value)) {
+        EXPECT_TRUE(std::isnan(v));
+    } else {
+        EXPECT_EQ(v, c.value);
+        EXPECT_EQ(std::signbit(v), std::signbit(c.value)) << c.text;
+    }
+}
+
+constexpr double kInf = std::numeric_limits<double>::infinity();
+constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
+
+INSTANTIATE_TEST_SUITE_P(
+    Texts, ReadNumber,
+    testing::Values(Case{" 5 ", true, 5}, Case{"\t5\n", true, 5}, Case{"2e2", true, 200},
+                    Case{"2_5", true, 25}, Case{"1_000.000_1", true, 1000.0001}, Case{"+1.5", true, 1.5},
+                    Case{"-0.04", true, -0.04}, Case{"5.", true, 5}, Case{".5", true, 0.5},
+                    Case{"1E-3", true, 0.001}, Case{"1e+3", true, 1000}, Case{"-0", true, -0.0},
+                    Case{"inf", true, kInf}, Case{"-Infinity", true, -kInf}, Case{"+INF", true, kInf},
+                    Case{"NaN", true, kNaN}, Case{"-nan", true, kNaN}, Case{"1e999", true, kInf},
+                    Case{"-1e999", true, -kInf}, Case{"1e-999", true, 0.0}, Case{"-1e-999", true, -0.0},
+                    Case{"0.00001e-400", true, 0.0}, Case{"1e-310", true, 1e-310},
+                    Case{"", false, 0}, Case{"   ", false, 0}, Case{"1,5", false, 0}, Case{"5 m", false, 0},
+                    Case{"0x10", false, 0}, Case{"2__5", false, 0}, Case{"_25", false, 0},
+                    Case{"25_", false, 0}, Case{"1_.5", false, 0}, Case{"nan(1)", false, 0},
+                    Case{".", false, 0}, Case{"e5", false, 0}, Case{"1e", false, 0}, Case{"+-1", false, 0},
+                    Case{"infinit", false, 0}, Case{"1 2", false, 0}));
+
+TEST(ReadParams, InitialTextsReadAsTheDefaults) {
+    const auto result = wing::read_params(wing::initial_texts());
+    ASSERT_TRUE(std::holds_alternative<wing::WingParams>(result));
+    const auto& p = std::get<wing::WingParams>(result);
+    EXPECT_EQ(p[wing::Param::ag], 4.774);
+    EXPECT_EQ(p.at("G"), 30.0);
+    EXPECT_EQ(p.at("graphs"), 6.0);
+    const auto in = p.solver_inputs(150.0);
+    EXPECT_EQ(in.V, 150.0);
+    EXPECT_EQ(in.G, 30e9);
+    EXPECT_EQ(in.k, 0.0257);
+}
+
+TEST(ReadParams, FirstUnreadableTextInTableOrderIsNamed) {
+    auto texts = wing::initial_texts();
+    texts[12] = "lots";   // graphs
+    texts[3] = "0,25";    // e
+    const auto result = wing::read_params(texts);
+    ASSERT_TRUE(std::holds_alternative<wing::ReadFailure>(result));
+    const auto& d = std::get<wing::ReadFailure>(result).description;
+    EXPECT_NE(d.find("'0,25'"), std::string::npos) << d;
+    EXPECT_EQ(d.find("lots"), std::string::npos) << d;
+}
+
+TEST(WingParamTable, KeysAndTextsAreInTableOrder) {
+    const char* keys[] = {"ag", "Cmac", "b2", "e", "V", "rho", "G", "t", "alpha_deg", "l0", "l1", "k", "graphs"};
+    for (std::size_t i = 0; i < wing::kParamCount; ++i) EXPECT_EQ(wing::kWingParams[i].key, keys[i]);
+    EXPECT_EQ(wing::kWingParams[12].initial, "6");
+    EXPECT_EQ(wing::kWingParams[4].initial, "300.0");
+}
+
+} // namespace

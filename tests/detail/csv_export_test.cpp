@@ -1,0 +1,86 @@
+#include "detail/csv_export.hpp"
+#include "solver/galerkin.hpp"
+
+#include <fmt/format.h>
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+std::string slurp(const fs::path& p) {
+    std::ifstream in(p, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+TEST(CsvExport, FileNamesRoundTiesToEven) {
+    EXPECT_EQ(wing::csv_file_name(300), "Speed_300.0_[m_s].csv");
+    EXPECT_EQ(wing::csv_file_name(0.25), "Speed_0.2_[m_s].csv");
+    EXPECT_EQ(wing::csv_file_name(0.75), "Speed_0.8_[m_s].csv");
+}
+
+TEST(CsvExport, QuotesOnlyWhereNeeded) {
+    EXPECT_EQ(wing::csv_field("y [m]"), "y [m]");
+    EXPECT_EQ(wing::csv_field("a,b"), "\"a,b\"");
+    EXPECT_EQ(wing::csv_field("say \"hi\""), "\"say \"\"hi\"\"\"");
+    EXPECT_EQ(wing::csv_field("two\r\nlines"), "\"two\r\nlines\"");
+}
+
+TEST(CsvExport, WorkedExampleByteForByte) {
+    const auto r = wing::galerkin_solution(4.774, -0.04, 5.0, 0.25, 300, 1.225, 30e9, 0.001, 4.0, 0.8, 0.06, 0.0257);
+    const auto dir = fs::temp_directory_path() / ("wing_csv_" + std::to_string(::getpid()));
+    fs::create_directories(dir);
+    const auto path = dir / wing::csv_file_name(300);
+    std::ofstream(path) << "old content that must go away entirely, and it is longer than the new file"
+                        << std::string(2000, 'x');
+    wing::write_csv(path.string(), 300, r.x, r.y);
+    const std::string bytes = slurp(path);
+    fs::remove_all(dir);
+
+    ASSERT_FALSE(bytes.empty());
+    EXPECT_EQ(bytes[0], 'S'); // no byte-order mark
+    const std::string header = "Speed 300.0 [m/s]\r\n"
+                               "y [m],\xce\xb8 [\xc2\xb0]\r\n"
+                               "0.000000,0.000000\r\n";
+    EXPECT_EQ(bytes.substr(0, header.size()), header);
+    EXPECT_EQ(bytes.substr(bytes.size() - 2), "\r\n");
+    std::size_t records = 0;
+    for (std::size_t p = bytes.find("\r\n"); p != std::string::npos; p = bytes.find("\r\n", p + 2)) ++records;
+    EXPECT_EQ(records, 13u);
+    EXPECT_EQ(bytes.find('\n'), bytes.find("\r\n") + 1); // no bare line feeds
+    EXPECT_NE(bytes.find(fmt::format("\r\n5.000000,{:.6f}\r\n", r.y[10])), std::string::npos);
+    EXPECT_NE(bytes.find("\r\n5.000000,18."), std::string::npos);
+}
+
+TEST(CsvExport, NegativeZeroAndNegativeValuesKeepTheirSign) {
+    const double x[] = {5.0, 1.0};
+    const double y[] = {-0.04, -1e-9};
+    const auto text = wing::csv_content(0.25, x, y);
+    EXPECT_EQ(text, "Speed 0.2 [m/s]\r\ny [m],θ [°]\r\n5.000000,-0.040000\r\n1.000000,-0.000000\r\n");
+}
+
+TEST(CsvExport, UncreatableFileFailsWithTheSystemsReason) {
+    const double x[] = {0.0};
+    const std::string path = "/nonexistent-folder-for-wing/Speed_1.0_[m_s].csv";
+    try {
+        wing::write_csv(path, 1.0, x, x);
+        FAIL() << "no failure";
+    } catch (const wing::ExportError& e) {
+        const std::string what = e.what();
+        EXPECT_NE(what.find("Speed_1.0_[m_s].csv"), std::string::npos) << what;
+        EXPECT_NE(what.find("No such file or directory"), std::string::npos) << what;
+    }
+    EXPECT_FALSE(fs::exists(path));
+}
+
+TEST(CsvExport, FullDeviceIsAWriteFailure) {
+    if (!fs::exists("/dev/full")) GTEST_SKIP() << "no /dev/full";
+    const double x[] = {0.0};
+    EXPECT_THROW(wing::write_csv("/dev/full", 1.0, x, x), wing::ExportError);
+}
+
+} // namespace

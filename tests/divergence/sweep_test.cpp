@@ -1,0 +1,154 @@
+#include "divergence/sweep.hpp"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+
+namespace {
+
+// Records what a sweep hands over; can pretend the window closed after a number of hand-overs.
+struct RecordingSink : wing::SweepSink {
+    std::vector<std::string> lines;
+    std::vector<std::string> boxes;
+    std::vector<std::vector<double>> curves;
+    std::size_t handovers = 0;
+    std::size_t close_after = std::numeric_limits<std::size_t>::max();
+
+    bool alive() { return ++handovers <= close_after; }
+    bool write(const std::string& line) override {
+        if (!alive()) return false;
+        lines.push_back(line);
+        return true;
+    }
+    bool announce(const std::string& text) override {
+        if (!alive()) return false;
+        boxes.push_back(text);
+        return true;
+    }
+    bool open_curve(const std::vector<double>& v, const std::vector<double>& tips) override {
+        if (!alive()) return false;
+        EXPECT_EQ(v.size(), tips.size());
+        curves.push_back(v);
+        return true;
+    }
+};
+
+wing::WingParams defaults() { return std::get<wing::WingParams>(wing::read_params(wing::initial_texts())); }
+
+TEST(Sweep, DefaultsDivergeAt324) {
+    RecordingSink sink;
+    wing::SweepSeries series;
+    EXPECT_EQ(wing::run_sweep(wing::solver_tip(defaults()), sink, series), wing::SweepEnd::diverged);
+    ASSERT_EQ(series.V_list.size(), 324u);
+    EXPECT_EQ(series.V_list.back(), 324.0);
+    EXPECT_LT(series.theta_list.back(), 0);
+    ASSERT_EQ(sink.lines.size(), 1 + 324 + 2u);
+    EXPECT_EQ(sink.lines[0], "Starting divergence-speed sweep …");
+    EXPECT_EQ(sink.lines[1].substr(0, 20), "V =     1.00 m/s   t");
+    EXPECT_EQ(sink.lines[325], ">>> DIVERGENCE SPEED FOUND <<<");
+    EXPECT_EQ(sink.lines[326], "Divergence speed ≈ 324.00 m/s");
+    EXPECT_EQ(sink.boxes, std::vector<std::string>{"Divergence speed ≈ 324.00 m/s"});
+    ASSERT_EQ(sink.curves.size(), 1u);
+    EXPECT_EQ(sink.curves[0].size(), 324u);
+}
+
+TEST(Sweep, NegativeFirstTipCountsAgainstThePositiveReference) {
+    auto p = defaults();
+    p[wing::Param::alpha_deg] = 1;
+    RecordingSink sink;
+    wing::SweepSeries series;
+    EXPECT_EQ(wing::run_sweep(wing::solver_tip(p), sink, series), wing::SweepEnd::diverged);
+    EXPECT_EQ(series.V_list, std::vector<double>{1.0});
+    EXPECT_EQ(sink.boxes, std::vector<std::string>{"Divergence speed ≈ 1.00 m/s"});
+}
+
+TEST(Sweep, ZeroLoadRunsToTheLimit) {
+    auto p = defaults();
+    p[wing::Param::alpha_deg] = 0;
+    p[wing::Param::Cmac] = 0;
+    RecordingSink sink;
+    wing::SweepSeries series;
+    EXPECT_EQ(wing::run_sweep(wing::solver_tip(p), sink, series), wing::SweepEnd::no_sign_change);
+    ASSERT_EQ(series.V_list.size(), 1'000'000u);
+    EXPECT_EQ(series.V_list[499'999], 500'000.0);
+    EXPECT_EQ(series.V_list.back(), 1'000'000.0);
+    EXPECT_EQ(sink.lines.back(), "Stopped – no sign change up to 1 000 000 m/s");
+    EXPECT_EQ(sink.lines[sink.lines.size() - 2], "V = 1000000.00 m/s   tip θ =     0.0000°");
+    EXPECT_TRUE(sink.boxes.empty());
+    ASSERT_EQ(sink.curves.size(), 1u);
+    EXPECT_EQ(sink.curves[0].size(), 1'000'000u);
+}
+
+struct TipCase {
+    const char* name;
+    std::vector<double> tips; // tips at 1, 2, 3 … m/s; the last one repeats
+    std::size_t expected_steps; // 0: runs to the limit
+};
+void PrintTo(const TipCase& c, std::ostream* os) { *os << c.name; }
+class SignTest : public testing::TestWithParam<TipCase> {};
+
+TEST_P(SignTest, OnlyAStrictlyNegativeProductCounts) {
+    const auto c = GetParam();
+    auto tip_at = [&](double V) {
+        const auto i = static_cast<std::size_t>(V) - 1;
+        return c.tips[std::min(i, c.tips.size() - 1)];
+    };
+    RecordingSink sink;
+    wing::SweepSeries series;
+    const auto end = wing::run_sweep(tip_at, sink, series);
+    if (c.expected_steps == 0) {
+        EXPECT_EQ(end, wing::SweepEnd::no_sign_change);
+        EXPECT_EQ(series.V_list.size(), 1'000'000u);
+    } else {
+        EXPECT_EQ(end, wing::SweepEnd::diverged);
+        EXPECT_EQ(series.V_list.size(), c.expected_steps);
+    }
+}
+
+constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
+INSTANTIATE_TEST_SUITE_P(
+    Tips, SignTest,
+    testing::Values(TipCase{"ExactZeroNeverCounts", {2.0, 0.0, -1.0}, 0},
+                    TipCase{"NegativeZeroNeverCounts", {2.0, -0.0, -1.0}, 0},
+                    TipCase{"NaNNeverCounts", {2.0, kNaN, -1.0}, 0},
+                    TipCase{"PlainSignChange", {2.0, 3.0, -1.0}, 3},
+                    TipCase{"NegativeToPositive", {-2.0, 1.0}, 1}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(Sweep, SolverFailureEndsTheSweepAtThatStep) {
+    auto tip_at = [](double V) {
+        if (V == 5.0) throw wing::SolverError("singular");
+        return 1.0;
+    };
+    RecordingSink sink;
+    wing::SweepSeries series;
+    EXPECT_THROW(wing::run_sweep(tip_at, sink, series), wing::SolverError);
+    EXPECT_EQ(series.V_list.size(), 4u);
+    EXPECT_EQ(sink.lines.size(), 1 + 4u);
+    EXPECT_TRUE(sink.boxes.empty());
+    EXPECT_TRUE(sink.curves.empty());
+}
+
+TEST(Sweep, ClosedWindowEndsTheSweepAtTheNextHandOver) {
+    for (std::size_t close_after : {0u, 3u, 327u, 328u}) {
+        RecordingSink sink;
+        sink.close_after = close_after;
+        wing::SweepSeries series;
+        EXPECT_EQ(wing::run_sweep(wing::solver_tip(defaults()), sink, series), wing::SweepEnd::abandoned);
+        EXPECT_EQ(sink.handovers, close_after + 1) << "no hand-over after the first refused one";
+        EXPECT_TRUE(sink.curves.empty());
+    }
+}
+
+TEST(Sweep, SecondSweepStartsAfresh) {
+    RecordingSink sink;
+    wing::SweepSeries series;
+    series.V_list = {7, 8, 9};
+    series.theta_list = {1, 2, 3};
+    wing::run_sweep(wing::solver_tip(defaults()), sink, series);
+    EXPECT_EQ(series.V_list.front(), 1.0);
+    EXPECT_EQ(series.V_list.size(), 324u);
+}
+
+} // namespace
