@@ -1,0 +1,61 @@
+#include "detail/data_popup.h"
+
+#include <QHBoxLayout>
+#include <QMessageBox>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+#include "app/text_format.hpp"
+#include "detail/csv_export.hpp"
+#include "detail/data_table.hpp"
+#include "widgets/fixed_font.h"
+#include "widgets/owner.h"
+
+namespace wing {
+
+DataPopup::DataPopup(QWidget* parent, std::vector<double> x_, std::vector<double> y_, double v_)
+    : QWidget(parent), x(std::move(x_)), y(std::move(y_)), v(v_) {
+    make_owned_window(this);
+    setWindowTitle(QString::fromStdString("Data table  –  " + speed_text(v)));
+    resize(500, 400);
+    setMinimumSize(400, 300);
+
+    text_ = new QPlainTextEdit(this);
+    text_->setFont(fixed_pitch_font(10));
+    text_->setLineWrapMode(QPlainTextEdit::NoWrap);
+    text_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    text_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    text_->setPlainText(QString::fromStdString(data_table_text(x, y)));
+    text_->setReadOnly(true);
+
+    close_ = new QPushButton("Close", this);
+    export_ = new QPushButton("Export CSV", this);
+    connect(close_, &QPushButton::clicked, this, &QWidget::close);
+    connect(export_, &QPushButton::clicked, this, &DataPopup::export_csv);
+
+    auto* buttons = new QHBoxLayout;
+    buttons->setSpacing(10); // 5 pixels each side of each button
+    buttons->addStretch(1);
+    buttons->addWidget(close_);
+    buttons->addWidget(export_);
+    buttons->addStretch(1);
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(5, 5, 5, 5);
+    layout->setSpacing(10);
+    layout->addWidget(text_, 1);
+    layout->addLayout(buttons);
+}
+
+void DataPopup::export_csv() {
+    const std::string name = csv_file_name(v);
+    try {
+        write_csv(name, v, x, y); // relative: the current working directory
+    } catch (const ExportError& e) {
+        QMessageBox::critical(owner_window(this), "Export error", QString::fromStdString(e.what()));
+        return;
+    }
+    QMessageBox::information(owner_window(this), "Export", QString::fromStdString("Data saved to " + name));
+}
+
+} // namespace wing

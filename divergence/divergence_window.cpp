@@ -1,0 +1,140 @@
+#include "divergence/divergence_window.h"
+
+#include <QHBoxLayout>
+#include <QMessageBox>
+#include <QPointer>
+#include <QPushButton>
+#include <QVBoxLayout>
+#include <iostream>
+#include <thread>
+
+#include "divergence/divergence_graph_window.h"
+#include "divergence/sweep.hpp"
+#include "widgets/gui_thread.h"
+#include "widgets/log_view.h"
+#include "widgets/owner.h"
+
+namespace wing {
+
+struct DivergenceWindow::Shared {
+    SweepSeries series;                 // written by the running worker only
+    bool closed = false;                // GUI thread only
+    QPointer<DivergenceWindow> window;  // GUI thread only
+};
+
+namespace {
+
+// Carries a sweep's actions out on the GUI thread, one at a time, while the worker waits. Each
+// action first looks whether the window is still there; once it is gone, nothing more is shown.
+class WindowSink : public SweepSink {
+public:
+    explicit WindowSink(std::shared_ptr<DivergenceWindow::Shared> shared) : shared_(std::move(shared)) {}
+
+    bool write(const std::string& line) override {
+        return hand_over([&](DivergenceWindow* w) {
+            w->log(std::string_view(line));
+            return true;
+        });
+    }
+
+    bool announce(const std::string& text) override {
+        return hand_over([&](DivergenceWindow* w) {
+            QMessageBox::information(owner_window(w), "Divergence Speed", QString::fromStdString(text));
+            return true;
+        });
+    }
+
+    bool open_curve(const std::vector<double>& speeds, const std::vector<double>& tips) override {
+        return hand_over([&](DivergenceWindow* w) {
+            auto* curve = new DivergenceGraphWindow(w, speeds, tips);
+            curve->show();
+            return true;
+        });
+    }
+
+private:
+    template <typename Action>
+    bool hand_over(Action&& action) {
+        bool carried_out = false;
+        run_on_gui_thread([&] {
+            if (shared_->closed || !shared_->window) return;
+            carried_out = action(shared_->window.data());
+            // The window may have been closed while a box was open: then the sweep ends here.
+            carried_out = carried_out && !shared_->closed && shared_->window;
+        });
+        return carried_out;
+    }
+
+    std::shared_ptr<DivergenceWindow::Shared> shared_;
+};
+
+} // namespace
+
+DivergenceWindow::DivergenceWindow(QWidget* parent, FormReader read_form)
+    : QWidget(parent), read_form_(std::move(read_form)), shared_(std::make_shared<Shared>()) {
+    make_owned_window(this);
+    setWindowTitle("Find Divergence Speed");
+    resize(700, 500);
+    setMinimumSize(600, 400);
+    shared_->window = this;
+
+    log_txt = new LogView(this);
+    log(QString::fromUtf8(kSweepReady));
+
+    start_ = new QPushButton("Start", this);
+    close_ = new QPushButton("Close", this);
+    connect(start_, &QPushButton::clicked, this, &DivergenceWindow::start_sweep);
+    connect(close_, &QPushButton::clicked, this, &QWidget::close);
+
+    auto* buttons = new QHBoxLayout;
+    buttons->setSpacing(10); // 5 pixels each side of each button
+    buttons->addStretch(1);
+    buttons->addWidget(start_);
+    buttons->addWidget(close_);
+    buttons->addStretch(1);
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(5, 5, 5, 5);
+    layout->setSpacing(10);
+    layout->addWidget(log_txt, 1);
+    layout->addLayout(buttons);
+}
+
+DivergenceWindow::~DivergenceWindow() {
+    // A running worker finds this at its next hand-over and ends without touching anything.
+    shared_->closed = true;
+}
+
+const std::vector<double>& DivergenceWindow::V_list() const { return shared_->series.V_list; }
+const std::vector<double>& DivergenceWindow::theta_list() const { return shared_->series.theta_list; }
+
+void DivergenceWindow::log(const QString& msg) { log_txt->append_line(msg.toStdString()); }
+
+void DivergenceWindow::log(std::string_view utf8) { log_txt->append_line(utf8); }
+
+void DivergenceWindow::start_sweep() {
+    if (sweep_running()) {
+        QMessageBox::information(owner_window(this), "Busy", "Sweep already running…");
+        return;
+    }
+    auto form = read_form_();
+    if (!std::holds_alternative<WingParams>(form)) {
+        QMessageBox::critical(owner_window(this), "Input error", "Non-numeric value in entries");
+        return;
+    }
+    sweep_thread = std::make_shared<SweepThread>();
+    // Detached: a worker never keeps the process alive, and the GUI thread never waits for one.
+    std::thread(&DivergenceWindow::sweep_worker, shared_, sweep_thread, std::get<WingParams>(form)).detach();
+}
+
+void DivergenceWindow::sweep_worker(std::shared_ptr<Shared> shared, std::shared_ptr<SweepThread> thread,
+                                    WingParams params) {
+    try {
+        WindowSink sink(shared);
+        run_sweep(solver_tip(params), sink, shared->series);
+    } catch (const std::exception& e) {
+        std::cerr << "Divergence sweep stopped: " << e.what() << std::endl;
+    }
+    thread->running.store(false);
+}
+
+} // namespace wing

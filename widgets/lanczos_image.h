@@ -1,0 +1,40 @@
+#pragma once
+// Decoding an image file and resampling it with the Lanczos-3 kernel, width and height scaled
+// independently (the aspect ratio is not kept), for display in Qt.
+
+#include <QImage>
+#include <memory>
+#include <stdexcept>
+#include <string>
+
+namespace wing {
+
+class ImageError : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+// An image decoded once at its own size; every rescale starts from it, so shrinking and enlarging
+// again loses nothing.
+class LanczosImage {
+public:
+    // Decodes the whole file now. Throws ImageError with a description when it cannot be opened or
+    // decoded.
+    explicit LanczosImage(const std::string& path);
+    ~LanczosImage();
+    LanczosImage(LanczosImage&&) noexcept;
+    LanczosImage& operator=(LanczosImage&&) noexcept;
+
+    int width() const;
+    int height() const;
+
+    // The image resampled to exactly width × height (both at least 1), as 32-bit RGBA.
+    // Throws ImageError for a size below 1 pixel.
+    QImage scaled(int width, int height) const;
+
+private:
+    struct Impl;
+    std::unique_ptr<Impl> impl_;
+};
+
+} // namespace wing

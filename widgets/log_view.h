@@ -1,0 +1,52 @@
+#pragma once
+// A read-only log for very many lines: the text is kept compactly as UTF-8 with one offset per line,
+// only the visible rows are painted, and repainting is coalesced to the screen's rate however fast
+// lines arrive. Long lines wrap at word boundaries. Each append scrolls to the end.
+
+#include <QAbstractScrollArea>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace wing {
+
+class LogView : public QAbstractScrollArea {
+    Q_OBJECT
+public:
+    explicit LogView(QWidget* parent = nullptr);
+
+    // Appends one line (UTF-8, without its line end). Cheap: no layout, no paint until the next frame.
+    void append_line(std::string_view utf8);
+
+    std::size_t line_count() const { return line_start_.size(); }
+    std::string line(std::size_t i) const;
+    QString text() const; // every line, each followed by a line feed
+
+    // Lines of `utf8` wrapped at word boundaries to at most `columns` characters (code points).
+    static std::vector<std::string_view> wrap(std::string_view utf8, int columns);
+
+protected:
+    void paintEvent(QPaintEvent*) override;
+    void resizeEvent(QResizeEvent*) override;
+    void changeEvent(QEvent*) override;
+    void keyPressEvent(QKeyEvent*) override;
+
+private:
+    std::string_view line_view(std::size_t i) const;
+    int rows_of(std::string_view line) const;
+    void rebuild_rows();
+    void schedule_flush();
+    void flush();
+    int columns() const;
+
+    std::string text_;                  // every line, back to back
+    std::vector<std::size_t> line_start_;
+    std::vector<std::size_t> row_before_; // rows above each line; empty while no line wraps
+    std::size_t total_rows_ = 0;
+    std::size_t longest_line_ = 0;       // in code points
+    int line_height_ = 1;
+    int char_width_ = 1;
+    bool flush_pending_ = false;
+};
+
+} // namespace wing

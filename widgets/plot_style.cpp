@@ -1,0 +1,46 @@
+#include "widgets/plot_style.h"
+
+#include <qcustomplot.h>
+
+#include "app/plot_series.hpp"
+
+namespace wing {
+
+double points_to_pixels(const QWidget* widget, double points) { return points * widget->logicalDpiY() / 72.0; }
+
+QColor to_qcolor(const Rgba& c) { return QColor::fromRgbF(float(c.r), float(c.g), float(c.b), float(c.a)); }
+
+QCPGraph* draw_twist_line(QCPAxisRect* rect, std::span<const double> x, std::span<const double> y,
+                          const QColor& colour, double width_pt) {
+    QCustomPlot* plot = rect->parentPlot();
+    QCPGraph* graph = plot->addGraph(rect->axis(QCPAxis::atBottom), rect->axis(QCPAxis::atLeft));
+    QVector<QCPGraphData> points;
+    points.reserve(qsizetype(x.size()));
+    for (std::size_t i = 0; i < x.size() && i < y.size(); ++i) points.append(QCPGraphData(x[i], y[i]));
+    // Stations run root to tip; for a negative semi-span they decrease, so let the container sort.
+    graph->data()->set(points, false);
+    graph->setPen(QPen(colour, points_to_pixels(plot, width_pt)));
+    graph->setLineStyle(QCPGraph::lsLine);
+    rect->axis(QCPAxis::atBottom)->setLabel(kStationLabel);
+    rect->axis(QCPAxis::atLeft)->setLabel(kThetaLabel);
+    for (QCPAxis* axis : {rect->axis(QCPAxis::atBottom), rect->axis(QCPAxis::atLeft)}) {
+        axis->grid()->setVisible(true);
+        axis->grid()->setPen(QPen(QColor(176, 176, 176), 0.8, Qt::SolidLine));
+    }
+    graph->rescaleAxes();
+    // A flat line (zero twist everywhere) would give an empty range: widen it around the value.
+    QCPAxis* value_axis = rect->axis(QCPAxis::atLeft);
+    if (value_axis->range().size() == 0) {
+        const double c = value_axis->range().center();
+        value_axis->setRange(c - 1, c + 1);
+    }
+    return graph;
+}
+
+QCPTextElement* make_title(QCustomPlot* plot, const QString& text, double point_size) {
+    QFont font = plot->font();
+    font.setPointSizeF(point_size);
+    return new QCPTextElement(plot, text, font);
+}
+
+} // namespace wing

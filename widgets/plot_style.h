@@ -1,0 +1,34 @@
+#pragma once
+// The look shared by every twist plot: line widths in points, the axis labels with an italic θ.
+
+#include <QString>
+#include <QWidget>
+#include <span>
+
+class QCPAxisRect;
+class QCPGraph;
+class QCPTextElement;
+class QCustomPlot;
+
+namespace wing {
+
+struct Rgba;
+
+// θ set as the mathematical italic small theta, as a formula would show it, followed by " [°]".
+inline const QString kThetaLabel = QString::fromUtf8("\U0001D703 [°]");
+inline const QString kStationLabel = QStringLiteral("y [m]");
+
+// Pixels of a length given in typographic points (1/72 inch) on the widget's screen.
+double points_to_pixels(const QWidget* widget, double points);
+
+QColor to_qcolor(const Rgba& colour);
+
+// Draws y over x in `rect` as a line `width_pt` points wide, labels the axes "y [m]" and "θ [°]",
+// turns the grid on and fits the ranges to the data.
+QCPGraph* draw_twist_line(QCPAxisRect* rect, std::span<const double> x, std::span<const double> y,
+                          const QColor& colour, double width_pt);
+
+// A title element for a plot cell, in the plot's title font.
+QCPTextElement* make_title(QCustomPlot* plot, const QString& text, double point_size);
+
+} // namespace wing
