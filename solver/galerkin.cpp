@@ -94,7 +94,14 @@ TwistSeries galerkin_solution(const SolverInputs& in) {
     if (in.b2 == 0.0) {
         throw SolverError("the semi-span b2 is zero: the wing has no span");
     }
-    const auto a = solve_coefficients(galerkin_system(in));
+    const GalerkinSystem system = galerkin_system(in);
+    // An input that is not finite, or so large that q or the stiffness overflows, leaves no
+    // meaningful system to solve: report it rather than hand back twists that are not numbers.
+    for (int i = 0; i < kBasisCount; ++i) {
+        if (!std::isfinite(system.f[i]) || !std::isfinite(system.K[i][0]) || !std::isfinite(system.K[i][1]))
+            throw SolverError("the Galerkin system is not finite: an input is not a finite number or is too large");
+    }
+    const auto a = solve_coefficients(system);
 
     TwistSeries out{};
     const double dx = in.b2 / 10.0;

@@ -42,7 +42,7 @@ struct GalerkinSystem {
     std::array<double, kBasisCount> f;
 };
 
-// Thrown when the system cannot be solved (a zero pivot) or the span is empty (b2 == 0).
+// Thrown when there is no result to give: a zero pivot, an empty span or a system that is not finite.
 // The caller never receives a partial result.
 class SolverError : public std::runtime_error {
 public:
@@ -57,8 +57,10 @@ GalerkinSystem galerkin_system(const SolverInputs& in);
 std::array<double, kBasisCount> solve_coefficients(const GalerkinSystem& system);
 
 // The whole computation: stations and twist in degrees.
-// b2 == 0 throws SolverError (the span is empty). Non-finite inputs, or inputs so large that an
-// intermediate value overflows, are computed by the same formulas and give non-finite twists.
+// Throws SolverError when b2 == 0 (the span is empty), when an entry of K or f is not finite (an
+// input that is infinite or not a number, or so large that an intermediate value overflows), and
+// when a pivot is exactly zero. The twists of a result may still overflow to infinity right at a
+// divergence speed.
 TwistSeries galerkin_solution(const SolverInputs& in);
 TwistSeries galerkin_solution(double ag, double Cmac, double b2, double e, double V, double rho,
                               double G, double t, double alpha_deg, double l0, double l1, double k);

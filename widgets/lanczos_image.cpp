@@ -20,6 +20,13 @@ void ensure_vips() {
     if (!ok) throw ImageError("the image library could not be initialised");
 }
 
+// The image library's messages may span several lines; a description here is one line.
+std::string one_line(std::string text) {
+    while (!text.empty() && (text.back() == '\n' || text.back() == ' ')) text.pop_back();
+    for (std::size_t p = text.find('\n'); p != std::string::npos; p = text.find('\n', p)) text.replace(p, 1, "; ");
+    return text;
+}
+
 } // namespace
 
 struct LanczosImage::Impl {
@@ -36,10 +43,8 @@ LanczosImage::LanczosImage(const std::string& path) : impl_(std::make_unique<Imp
         // Premultiplied alpha keeps transparent pixels from bleeding their colour into edges.
         impl_->full = img.premultiply().copy_memory();
     } catch (const vips::VError& e) {
-        std::string what = e.what();
-        while (!what.empty() && (what.back() == '\n' || what.back() == ' ')) what.pop_back();
         vips_error_clear();
-        throw ImageError(what);
+        throw ImageError(one_line(e.what()));
     }
 }
 
@@ -73,7 +78,7 @@ QImage LanczosImage::scaled(int w, int h) const {
         return image;
     } catch (const vips::VError& e) {
         vips_error_clear();
-        throw ImageError(e.what());
+        throw ImageError(one_line(e.what()));
     }
 }
 

@@ -158,12 +158,19 @@ TEST(Galerkin, SingularSystemsFailWithoutResult) {
     EXPECT_THROW(wing::galerkin_solution(no_span), wing::SolverError);
 }
 
-TEST(Galerkin, NonFiniteInputsGiveNonFiniteTwists) {
-    for (double bad : {std::numeric_limits<double>::quiet_NaN(), std::numeric_limits<double>::infinity()}) {
+TEST(Galerkin, NonFiniteSystemsFailWithoutResult) {
+    for (double bad : {std::numeric_limits<double>::quiet_NaN(), std::numeric_limits<double>::infinity(), 1e160}) {
         auto in = defaults(100);
-        in.V = bad;
-        EXPECT_FALSE(std::isfinite(tip(in))) << bad;
+        in.V = bad; // 1e160 m/s: q overflows
+        EXPECT_THROW(wing::galerkin_solution(in), wing::SolverError) << bad;
     }
+    for (double bad : {std::numeric_limits<double>::quiet_NaN(), -std::numeric_limits<double>::infinity()}) {
+        auto in = defaults(100);
+        in.e = bad;
+        EXPECT_THROW(wing::galerkin_solution(in), wing::SolverError) << bad;
+    }
+    // Just below the overflow of q the system is finite and solved.
+    EXPECT_NO_THROW(wing::galerkin_solution(defaults(7.5e153)));
 }
 
 // An independent evaluation: expand every integrand as a polynomial in x and integrate it term by

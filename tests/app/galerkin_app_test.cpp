@@ -1,0 +1,387 @@
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QGridLayout>
+#include <QTextEdit>
+#include <QtTest>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <fmt/format.h>
+#include <qcustomplot.h>
+
+#include "app/galerkin_app.h"
+#include "app/plot_grid.h"
+#include "app/wing_application.h"
+#include "detail/logo_popup.h"
+#include "detail/pop_out_window.h"
+#include "divergence/divergence_window.h"
+#include "gui_support.h"
+#include "widgets/plot_style.h"
+
+using namespace wing;
+using wing::test::BoxWatcher;
+using wing::test::StreamCapture;
+
+namespace {
+
+std::unique_ptr<GalerkinApp> shown_app() {
+    auto app = std::make_unique<GalerkinApp>();
+    app->show();
+    if (!QTest::qWaitForWindowExposed(app.get())) qWarning("window not exposed");
+    return app;
+}
+
+QPushButton* button(GalerkinApp* app, const QString& text) {
+    for (auto* b : app->findChildren<QPushButton*>())
+        if (b->text() == text) return b;
+    return nullptr;
+}
+
+// The plot cells as laid out on screen (QCustomPlot lays out on replot).
+void settle(GalerkinApp* app) {
+    QTest::qWait(20);
+    app->fig->replot(QCustomPlot::rpImmediateRefresh);
+}
+
+} // namespace
+
+class GalerkinAppTest : public QObject {
+    Q_OBJECT
+private slots:
+    void init() {
+        wing::test::provide_logo(true);
+        std::filesystem::remove_all("Divergence_Intro.txt");
+    }
+
+    void initialFormWithLogo() {
+        StreamCapture out(std::cout);
+        auto app = shown_app();
+        QVERIFY(out.text().empty());
+        QCOMPARE(app->windowTitle(), QString("3D Wing Divergence"));
+        QCOMPARE(app->size(), QSize(1400, 850));
+        QCOMPARE(app->minimumSize(), QSize(1100, 700));
+        QVERIFY(app->img.has_value());
+        QCOMPARE(app->img->size(), QSize(200, 80));
+        QCOMPARE(app->logo_label()->cursor().shape(), Qt::PointingHandCursor);
+        QCOMPARE(app->start_row(), 2);
+        const char* texts[] = {"4.774", "-0.04", "5.0", "0.25", "300.0", "1.225", "30.0",
+                               "0.001", "4.0", "0.8", "0.06", "0.0257", "6"};
+        QCOMPARE(app->entries.size(), std::size_t(13));
+        for (int i = 0; i < 13; ++i) {
+            QCOMPARE(app->entries[i].first, std::string(kWingParams[i].key));
+            QCOMPARE(app->entries[i].second->text(), QString(texts[i]));
+            QVERIFY(app->form_layout()->itemAtPosition(2 + i, 1)->widget()->isAncestorOf(app->entries[i].second));
+        }
+        auto* control = app->form_layout()->itemAtPosition(15, 0)->widget()->findChild<QLabel*>();
+        QCOMPARE(control->text(), QString("Control"));
+        QVERIFY(app->form_layout()->itemAtPosition(16, 0)->widget()->isAncestorOf(button(app.get(), "Calculate")));
+        // The four buttons stacked top to bottom.
+        QVERIFY(button(app.get(), "Calculate")->y() < button(app.get(), "Find Divergence speed")->y());
+        QVERIFY(button(app.get(), "Help")->y() < button(app.get(), "Exit")->y());
+        // Initial introduction: the built-in text, no banner, no canvas.
+        QCOMPARE(app->intro_lbl->toPlainText(),
+                 QString("3-D Wing Divergence\n\nCreate Divergence_Intro.txt next to the exe for custom help."));
+        QVERIFY(app->intro_lbl->isVisible());
+        QVERIFY(app->intro_lbl->isReadOnly());
+        QVERIFY(!app->canvas->isVisible());
+        QVERIFY(!app->calc_label->isVisible());
+        QVERIFY(!app->click_cid);
+        QVERIFY(!app->first_calc_done);
+    }
+
+    void formWithoutLogo() {
+        wing::test::provide_logo(false);
+        StreamCapture out(std::cout);
+        auto app = shown_app();
+        const std::string printed = out.text();
+        QVERIFY2(printed.rfind("Image not loaded: ", 0) == 0, printed.c_str());
+        QVERIFY2(std::count(printed.begin(), printed.end(), '\n') == 1, printed.c_str());
+        QVERIFY(!app->img.has_value());
+        QVERIFY(app->logo_label() == nullptr);
+        QCOMPARE(app->start_row(), 1);
+        for (int i = 0; i < 13; ++i)
+            QVERIFY(app->form_layout()->itemAtPosition(1 + i, 1)->widget()->isAncestorOf(app->entries[i].second));
+        QCOMPARE(app->form_layout()->itemAtPosition(14, 0)->widget()->findChild<QLabel*>()->text(), QString("Control"));
+        QVERIFY(app->form_layout()->itemAtPosition(15, 0)->widget()->isAncestorOf(button(app.get(), "Exit")));
+    }
+
+    void undecodableLogoIsReportedOnce() {
+        std::filesystem::remove("logo.png");
+        std::ofstream("logo.png") << "not an image";
+        StreamCapture out(std::cout);
+        auto app = shown_app();
+        QVERIFY2(out.text().rfind("Image not loaded: ", 0) == 0, out.text().c_str());
+        QCOMPARE(app->start_row(), 1);
+    }
+
+    void introFileIsReadOnceAndHelpResetsIt() {
+        std::ofstream("Divergence_Intro.txt", std::ios::binary) << "Line one\r\nLine two θ\r\n";
+        auto app = shown_app();
+        QCOMPARE(app->intro_lbl->toPlainText(), QString::fromUtf8("Line one\nLine two θ\n"));
+        std::filesystem::remove("Divergence_Intro.txt");
+        app->intro_lbl->setReadOnly(false);
+        app->intro_lbl->setPlainText("scribbled");
+        for (int i = 0; i < 2; ++i) {
+            QTest::mouseClick(button(app.get(), "Help"), Qt::LeftButton);
+            QCOMPARE(app->intro_lbl->toPlainText(), QString::fromUtf8("Line one\nLine two θ\n"));
+            QVERIFY(app->intro_lbl->isReadOnly());
+            QVERIFY(app->intro_lbl->isVisible());
+        }
+    }
+
+    void rightPaneTransitions_data() {
+        QTest::addColumn<QString>("actions");
+        QTest::addColumn<bool>("intro");
+        QTest::addColumn<bool>("canvas");
+        QTest::addColumn<bool>("banner");
+        QTest::addColumn<bool>("first_calc_done");
+        QTest::addColumn<int>("records");
+        QTest::addColumn<bool>("hooked");
+        QTest::addColumn<int>("boxes");
+        //                                      actions                intro  canvas banner done  recs hook boxes
+        QTest::newRow("initial")             << ""                  << true  << false << false << false << 0 << false << 0;
+        QTest::newRow("help at start")       << "help"              << true  << false << false << true  << 0 << false << 0;
+        QTest::newRow("refused first")       << "bad"               << false << true  << false << true  << 0 << false << 1;
+        QTest::newRow("help, refused")       << "help,bad"          << true  << false << false << true  << 0 << false << 1;
+        QTest::newRow("accepted")            << "calc"              << false << true  << false << true  << 4 << true  << 0;
+        QTest::newRow("plot, refused")       << "calc,bad"          << false << true  << false << true  << 4 << true  << 1;
+        QTest::newRow("plot, help")          << "calc,help"         << true  << false << false << true  << 0 << false << 0;
+        QTest::newRow("plot, help, refused") << "calc,help,bad"     << true  << false << false << true  << 0 << false << 1;
+        QTest::newRow("failure")             << "fail"              << false << false << true  << true  << 1 << false << 0;
+        QTest::newRow("plot, failure")       << "calc,fail"         << false << false << true  << true  << 1 << true  << 0;
+        QTest::newRow("failure, help")       << "fail,help"         << true  << false << false << true  << 0 << false << 0;
+        QTest::newRow("failure, accepted")   << "fail,calc"         << false << true  << false << true  << 4 << true  << 0;
+        QTest::newRow("failure, refused")    << "fail,bad"          << false << false << true  << true  << 1 << false << 1;
+        QTest::newRow("two accepted")        << "calc,calc"         << false << true  << false << true  << 4 << true  << 0;
+    }
+
+    void rightPaneTransitions() {
+        QFETCH(QString, actions);
+        auto app = shown_app();
+        BoxWatcher watcher;
+        StreamCapture err(std::cerr);
+        for (const QString& action : actions.split(',', Qt::SkipEmptyParts)) {
+            // Each action starts from the defaults with four graphs.
+            for (std::size_t i = 0; i < kParamCount; ++i)
+                app->entries[i].second->setText(QString::fromUtf8(kWingParams[i].initial.data()));
+            app->entry("graphs")->setText("4");
+            if (action == "help") {
+                QTest::mouseClick(button(app.get(), "Help"), Qt::LeftButton);
+                continue;
+            }
+            if (action == "bad") app->entry("e")->setText("0,25");
+            // q overflows at the second speed (1.5e154 m/s) but not at the first.
+            if (action == "fail") {
+                app->entry("V")->setText("1.5e154");
+                app->entry("graphs")->setText("2");
+            }
+            QTest::mouseClick(button(app.get(), "Calculate"), Qt::LeftButton);
+        }
+        QTEST(app->intro_lbl->isVisible(), "intro");
+        QTEST(app->canvas->isVisible(), "canvas");
+        QTEST(app->calc_label->isVisible(), "banner");
+        QTEST(app->first_calc_done, "first_calc_done");
+        QTEST(int(app->axes_data.size()), "records");
+        QTEST(app->click_cid.has_value(), "hooked");
+        QTEST(int(watcher.boxes.size()), "boxes");
+        for (const auto& box : watcher.boxes) {
+            QCOMPARE(box.title, QString("Input error"));
+            QCOMPARE(box.text, QString("Not a number: '0,25'"));
+        }
+        if (actions.contains("fail")) QVERIFY(err.text().find("Calculate stopped:") != std::string::npos);
+        if (app->calc_label->isVisible()) QCOMPARE(app->calc_label->geometry().size(), app->canvas->parentWidget()->contentsRect().size());
+    }
+
+    void calculateSeries_data() {
+        QTest::addColumn<QString>("graphs");
+        QTest::addColumn<int>("rows");
+        QTest::addColumn<int>("cols");
+        QTest::addColumn<int>("plots");
+        QTest::newRow("1") << "1" << 1 << 1 << 1;
+        QTest::newRow("3") << "3" << 2 << 2 << 3;
+        QTest::newRow("4") << "4" << 2 << 2 << 4;
+        QTest::newRow("6.9") << "6.9" << 2 << 3 << 6;
+        QTest::newRow("7") << "7" << 3 << 3 << 7;
+        QTest::newRow("13") << "13" << 4 << 4 << 13;
+        QTest::newRow("16.5") << "16.5" << 4 << 4 << 16;
+    }
+
+    void calculateSeries() {
+        QFETCH(QString, graphs);
+        QFETCH(int, rows);
+        QFETCH(int, cols);
+        QFETCH(int, plots);
+        auto app = shown_app();
+        app->entry("graphs")->setText(graphs);
+        QTest::mouseClick(button(app.get(), "Calculate"), Qt::LeftButton);
+        const PlotGrid& grid = app->plot_grid();
+        QCOMPARE(grid.cells().size(), rows * cols);
+        QCOMPARE(int(app->axes_data.size()), plots);
+        QCOMPARE(grid.figure_title(), QString("Galerkin FEM – %1 speeds").arg(plots));
+        for (int i = 0; i < rows * cols; ++i) QCOMPARE(grid.cells()[i]->visible(), i < plots);
+        for (int i = 0; i < plots; ++i) {
+            const AxesRecord& r = app->axes_data[i];
+            const double v = i + 1 == plots ? 300.0 : (i + 1) * 300.0 / plots;
+            QCOMPARE(r.v, v);
+            QCOMPARE(r.ax, grid.cells()[i]);
+            QCOMPARE(grid.cell_title(i), QString::fromStdString(fmt::format("V = {:.1f} m/s", v)));
+            QCOMPARE(r.x.size(), std::size_t(11));
+            QCOMPARE(r.y.front(), 0.0);
+            QCOMPARE(r.ax->axis(QCPAxis::atBottom)->label(), QString("y [m]"));
+            QCOMPARE(r.ax->axis(QCPAxis::atLeft)->label(), kThetaLabel);
+            QVERIFY(r.ax->axis(QCPAxis::atLeft)->grid()->visible());
+            QCOMPARE(r.ax->graphs().size(), 1);
+            const QPen pen = r.ax->graphs().first()->pen();
+            QCOMPARE(pen.color(), to_qcolor(r.colour));
+            QCOMPARE(pen.widthF(), points_to_pixels(app->fig, 3.0));
+        }
+        QCOMPARE(app->axes_data.front().colour, green_to_red(0.0));
+        if (plots > 1) QCOMPARE(app->axes_data.back().colour, green_to_red(1.0));
+        QVERIFY(app->canvas->isVisible());
+        QVERIFY(!app->calc_label->isVisible());
+    }
+
+    void calculateRefusals_data() {
+        QTest::addColumn<QString>("graphs");
+        QTest::addColumn<QString>("e");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("0.5") << "0.5" << "0.25" << "Number of graphs must be 1-16";
+        QTest::newRow("-0.5") << "-0.5" << "0.25" << "Number of graphs must be 1-16";
+        QTest::newRow("17") << "17" << "0.25" << "Number of graphs must be 1-16";
+        QTest::newRow("inf") << "inf" << "0.25" << "The number of graphs must be a finite number, not inf";
+        QTest::newRow("nan") << "nan" << "0.25" << "The number of graphs must be a finite number, not nan";
+        QTest::newRow("unreadable before range") << "20" << "abc" << "Not a number: 'abc'";
+    }
+
+    void calculateRefusals() {
+        QFETCH(QString, graphs);
+        QFETCH(QString, e);
+        QFETCH(QString, message);
+        auto app = shown_app();
+        app->entry("graphs")->setText("2");
+        app->calculate();
+        const auto records_before = app->axes_data;
+        BoxWatcher watcher;
+        app->entry("graphs")->setText(graphs);
+        app->entry("e")->setText(e);
+        app->calculate();
+        QCOMPARE(watcher.boxes.size(), std::size_t(1));
+        QCOMPARE(watcher.boxes[0].title, QString("Input error"));
+        QCOMPARE(watcher.boxes[0].icon, QMessageBox::Critical);
+        QCOMPARE(watcher.boxes[0].text, message);
+        // Nothing of the previous series changes; the entries keep their texts.
+        QCOMPARE(app->axes_data.size(), records_before.size());
+        QCOMPARE(app->axes_data[0].ax, records_before[0].ax);
+        QVERIFY(app->click_cid.has_value());
+        QVERIFY(!app->calc_label->isVisible());
+        QCOMPARE(app->entry("graphs")->text(), graphs);
+    }
+
+    void twoCalculatesLeaveOneHookAndTheSecondSeries() {
+        auto app = shown_app();
+        app->entry("graphs")->setText("4");
+        app->calculate();
+        app->entry("graphs")->setText("2");
+        app->entry("V")->setText("100");
+        app->calculate();
+        QCOMPARE(app->axes_data.size(), std::size_t(2));
+        QCOMPARE(app->axes_data[1].v, 100.0);
+        settle(app.get());
+        const QPoint inside = app->axes_data[0].ax->rect().center();
+        QTest::mousePress(app->fig, Qt::LeftButton, {}, inside);
+        QTest::mouseRelease(app->fig, Qt::LeftButton, {}, inside);
+        QCOMPARE(app->findChildren<PopOutWindow*>().size(), 1);
+    }
+
+    void clickLookup() {
+        auto app = shown_app();
+        app->entry("graphs")->setText("7");
+        app->calculate();
+        settle(app.get());
+        const PlotGrid& grid = app->plot_grid();
+        for (int i = 0; i < 7; ++i) {
+            const QRect r = grid.cells()[i]->rect();
+            QCOMPARE(grid.cell_at(r.center()), grid.cells()[i]);
+            QCOMPARE(grid.cell_at(r.topLeft() + QPoint(1, 1)), grid.cells()[i]);
+            QCOMPARE(grid.cell_at(r.bottomRight() - QPoint(1, 1)), grid.cells()[i]);
+            const QRect outer = grid.cells()[i]->outerRect();
+            QVERIFY(!grid.cell_at(QPoint(r.center().x(), outer.top() - 6)));   // the cell's title
+            QVERIFY(!grid.cell_at(QPoint(r.left() - 12, r.center().y())));     // tick labels
+            QVERIFY(!grid.cell_at(QPoint(r.center().x(), r.bottom() + 12)));   // tick labels below
+        }
+        // The gap between two columns, the figure title, the hidden cells.
+        QVERIFY(!grid.cell_at(QPoint(grid.cells()[0]->outerRect().right() + 3, grid.cells()[0]->rect().center().y())));
+        QVERIFY(!grid.cell_at(QPoint(app->fig->width() / 2, 8)));
+        for (int i = 7; i < 9; ++i) QVERIFY(!grid.cell_at(grid.cells()[i]->rect().center()));
+
+        // Every button opens the plot under the pointer; a press elsewhere opens nothing.
+        const Qt::MouseButton buttons[] = {Qt::LeftButton, Qt::RightButton, Qt::MiddleButton};
+        for (int i = 0; i < 3; ++i) {
+            QTest::mousePress(app->fig, buttons[i], {}, grid.cells()[i + 2]->rect().center());
+            QTest::mouseRelease(app->fig, buttons[i], {}, grid.cells()[i + 2]->rect().center());
+        }
+        QTest::mousePress(app->fig, Qt::LeftButton, {}, grid.cells()[8]->rect().center());
+        QTest::mouseRelease(app->fig, Qt::LeftButton, {}, grid.cells()[8]->rect().center());
+        QTest::mousePress(app->fig, Qt::LeftButton, {}, QPoint(app->fig->width() / 2, 8));
+        QTest::mouseRelease(app->fig, Qt::LeftButton, {}, QPoint(app->fig->width() / 2, 8));
+        const auto popouts = app->findChildren<PopOutWindow*>();
+        QCOMPARE(popouts.size(), 3);
+        QList<double> speeds;
+        for (auto* p : popouts) speeds << p->v();
+        std::sort(speeds.begin(), speeds.end());
+        QCOMPARE(speeds, (QList<double>{3 * 300.0 / 7, 4 * 300.0 / 7, 5 * 300.0 / 7}));
+        // A double click is two presses: two more windows. Sent through the window, as the window
+        // system delivers it: press, release, double click, release.
+        QTest::mouseDClick(app->windowHandle(), Qt::LeftButton, {}, app->fig->mapTo(app.get(), grid.cells()[0]->rect().center()));
+        QCOMPARE(app->findChildren<PopOutWindow*>().size(), 5);
+    }
+
+    void logoPressOpensViewers() {
+        auto app = shown_app();
+        QTest::mousePress(app->logo_label(), Qt::LeftButton);
+        QTest::mouseRelease(app->logo_label(), Qt::LeftButton);
+        QTest::mousePress(app->logo_label(), Qt::RightButton);
+        QCOMPARE(app->findChildren<LogoPopup*>().size(), 1);
+        // Through the window, as the window system delivers it: press, release, double click, release.
+        QTest::mouseDClick(app->windowHandle(), Qt::LeftButton, {}, app->logo_label()->mapTo(app.get(), QPoint(5, 5)));
+        QCOMPARE(app->findChildren<LogoPopup*>().size(), 3);
+    }
+
+    void exitClosesEverything() {
+        auto* app = new GalerkinApp;
+        app->setAttribute(Qt::WA_DeleteOnClose);
+        app->show();
+        QVERIFY(QTest::qWaitForWindowExposed(app));
+        app->calculate();
+        QTest::mouseClick(button(app, "Find Divergence speed"), Qt::LeftButton);
+        QTest::mousePress(app->logo_label(), Qt::LeftButton);
+        QPointer<QWidget> sweep = app->findChild<DivergenceWindow*>();
+        QPointer<QWidget> logo = app->findChild<LogoPopup*>();
+        QPointer<GalerkinApp> main = app;
+        QVERIFY(sweep && logo && sweep->isVisible() && logo->isVisible());
+        QTest::mouseClick(button(app, "Exit"), Qt::LeftButton);
+        QTRY_VERIFY(!main);
+        QVERIFY(!sweep);
+        QVERIFY(!logo);
+    }
+
+    void unhandledFailureIsReportedAndTheLoopGoesOn() {
+        int argc = 0;
+        (void)argc;
+        StreamCapture err(std::cerr);
+        QObject target;
+        QObject::connect(&target, &QObject::objectNameChanged, [] { throw std::runtime_error("boom"); });
+        QTimer::singleShot(0, &target, [&] { target.setObjectName("x"); });
+        QTest::qWait(20);
+        QVERIFY2(err.text().find("Unhandled failure: boom") != std::string::npos, err.text().c_str());
+    }
+};
+
+int main(int argc, char** argv) {
+    WingApplication app(argc, argv);
+    GalerkinAppTest test;
+    return QTest::qExec(&test, argc, argv);
+}
+
+#include "galerkin_app_test.moc"
