@@ -21,6 +21,7 @@ QCPGraph* draw_twist_line(QCPAxisRect* rect, std::span<const double> x, std::spa
     graph->data()->set(points, false);
     graph->setPen(QPen(colour, points_to_pixels(plot, width_pt)));
     graph->setLineStyle(QCPGraph::lsLine);
+    rect->setupFullAxesBox(true); // a closed frame around the data, labels on the left and bottom only
     rect->axis(QCPAxis::atBottom)->setLabel(kStationLabel);
     rect->axis(QCPAxis::atLeft)->setLabel(kThetaLabel);
     for (QCPAxis* axis : {rect->axis(QCPAxis::atBottom), rect->axis(QCPAxis::atLeft)}) {

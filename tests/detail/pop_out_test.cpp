@@ -1,0 +1,275 @@
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QtTest>
+#include <filesystem>
+#include <fstream>
+#include <fmt/format.h>
+#include <qcustomplot.h>
+
+#include "app/galerkin_app.h"
+#include "app/wing_application.h"
+#include "detail/data_popup.h"
+#include "detail/pop_out_window.h"
+#include "gui_support.h"
+#include "solver/galerkin.hpp"
+#include "widgets/navigation_toolbar.h"
+#include "widgets/plot_style.h"
+
+using namespace wing;
+using wing::test::BoxWatcher;
+namespace fs = std::filesystem;
+
+namespace {
+
+TwistSeries worked_example() {
+    return galerkin_solution(4.774, -0.04, 5.0, 0.25, 300, 1.225, 30e9, 0.001, 4.0, 0.8, 0.06, 0.0257);
+}
+
+std::vector<double> vec(const std::array<double, kStationCount>& a) { return {a.begin(), a.end()}; }
+
+std::string slurp(const fs::path& p) {
+    std::ifstream in(p, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+struct Ranges {
+    QCPRange x, y;
+    bool operator==(const Ranges& o) const { return x == o.x && y == o.y; }
+};
+Ranges ranges(QCustomPlot* plot) { return {plot->xAxis->range(), plot->yAxis->range()}; }
+
+// A left-button drag across the canvas, as the window system delivers it.
+void drag(QCustomPlot* plot, QPoint from, QPoint to) {
+    QWindow* window = plot->window()->windowHandle();
+    const QPoint a = plot->mapTo(plot->window(), from), b = plot->mapTo(plot->window(), to);
+    QTest::mousePress(window, Qt::LeftButton, {}, a);
+    for (int i = 1; i <= 5; ++i) QTest::mouseMove(window, a + (b - a) * i / 5);
+    QTest::mouseRelease(window, Qt::LeftButton, {}, b);
+    QTest::qWait(10); // the toolbar records the view once the release has been handled
+}
+
+} // namespace
+
+class PopOutTest : public QObject {
+    Q_OBJECT
+private slots:
+    void popOutShowsTheRecord() {
+        QWidget owner;
+        const auto r = worked_example();
+        const QColor colour = to_qcolor(green_to_red(0.4));
+        auto* popout = new PopOutWindow(&owner, vec(r.x), vec(r.y), 300.0, colour);
+        popout->show();
+        QVERIFY(QTest::qWaitForWindowExposed(popout));
+        QCOMPARE(popout->windowTitle(), QString("Graph  –  V = 300.0 m/s"));
+        QCOMPARE(popout->size(), QSize(700, 500));
+        QCOMPARE(popout->minimumSize(), QSize(500, 400));
+        QVERIFY(popout->isWindow());
+        QCOMPARE(popout->canvas()->cursor().shape(), Qt::PointingHandCursor);
+        QCOMPARE(popout->canvas()->graphCount(), 1);
+        QCPGraph* g = popout->canvas()->graph(0);
+        QCOMPARE(g->pen().color(), colour);
+        QCOMPARE(g->pen().widthF(), points_to_pixels(popout->canvas(), 3.0));
+        QCOMPARE(g->scatterStyle().shape(), QCPScatterStyle::ssNone);
+        QCOMPARE(g->data()->size(), 11);
+        QCOMPARE(popout->canvas()->xAxis->label(), QString("y [m]"));
+        QCOMPARE(popout->canvas()->yAxis->label(), kThetaLabel);
+        auto* title = qobject_cast<QCPTextElement*>(popout->canvas()->plotLayout()->element(0, 0));
+        QVERIFY(title);
+        QCOMPARE(title->text(), QString("V = 300.0 m/s"));
+        // Top to bottom: canvas, Data button, toolbar along the bottom edge across the width.
+        QVERIFY(popout->canvas()->geometry().bottom() < popout->data_button()->geometry().top());
+        QVERIFY(popout->data_button()->geometry().bottom() < popout->toolbar()->geometry().top());
+        QCOMPARE(popout->toolbar()->geometry().bottom(), popout->height() - 1);
+        QCOMPARE(popout->toolbar()->width(), popout->width());
+        // The canvas follows the window's size.
+        const QSize before = popout->canvas()->size();
+        popout->resize(900, 700);
+        QTRY_COMPARE(popout->canvas()->size(), before + QSize(200, 200));
+    }
+
+    void dataTableLines() {
+        QWidget owner;
+        const auto r = worked_example();
+        auto* popout = new PopOutWindow(&owner, vec(r.x), vec(r.y), 300.0, Qt::red);
+        QTest::mouseClick(popout->data_button(), Qt::LeftButton);
+        QTest::mouseClick(popout->data_button(), Qt::LeftButton);
+        const auto tables = popout->findChildren<DataPopup*>();
+        QCOMPARE(tables.size(), 2);
+        DataPopup* table = tables[0];
+        QCOMPARE(table->windowTitle(), QString("Data table  –  V = 300.0 m/s"));
+        QCOMPARE(table->size(), QSize(500, 400));
+        QCOMPARE(table->minimumSize(), QSize(400, 300));
+        QVERIFY(table->text_view()->isReadOnly());
+        QCOMPARE(table->text_view()->lineWrapMode(), QPlainTextEdit::NoWrap);
+        QVERIFY(QFontInfo(table->text_view()->font()).fixedPitch());
+        const QStringList lines = table->text_view()->toPlainText().split('\n');
+        QCOMPARE(lines.size(), 2 + 11 + 1); // the last line break leaves an empty last piece
+        QCOMPARE(lines[0], QString::fromUtf8("       y [m]        θ [°]"));
+        QCOMPARE(lines[1], QString(26, '-'));
+        for (int i = 0; i < 11; ++i)
+            QCOMPARE(lines[2 + i], QString::fromStdString(fmt::format("{:12.4f} {:12.4f}", r.x[i], r.y[i])));
+        QCOMPARE(lines[12].left(12), QString("      5.0000"));
+    }
+
+    void exportWritesTheFileByteForByte() {
+        QWidget owner;
+        const auto r = worked_example();
+        DataPopup table(&owner, vec(r.x), vec(r.y), 300.0);
+        table.show();
+        fs::remove("Speed_300.0_[m_s].csv");
+        std::ofstream("Speed_300.0_[m_s].csv") << std::string(5000, 'x'); // truncated without asking
+        BoxWatcher watcher;
+        QTest::mouseClick(table.export_button(), Qt::LeftButton);
+        QCOMPARE(watcher.boxes.size(), std::size_t(1));
+        QCOMPARE(watcher.boxes[0].title, QString("Export"));
+        QCOMPARE(watcher.boxes[0].icon, QMessageBox::Information);
+        QCOMPARE(watcher.boxes[0].text, QString("Data saved to Speed_300.0_[m_s].csv"));
+        const std::string bytes = slurp("Speed_300.0_[m_s].csv");
+        std::string expected = "Speed 300.0 [m/s]\r\ny [m],\xce\xb8 [\xc2\xb0]\r\n";
+        for (int i = 0; i < 11; ++i) expected += fmt::format("{:.6f},{:.6f}\r\n", r.x[i], r.y[i]);
+        QCOMPARE(bytes, expected);
+        QCOMPARE(bytes.substr(0, 18), std::string("Speed 300.0 [m/s]\r"));
+        QVERIFY(table.isVisible()); // the table stays open
+    }
+
+    void exportNamesTiesToEven() {
+        QWidget owner;
+        const double x[] = {0, 1}, y[] = {0, -1e-9};
+        DataPopup table(&owner, {x, x + 2}, {y, y + 2}, 0.25);
+        QCOMPARE(table.windowTitle(), QString("Data table  –  V = 0.2 m/s"));
+        BoxWatcher watcher;
+        table.export_csv();
+        QCOMPARE(watcher.boxes.at(0).text, QString("Data saved to Speed_0.2_[m_s].csv"));
+        QCOMPARE(slurp("Speed_0.2_[m_s].csv"),
+                 std::string("Speed 0.2 [m/s]\r\ny [m],θ [°]\r\n0.000000,0.000000\r\n1.000000,-0.000000\r\n"));
+    }
+
+    void exportErrorWhereNoFileCanBeCreated() {
+        QWidget owner;
+        const double x[] = {0}, y[] = {0};
+        DataPopup table(&owner, {x, x + 1}, {y, y + 1}, 12.0);
+        table.show();
+        // A working directory that no longer exists: nothing can be created in it, even by root.
+        const fs::path home = fs::current_path();
+        const fs::path gone = fs::temp_directory_path() / ("wing_gone_" + std::to_string(::getpid()));
+        fs::create_directories(gone);
+        fs::current_path(gone);
+        fs::remove(gone);
+        BoxWatcher watcher;
+        table.export_csv();
+        fs::current_path(home);
+        QCOMPARE(watcher.boxes.size(), std::size_t(1));
+        QCOMPARE(watcher.boxes[0].title, QString("Export error"));
+        QCOMPARE(watcher.boxes[0].icon, QMessageBox::Critical);
+        QVERIFY2(watcher.boxes[0].text.contains("Speed_12.0_[m_s].csv") &&
+                     watcher.boxes[0].text.contains("No such file or directory"),
+                 qPrintable(watcher.boxes[0].text));
+        QVERIFY(!fs::exists(gone));
+        QVERIFY(table.isVisible());
+    }
+
+    void windowsKeepTheirDataAfterANewCalculate() {
+        auto* app = new GalerkinApp;
+        app->show();
+        QVERIFY(QTest::qWaitForWindowExposed(app));
+        app->entry("graphs")->setText("2");
+        app->calculate();
+        QTest::qWait(20);
+        app->fig->replot();
+        const QPoint inside = app->axes_data[1].ax->rect().center();
+        QTest::mousePress(app->fig, Qt::LeftButton, {}, inside);
+        auto* popout = app->findChild<PopOutWindow*>();
+        QVERIFY(popout);
+        popout->open_data_table();
+        auto* table = popout->findChild<DataPopup*>();
+        const auto y_before = table->y;
+        const QString text_before = table->text_view()->toPlainText();
+        app->entry("alpha_deg")->setText("8.0");
+        app->entry("graphs")->setText("2");
+        app->calculate();
+        QVERIFY(app->axes_data[1].y != y_before);
+        QCOMPARE(popout->y(), y_before);
+        QCOMPARE(table->y, y_before);
+        QCOMPARE(table->text_view()->toPlainText(), text_before);
+        QCOMPARE(popout->canvas()->graph(0)->data()->at(10)->value, y_before[10]);
+
+        // Ownership: closing a pop-out closes its tables; closing the main window closes the rest.
+        QPointer<DataPopup> t1 = table;
+        QPointer<PopOutWindow> p1 = popout;
+        QTest::mousePress(app->fig, Qt::LeftButton, {}, inside);
+        QPointer<PopOutWindow> p2 = app->findChildren<PopOutWindow*>().last();
+        QVERIFY(p2 && p2 != p1);
+        p2->open_data_table();
+        QPointer<DataPopup> t2 = p2->findChild<DataPopup*>();
+        p1->close();
+        QTRY_VERIFY(!p1);
+        QVERIFY(!t1);
+        QVERIFY(p2 && t2);
+        app->close();
+        delete app;
+        QVERIFY(!p2);
+        QVERIFY(!t2);
+    }
+
+    void toolbarHistoryRestoresExactRanges() {
+        QWidget owner;
+        const auto r = worked_example();
+        auto* popout = new PopOutWindow(&owner, vec(r.x), vec(r.y), 300.0, Qt::blue);
+        popout->show();
+        QVERIFY(QTest::qWaitForWindowExposed(popout));
+        QCustomPlot* plot = popout->canvas();
+        NavigationToolbar* bar = popout->toolbar();
+        const Ranges home = ranges(plot);
+        const QRect area = plot->axisRect()->rect();
+
+        bar->set_mode(NavigationToolbar::Mode::zoom);
+        drag(plot, area.topLeft() + QPoint(20, 20), area.center());
+        const Ranges zoomed = ranges(plot);
+        QVERIFY(!(zoomed == home));
+        QVERIFY(zoomed.x.size() < home.x.size());
+
+        bar->set_mode(NavigationToolbar::Mode::pan);
+        drag(plot, area.center(), area.center() + QPoint(60, 30));
+        const Ranges panned = ranges(plot);
+        QVERIFY(!(panned == zoomed));
+        QCOMPARE(panned.x.size(), zoomed.x.size());
+
+        // The data never change.
+        QCOMPARE(plot->graph(0)->data()->size(), 11);
+        QCOMPARE(plot->graph(0)->data()->at(10)->value, r.y[10]);
+
+        bar->back();
+        QVERIFY(ranges(plot) == zoomed);
+        bar->back();
+        QVERIFY(ranges(plot) == home);
+        bar->forward();
+        QVERIFY(ranges(plot) == zoomed);
+        bar->forward();
+        QVERIFY(ranges(plot) == panned);
+        bar->home();
+        QVERIFY(ranges(plot) == home);
+        bar->back();
+        QVERIFY(ranges(plot) == panned);
+
+        // The pointer's position in data units.
+        bar->set_mode(NavigationToolbar::Mode::none);
+        QTest::mouseMove(plot, area.center());
+        QTRY_VERIFY(bar->coordinates_text().startsWith("x = "));
+
+        // Saving the figure.
+        QVERIFY(bar->save_figure_to("figure_test.png"));
+        QVERIFY(bar->save_figure_to("figure_test.pdf"));
+        QVERIFY(fs::file_size("figure_test.png") > 1000);
+        QVERIFY(fs::file_size("figure_test.pdf") > 1000);
+        QVERIFY(!bar->save_figure_to("figure_test.xyz"));
+    }
+};
+
+int main(int argc, char** argv) {
+    WingApplication app(argc, argv);
+    PopOutTest test;
+    return QTest::qExec(&test, argc, argv);
+}
+
+#include "pop_out_test.moc"
