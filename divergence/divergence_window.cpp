@@ -99,6 +99,13 @@ DivergenceWindow::DivergenceWindow(QWidget* parent, FormReader read_form)
     layout->addLayout(buttons);
 }
 
+void DivergenceWindow::closeEvent(QCloseEvent* event) {
+    // Closed from now on, even before the deferred deletion has run (a box's own event loop may
+    // still be running when the window closes).
+    shared_->closed = true;
+    QWidget::closeEvent(event);
+}
+
 DivergenceWindow::~DivergenceWindow() {
     // A running worker finds this at its next hand-over and ends without touching anything.
     shared_->closed = true;

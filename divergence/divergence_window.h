@@ -44,9 +44,13 @@ public:
     const std::vector<double>& V_list() const;
     const std::vector<double>& theta_list() const;
     bool sweep_running() const { return sweep_thread && sweep_thread->running.load(); }
+    std::shared_ptr<const SweepThread> current_sweep() const { return sweep_thread; }
 
     QPushButton* start_button() const { return start_; }
     QPushButton* close_button() const { return close_; }
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
 
 private:
     FormReader read_form_;
