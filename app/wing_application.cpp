@@ -1,5 +1,7 @@
 #include "app/wing_application.h"
 
+#include <cstdio>
+#include <cstdlib>
 #include <iostream>
 
 #include "app/galerkin_app.h"
@@ -21,13 +23,28 @@ bool WingApplication::notify(QObject* receiver, QEvent* event) {
     return false;
 }
 
-int run_main_window() {
+int run_main_window(const std::function<void(GalerkinApp&)>& on_shown) {
     auto* window = new GalerkinApp;
     window->setAttribute(Qt::WA_DeleteOnClose);
     // Destroying the main window ends the program, whatever other windows exist.
     QObject::connect(window, &QObject::destroyed, qApp, &QCoreApplication::quit);
     window->show();
+    if (on_shown) on_shown(*window);
     return QApplication::exec();
+}
+
+void program_main(char* program_name, const std::function<void(GalerkinApp&)>& on_shown) {
+    // The program reads no arguments; Qt is given only the program's name.
+    int qt_argc = 1;
+    char* qt_argv[] = {program_name, nullptr};
+    WingApplication app(qt_argc, qt_argv);
+    const int code = run_main_window(on_shown);
+    // Sweeps may still be solving or waiting for a hand-over: end the process now, without
+    // waiting for them or tearing down what they might still reach.
+    std::cout.flush();
+    std::cerr.flush();
+    std::fflush(nullptr);
+    std::_Exit(code);
 }
 
 } // namespace wing

@@ -1,5 +1,6 @@
 #pragma once
 #include <QApplication>
+#include <functional>
 
 namespace wing {
 
@@ -11,7 +12,14 @@ public:
     bool notify(QObject* receiver, QEvent* event) override;
 };
 
+class GalerkinApp;
+
 // Shows the main window and runs the event loop until the main window is gone. Returns the exit code.
-int run_main_window();
+// `on_shown`, if given, runs once the window is shown.
+int run_main_window(const std::function<void(GalerkinApp&)>& on_shown = {});
+
+// The whole program: the application object, the main window, the event loop, and the end of the
+// process once the main window is gone, without waiting for sweeps still running. Never returns.
+[[noreturn]] void program_main(char* program_name, const std::function<void(GalerkinApp&)>& on_shown = {});
 
 } // namespace wing
