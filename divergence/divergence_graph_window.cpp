@@ -7,6 +7,7 @@
 #include "widgets/navigation_toolbar.h"
 #include "widgets/owner.h"
 #include "widgets/plot_style.h"
+#include "widgets/thinned_graph.h"
 
 namespace wing {
 
@@ -26,7 +27,7 @@ DivergenceGraphWindow::DivergenceGraphWindow(QWidget* parent, const std::vector<
     canvas_->plotLayout()->addElement(0, 0, make_title(canvas_, "Tip-twist vs speed (divergence curve)", 11));
 
     const QColor crimson("crimson");
-    QCPGraph* graph = canvas_->addGraph();
+    QCPGraph* graph = new ThinnedGraph(canvas_->xAxis, canvas_->yAxis);
     QVector<QCPGraphData> points;
     points.reserve(qsizetype(V_list.size()));
     for (std::size_t i = 0; i < V_list.size() && i < theta_list.size(); ++i)
@@ -34,8 +35,8 @@ DivergenceGraphWindow::DivergenceGraphWindow(QWidget* parent, const std::vector<
     graph->data()->set(points, true); // the speeds rise step by step
     graph->setPen(QPen(crimson, points_to_pixels(canvas_, 3.0)));
     graph->setScatterStyle(QCPScatterStyle(QCPScatterStyle::ssCircle, crimson, crimson, points_to_pixels(canvas_, 4.0)));
-    // Adaptive sampling thins lines and markers alike to what the screen can show, which keeps a
-    // curve of a million steps fluid.
+    // Adaptive sampling thins the line, and ThinnedGraph the markers, to what the screen can show,
+    // which keeps a curve of a million steps fluid.
     graph->setAdaptiveSampling(true);
     canvas_->xAxis->setLabel("V [m/s]");
     canvas_->yAxis->setLabel("θ [°]");

@@ -30,7 +30,8 @@ std::string one_line(std::string text) {
 } // namespace
 
 struct LanczosImage::Impl {
-    vips::VImage full; // sRGB with alpha, 8 bits a channel, premultiplied for resampling
+    vips::VImage full; // sRGB, 8 bits a channel; with alpha, premultiplied (float) for resampling
+    bool alpha = false;
 };
 
 LanczosImage::LanczosImage(const std::string& path) : impl_(std::make_unique<Impl>()) {
@@ -38,10 +39,11 @@ LanczosImage::LanczosImage(const std::string& path) : impl_(std::make_unique<Imp
     try {
         vips::VImage img = vips::VImage::new_from_file(path.c_str());
         img = img.colourspace(VIPS_INTERPRETATION_sRGB);
-        if (!img.has_alpha()) img = img.bandjoin_const({255.0});
         if (img.format() != VIPS_FORMAT_UCHAR) img = img.cast(VIPS_FORMAT_UCHAR);
-        // Premultiplied alpha keeps transparent pixels from bleeding their colour into edges.
-        impl_->full = img.premultiply().copy_memory();
+        impl_->alpha = img.has_alpha();
+        // Premultiplied alpha keeps transparent pixels from bleeding their colour into edges; an
+        // opaque image stays in 8-bit RGB, which resamples several times faster.
+        impl_->full = (impl_->alpha ? img.premultiply() : img).copy_memory();
     } catch (const vips::VError& e) {
         vips_error_clear();
         throw ImageError(one_line(e.what()));
@@ -64,14 +66,15 @@ QImage LanczosImage::scaled(int w, int h) const {
                                        vips::VImage::option()
                                            ->set("vscale", double(h) / full.height())
                                            ->set("kernel", VIPS_KERNEL_LANCZOS3));
-        out = out.unpremultiply().cast(VIPS_FORMAT_UCHAR);
+        if (impl_->alpha) out = out.unpremultiply().cast(VIPS_FORMAT_UCHAR);
         // Rounding in the scale factors could leave a pixel over or under: crop or pad to size.
         if (out.width() != w || out.height() != h) out = out.gravity(VIPS_COMPASS_DIRECTION_NORTH_WEST, w, h,
                                                                      vips::VImage::option()->set("extend", VIPS_EXTEND_COPY));
         std::size_t size = 0;
         void* bytes = out.write_to_memory(&size);
-        QImage image(w, h, QImage::Format_RGBA8888);
-        const int row = w * 4;
+        const int bands = out.bands();
+        QImage image(w, h, bands == 4 ? QImage::Format_RGBA8888 : QImage::Format_RGB888);
+        const int row = w * bands;
         for (int y = 0; y < h; ++y)
             std::memcpy(image.scanLine(y), static_cast<const unsigned char*>(bytes) + std::size_t(y) * row, row);
         g_free(bytes);

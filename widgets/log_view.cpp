@@ -12,6 +12,7 @@ namespace wing {
 namespace {
 
 constexpr int kFrameMs = 16; // at most one repaint per frame of a 60 Hz screen
+constexpr std::size_t kBlockBytes = std::size_t(1) << 20;
 constexpr int kMargin = 4;
 
 std::size_t code_points(std::string_view s) {
@@ -29,15 +30,13 @@ LogView::LogView(QWidget* parent) : QAbstractScrollArea(parent) {
     setFocusPolicy(Qt::StrongFocus);
     viewport()->setBackgroundRole(QPalette::Base);
     viewport()->setAutoFillBackground(true);
-    text_.reserve(1 << 20);
-    line_start_.reserve(1 << 14);
+    lines_.reserve(1 << 16);
     changeEvent(nullptr);
 }
 
 std::string_view LogView::line_view(std::size_t i) const {
-    const std::size_t begin = line_start_[i];
-    const std::size_t end = i + 1 < line_start_.size() ? line_start_[i + 1] : text_.size();
-    return std::string_view(text_).substr(begin, end - begin);
+    const LineRef& ref = lines_[i];
+    return std::string_view(blocks_[ref.block].get() + ref.offset, ref.length);
 }
 
 std::string LogView::line(std::size_t i) const { return std::string(line_view(i)); }
@@ -97,8 +96,14 @@ void LogView::rebuild_rows() {
 }
 
 void LogView::append_line(std::string_view utf8) {
-    line_start_.push_back(text_.size());
-    text_.append(utf8);
+    if (utf8.size() > block_capacity_ - block_used_) {
+        block_capacity_ = std::max(kBlockBytes, utf8.size());
+        blocks_.push_back(std::make_unique_for_overwrite<char[]>(block_capacity_));
+        block_used_ = 0;
+    }
+    std::copy(utf8.begin(), utf8.end(), blocks_.back().get() + block_used_);
+    lines_.push_back(LineRef{std::uint32_t(blocks_.size() - 1), std::uint32_t(block_used_), std::uint32_t(utf8.size())});
+    block_used_ += utf8.size();
     const std::size_t length = code_points(utf8);
     if (length > longest_line_) {
         longest_line_ = length;

@@ -4,6 +4,8 @@
 // lines arrive. Long lines wrap at word boundaries. Each append scrolls to the end.
 
 #include <QAbstractScrollArea>
+#include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -18,7 +20,7 @@ public:
     // Appends one line (UTF-8, without its line end). Cheap: no layout, no paint until the next frame.
     void append_line(std::string_view utf8);
 
-    std::size_t line_count() const { return line_start_.size(); }
+    std::size_t line_count() const { return lines_.size(); }
     std::string line(std::size_t i) const;
     QString text() const; // every line, each followed by a line feed
 
@@ -39,8 +41,14 @@ private:
     void flush();
     int columns() const;
 
-    std::string text_;                  // every line, back to back
-    std::vector<std::size_t> line_start_;
+    // The text lives in blocks of a mebibyte that are never moved, so a growing log never stalls
+    // the GUI thread copying what it already holds; each line lies whole within one block.
+    struct LineRef {
+        std::uint32_t block, offset, length;
+    };
+    std::vector<std::unique_ptr<char[]>> blocks_;
+    std::size_t block_used_ = 0, block_capacity_ = 0;
+    std::vector<LineRef> lines_;
     std::vector<std::size_t> row_before_; // rows above each line; empty while no line wraps
     std::size_t total_rows_ = 0;
     std::size_t longest_line_ = 0;       // in code points

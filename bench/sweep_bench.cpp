@@ -1,0 +1,134 @@
+// The divergence sweep side by side with the bare cost of a worker → GUI hand-over:
+//  1. a worker hands 200 000 empty actions to the GUI thread, waiting for each;
+//  2. a sweep with zero load runs all 1 000 000 steps in a real sweep window, every line logged,
+//     while a 10 ms timer on the GUI thread measures how long the GUI is kept from its events;
+//  3. the curve window of that sweep (1 000 000 points): time to open, and to redraw after a zoom
+//     and a pan.
+// Run: QT_QPA_PLATFORM=offscreen build/bench/sweep_bench   (or under xvfb-run without the variable)
+#include <QLineEdit>
+#include <QTest>
+#include <QTimer>
+#include <algorithm>
+#include <atomic>
+#include <cstdio>
+#include <qcustomplot.h>
+#include <thread>
+
+#include "app/galerkin_app.h"
+#include "app/wing_application.h"
+#include "bench_support.h"
+#include "divergence/divergence_graph_window.h"
+#include "divergence/divergence_window.h"
+#include "widgets/gui_thread.h"
+#include "widgets/log_view.h"
+
+using namespace wing;
+using wing::bench::Clock;
+using wing::bench::ms_since;
+
+namespace {
+
+// Measures the longest gap between the ticks of a 10 ms timer on the GUI thread.
+struct TickMonitor {
+    QTimer timer;
+    Clock::time_point last = Clock::now();
+    double worst_ms = 0;
+    TickMonitor() {
+        timer.setInterval(10);
+        QObject::connect(&timer, &QTimer::timeout, [this] {
+            const auto now = Clock::now();
+            worst_ms = std::max(worst_ms, std::chrono::duration<double, std::milli>(now - last).count());
+            last = now;
+        });
+    }
+    void start() {
+        last = Clock::now();
+        worst_ms = 0;
+        timer.start();
+    }
+};
+
+double bare_handover_us(int count) {
+    std::atomic<bool> done{false};
+    const auto start = Clock::now();
+    std::thread worker([&] {
+        for (int i = 0; i < count; ++i) run_on_gui_thread([] {});
+        done = true;
+    });
+    while (!done) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 5);
+    worker.join();
+    return ms_since(start) * 1000.0 / count;
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    WingApplication app(argc, argv);
+    auto* main_window = new GalerkinApp;
+    main_window->show();
+    (void)QTest::qWaitForWindowExposed(main_window);
+
+    const double bare_us = bare_handover_us(200'000);
+    std::printf("bare hand-over (empty action, worker waits):  %7.2f us\n", bare_us);
+
+    main_window->entry("Cmac")->setText("0");
+    main_window->entry("alpha_deg")->setText("0");
+    main_window->open_divergence_window();
+    auto* sweep = main_window->findChild<DivergenceWindow*>();
+    (void)QTest::qWaitForWindowExposed(sweep);
+    const double rss_before = wing::bench::rss_mib();
+
+    TickMonitor ticks;
+    ticks.start();
+    const auto start = Clock::now();
+    sweep->start_sweep();
+    while (!sweep->findChild<DivergenceGraphWindow*>())
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 5);
+    const double sweep_ms = ms_since(start);
+    ticks.timer.stop();
+    auto* curve = sweep->findChild<DivergenceGraphWindow*>();
+    const double step_us = sweep_ms * 1000.0 / 1'000'000;
+    std::printf("sweep, zero load, 1 000 000 steps:           %7.2f s, %.2f us per step = %.2f x the bare hand-over (target <= 1.3)\n",
+                sweep_ms / 1000, step_us, step_us / bare_us);
+    std::printf("log lines kept:                               %zu\n", sweep->log_txt->line_count());
+    std::printf("worst gap between 10 ms GUI ticks:            %7.1f ms (target < 100)\n", ticks.worst_ms);
+
+    // The curve window: open a fresh one from the same series, timed to its first paint.
+    curve->close();
+    QCoreApplication::processEvents();
+    const auto open_start = Clock::now();
+    auto* fresh = new DivergenceGraphWindow(sweep, sweep->V_list(), sweep->theta_list());
+    fresh->show();
+    (void)QTest::qWaitForWindowExposed(fresh);
+    fresh->canvas()->replot(QCustomPlot::rpImmediateRefresh);
+    const double open_ms = ms_since(open_start);
+    std::printf("curve window, 1 000 000 points, to drawn:     %7.1f ms (target < 500)\n", open_ms);
+
+    QCPAxis* x = fresh->canvas()->xAxis;
+    QCPAxis* y = fresh->canvas()->yAxis;
+    double zoom_worst = 0, zoom_sum = 0, pan_worst = 0, pan_sum = 0;
+    const int redraws = 20;
+    for (int i = 0; i < redraws; ++i) {
+        auto t = Clock::now();
+        x->scaleRange(i % 2 ? 1.25 : 0.8, x->range().center());
+        fresh->canvas()->replot(QCustomPlot::rpImmediateRefresh);
+        const double z = ms_since(t);
+        t = Clock::now();
+        x->moveRange(x->range().size() * 0.05);
+        y->moveRange(y->range().size() * 0.02);
+        fresh->canvas()->replot(QCustomPlot::rpImmediateRefresh);
+        const double p = ms_since(t);
+        zoom_worst = std::max(zoom_worst, z);
+        pan_worst = std::max(pan_worst, p);
+        zoom_sum += z;
+        pan_sum += p;
+    }
+    std::printf("curve window redraw after a zoom:             %7.1f ms mean, %.1f ms worst (target < 30)\n",
+                zoom_sum / redraws, zoom_worst);
+    std::printf("curve window redraw after a pan:              %7.1f ms mean, %.1f ms worst (target < 30)\n",
+                pan_sum / redraws, pan_worst);
+    std::printf("resident memory before the sweep:             %7.1f MiB\n", rss_before);
+    std::printf("peak resident memory of the process:          %7.1f MiB (target <= 250)\n", wing::bench::peak_rss_mib());
+    std::fflush(stdout);
+    std::_Exit(0);
+}
