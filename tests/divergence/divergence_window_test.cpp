@@ -12,12 +12,22 @@
 #include "widgets/log_view.h"
 #include "widgets/navigation_toolbar.h"
 #include "widgets/plot_style.h"
+#include "widgets/thinned_graph.h"
 
 using namespace wing;
 using wing::test::BoxWatcher;
 using wing::test::StreamCapture;
 
 namespace {
+
+struct ThinnedProbe : ThinnedGraph {
+    using ThinnedGraph::ThinnedGraph;
+    QVector<QCPGraphData> markers() const {
+        QVector<QCPGraphData> out;
+        getOptimizedScatterData(&out, data()->constBegin(), data()->constEnd());
+        return out;
+    }
+};
 
 std::unique_ptr<GalerkinApp> make_app() {
     wing::test::provide_logo(false);
@@ -262,6 +272,27 @@ private slots:
         app->entry("alpha_deg")->setText("1");
         w->start_sweep();
         QTRY_VERIFY(w->findChild<DivergenceGraphWindow*>());
+    }
+
+    void markersAreThinnedToOnePerPixel() {
+        QCustomPlot plot;
+        plot.resize(600, 400);
+        auto* graph = new ThinnedProbe(plot.xAxis, plot.yAxis);
+        graph->setScatterStyle(QCPScatterStyle(QCPScatterStyle::ssCircle, 5));
+        QVector<QCPGraphData> flat;
+        for (int i = 1; i <= 1'000'000; ++i) flat.append(QCPGraphData(i, 0.0));
+        graph->data()->set(flat, true);
+        plot.xAxis->setRange(0, 1'000'001);
+        plot.yAxis->setRange(-1, 1);
+        plot.replot();
+        const auto kept = graph->markers();
+        const int columns = plot.axisRect()->rect().width() + 2 * 7;
+        QVERIFY2(kept.size() > 100 && kept.size() <= columns, qPrintable(QString::number(kept.size())));
+        QCOMPARE(kept.front().key, 1.0);
+        // Points far apart are all kept; NaN is dropped.
+        graph->data()->set({QCPGraphData(1, -0.5), QCPGraphData(2e5, 0.5), QCPGraphData(5e5, qQNaN()),
+                            QCPGraphData(9e5, 0.0)}, true);
+        QCOMPARE(graph->markers().size(), 3);
     }
 
     void logViewWrapsLongLinesAtWords() {
