@@ -44,11 +44,7 @@ DivergenceGraphWindow::DivergenceGraphWindow(QWidget* parent, const std::vector<
         axis->grid()->setVisible(true);
         axis->grid()->setPen(QPen(QColor(176, 176, 176), 0.8, Qt::SolidLine));
     }
-    graph->rescaleAxes();
-    for (QCPAxis* axis : {canvas_->xAxis, canvas_->yAxis}) {
-        if (axis->range().size() == 0) axis->setRange(axis->range().center() - 1, axis->range().center() + 1);
-        else axis->scaleRange(1.05, axis->range().center()); // a margin around the data
-    }
+    fit_ranges(graph);
     canvas_->replot();
 
     toolbar_ = new NavigationToolbar(canvas_, this);

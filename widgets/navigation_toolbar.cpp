@@ -9,6 +9,7 @@
 #include <QFormLayout>
 #include <QLabel>
 #include <QMessageBox>
+#include <QPainter>
 #include <QSpinBox>
 #include <QStyle>
 #include <QTimer>
@@ -16,29 +17,48 @@
 #include <qcustomplot.h>
 
 namespace wing {
+namespace {
+
+// A toolbar icon drawn from one character of the interface font (✥, ⬚, ⚙ have no stock icon).
+QIcon glyph_icon(const QString& glyph, const QFont& base, const QColor& colour) {
+    QPixmap pixmap(32, 32);
+    pixmap.fill(Qt::transparent);
+    QPainter painter(&pixmap);
+    painter.setRenderHint(QPainter::TextAntialiasing);
+    QFont font = base;
+    font.setPixelSize(24);
+    painter.setFont(font);
+    painter.setPen(colour);
+    painter.drawText(pixmap.rect(), Qt::AlignCenter, glyph);
+    return QIcon(pixmap);
+}
+
+} // namespace
 
 NavigationToolbar::NavigationToolbar(QCustomPlot* plot, QWidget* parent)
     : QToolBar(parent), plot_(plot) {
     setMovable(false);
-    setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+    setToolButtonStyle(Qt::ToolButtonIconOnly);
     QStyle* s = style();
-    addAction(s->standardIcon(QStyle::SP_DirHomeIcon), "Home", this, &NavigationToolbar::home)
+    const QColor ink = palette().color(QPalette::ButtonText);
+    addAction(glyph_icon("⌂", font(), ink), "Home", this, &NavigationToolbar::home)
         ->setToolTip("Back to the first view");
     back_action_ = addAction(s->standardIcon(QStyle::SP_ArrowBack), "Back", this, &NavigationToolbar::back);
     back_action_->setToolTip("Back to the previous view");
     forward_action_ = addAction(s->standardIcon(QStyle::SP_ArrowForward), "Forward", this, &NavigationToolbar::forward);
     forward_action_->setToolTip("Forward to the next view");
     addSeparator();
-    pan_action_ = addAction("✥ Pan");
+    pan_action_ = addAction(glyph_icon("✥", font(), ink), "Pan");
     pan_action_->setCheckable(true);
     pan_action_->setToolTip("Pan: drag the plot with the left button");
     connect(pan_action_, &QAction::triggered, this, [this](bool on) { set_mode(on ? Mode::pan : Mode::none); });
-    zoom_action_ = addAction("⬚ Zoom");
+    zoom_action_ = addAction(glyph_icon("⬚", font(), ink), "Zoom");
     zoom_action_->setCheckable(true);
     zoom_action_->setToolTip("Zoom: drag a rectangle with the left button");
     connect(zoom_action_, &QAction::triggered, this, [this](bool on) { set_mode(on ? Mode::zoom : Mode::none); });
     addSeparator();
-    addAction("Margins…", this, &NavigationToolbar::configure_margins)->setToolTip("Adjust the plot margins");
+    addAction(glyph_icon("⚙", font(), ink), "Margins…", this, &NavigationToolbar::configure_margins)
+        ->setToolTip("Adjust the plot margins");
     addAction(s->standardIcon(QStyle::SP_DialogSaveButton), "Save…", this, &NavigationToolbar::save_figure)
         ->setToolTip("Save the figure as an image file");
 

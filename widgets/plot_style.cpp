@@ -1,5 +1,6 @@
 #include "widgets/plot_style.h"
 
+#include <cmath>
 #include <qcustomplot.h>
 
 #include "app/plot_series.hpp"
@@ -28,14 +29,22 @@ QCPGraph* draw_twist_line(QCPAxisRect* rect, std::span<const double> x, std::spa
         axis->grid()->setVisible(true);
         axis->grid()->setPen(QPen(QColor(176, 176, 176), 0.8, Qt::SolidLine));
     }
-    graph->rescaleAxes();
-    // A flat line (zero twist everywhere) would give an empty range: widen it around the value.
-    QCPAxis* value_axis = rect->axis(QCPAxis::atLeft);
-    if (value_axis->range().size() == 0) {
-        const double c = value_axis->range().center();
-        value_axis->setRange(c - 1, c + 1);
-    }
+    fit_ranges(graph);
     return graph;
+}
+
+void fit_ranges(QCPGraph* graph) {
+    graph->rescaleAxes();
+    for (QCPAxis* axis : {graph->keyAxis(), graph->valueAxis()}) {
+        const QCPRange r = axis->range();
+        if (r.size() == 0) {
+            // A flat line (zero twist everywhere) would give an empty range: widen it around the value.
+            const double half = r.center() == 0 ? 1.0 : std::abs(r.center()) * 0.05;
+            axis->setRange(r.center() - half, r.center() + half);
+        } else {
+            axis->setRange(r.lower - 0.05 * r.size(), r.upper + 0.05 * r.size()); // a little air round the data
+        }
+    }
 }
 
 QCPTextElement* make_title(QCustomPlot* plot, const QString& text, double point_size) {

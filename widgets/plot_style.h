@@ -28,6 +28,10 @@ QColor to_qcolor(const Rgba& colour);
 QCPGraph* draw_twist_line(QCPAxisRect* rect, std::span<const double> x, std::span<const double> y,
                           const QColor& colour, double width_pt);
 
+// Fits both axes of the graph to its data with 5 % to spare on each side; a range of zero width is
+// widened around its value.
+void fit_ranges(QCPGraph* graph);
+
 // A title element for a plot cell, in the plot's title font.
 QCPTextElement* make_title(QCustomPlot* plot, const QString& text, double point_size);
 
