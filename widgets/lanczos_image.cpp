@@ -3,7 +3,9 @@
 #include <vips/vips8>
 
 #include <cstring>
+#include <vector>
 
+#include "detail/lanczos_resample.hpp"
 #include "widgets/lanczos_image.h"
 
 namespace wing {
@@ -12,9 +14,7 @@ namespace {
 void ensure_vips() {
     static const bool ok = [] {
         if (VIPS_INIT("wing-divergence") != 0) return false;
-        // Every rescale starts from an image held in memory; the operation cache would only keep
-        // old results alive.
-        vips_cache_set_max(0);
+        vips_cache_set_max(0); // images are decoded once and kept; the cache would only hold copies
         return true;
     }();
     if (!ok) throw ImageError("the image library could not be initialised");
@@ -30,8 +30,10 @@ std::string one_line(std::string text) {
 } // namespace
 
 struct LanczosImage::Impl {
-    vips::VImage full; // sRGB, 8 bits a channel; with alpha, premultiplied (float) for resampling
-    bool alpha = false;
+    // sRGB, 8 bits a channel, interleaved; with alpha, premultiplied so that transparent pixels do
+    // not bleed their colour into the edges when resampled.
+    std::vector<std::uint8_t> pixels;
+    int width = 0, height = 0, bands = 3;
 };
 
 LanczosImage::LanczosImage(const std::string& path) : impl_(std::make_unique<Impl>()) {
@@ -40,13 +42,23 @@ LanczosImage::LanczosImage(const std::string& path) : impl_(std::make_unique<Imp
         vips::VImage img = vips::VImage::new_from_file(path.c_str());
         img = img.colourspace(VIPS_INTERPRETATION_sRGB);
         if (img.format() != VIPS_FORMAT_UCHAR) img = img.cast(VIPS_FORMAT_UCHAR);
-        impl_->alpha = img.has_alpha();
-        // Premultiplied alpha keeps transparent pixels from bleeding their colour into edges; an
-        // opaque image stays in 8-bit RGB, which resamples several times faster.
-        impl_->full = (impl_->alpha ? img.premultiply() : img).copy_memory();
+        if (img.bands() > 4) img = img.extract_band(0, vips::VImage::option()->set("n", 4));
+        std::size_t size = 0;
+        void* bytes = img.write_to_memory(&size);
+        impl_->pixels.assign(static_cast<std::uint8_t*>(bytes), static_cast<std::uint8_t*>(bytes) + size);
+        g_free(bytes);
+        impl_->width = img.width();
+        impl_->height = img.height();
+        impl_->bands = img.bands();
     } catch (const vips::VError& e) {
         vips_error_clear();
         throw ImageError(one_line(e.what()));
+    }
+    if (impl_->bands == 4) {
+        for (std::size_t i = 0; i + 3 < impl_->pixels.size(); i += 4) {
+            const unsigned a = impl_->pixels[i + 3];
+            for (int c = 0; c < 3; ++c) impl_->pixels[i + c] = std::uint8_t((impl_->pixels[i + c] * a + 127) / 255);
+        }
     }
 }
 
@@ -54,35 +66,17 @@ LanczosImage::~LanczosImage() = default;
 LanczosImage::LanczosImage(LanczosImage&&) noexcept = default;
 LanczosImage& LanczosImage::operator=(LanczosImage&&) noexcept = default;
 
-int LanczosImage::width() const { return impl_->full.width(); }
-int LanczosImage::height() const { return impl_->full.height(); }
+int LanczosImage::width() const { return impl_->width; }
+int LanczosImage::height() const { return impl_->height; }
 
 QImage LanczosImage::scaled(int w, int h) const {
     if (w < 1 || h < 1)
         throw ImageError("cannot rescale the image to " + std::to_string(w) + " x " + std::to_string(h) + " pixels");
-    try {
-        const vips::VImage& full = impl_->full;
-        vips::VImage out = full.resize(double(w) / full.width(),
-                                       vips::VImage::option()
-                                           ->set("vscale", double(h) / full.height())
-                                           ->set("kernel", VIPS_KERNEL_LANCZOS3));
-        if (impl_->alpha) out = out.unpremultiply().cast(VIPS_FORMAT_UCHAR);
-        // Rounding in the scale factors could leave a pixel over or under: crop or pad to size.
-        if (out.width() != w || out.height() != h) out = out.gravity(VIPS_COMPASS_DIRECTION_NORTH_WEST, w, h,
-                                                                     vips::VImage::option()->set("extend", VIPS_EXTEND_COPY));
-        std::size_t size = 0;
-        void* bytes = out.write_to_memory(&size);
-        const int bands = out.bands();
-        QImage image(w, h, bands == 4 ? QImage::Format_RGBA8888 : QImage::Format_RGB888);
-        const int row = w * bands;
-        for (int y = 0; y < h; ++y)
-            std::memcpy(image.scanLine(y), static_cast<const unsigned char*>(bytes) + std::size_t(y) * row, row);
-        g_free(bytes);
-        return image;
-    } catch (const vips::VError& e) {
-        vips_error_clear();
-        throw ImageError(one_line(e.what()));
-    }
+    QImage image(w, h, impl_->bands == 4 ? QImage::Format_RGBA8888_Premultiplied : QImage::Format_RGB888);
+    if (image.isNull()) throw ImageError("no memory for an image of " + std::to_string(w) + " x " + std::to_string(h));
+    resample_lanczos3(impl_->pixels.data(), impl_->width, impl_->height, impl_->width * impl_->bands, impl_->bands,
+                      image.bits(), w, h, int(image.bytesPerLine()));
+    return image;
 }
 
 } // namespace wing
