@@ -11,15 +11,13 @@
 #include "detail/data_table.hpp"
 #include "widgets/fixed_font.h"
 #include "widgets/owner.h"
+#include "widgets/window_layout.h"
 
 namespace wing {
 
 DataPopup::DataPopup(QWidget* parent, std::vector<double> x_, std::vector<double> y_, double v_)
     : QWidget(parent), x(std::move(x_)), y(std::move(y_)), v(v_) {
-    make_owned_window(this);
-    setWindowTitle(QString::fromStdString("Data table  –  " + speed_text(v)));
-    resize(500, 400);
-    setMinimumSize(400, 300);
+    make_owned_window(this, QString::fromStdString("Data table  –  " + speed_text(v)), {500, 400}, {400, 300});
 
     text_ = new QPlainTextEdit(this);
     text_->setFont(fixed_pitch_font(10));
@@ -34,17 +32,7 @@ DataPopup::DataPopup(QWidget* parent, std::vector<double> x_, std::vector<double
     connect(close_, &QPushButton::clicked, this, &QWidget::close);
     connect(export_, &QPushButton::clicked, this, &DataPopup::export_csv);
 
-    auto* buttons = new QHBoxLayout;
-    buttons->setSpacing(10); // 5 pixels each side of each button
-    buttons->addStretch(1);
-    buttons->addWidget(close_);
-    buttons->addWidget(export_);
-    buttons->addStretch(1);
-    auto* layout = new QVBoxLayout(this);
-    layout->setContentsMargins(5, 5, 5, 5);
-    layout->setSpacing(10);
-    layout->addWidget(text_, 1);
-    layout->addLayout(buttons);
+    lay_out_view_with_buttons(this, text_, {close_, export_});
 }
 
 void DataPopup::export_csv() {

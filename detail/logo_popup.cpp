@@ -11,10 +11,7 @@
 namespace wing {
 
 LogoPopup::LogoPopup(QWidget* parent, const std::string& img_path) : QWidget(parent) {
-    make_owned_window(this);
-    setWindowTitle("Logo – enlarged");
-    resize(600, 400);
-    setMinimumSize(300, 200);
+    make_owned_window(this, "Logo – enlarged", {600, 400}, {300, 200});
 
     try {
         full_ = std::make_unique<LanczosImage>(img_path);

@@ -8,23 +8,16 @@
 #include "widgets/owner.h"
 #include "widgets/plot_style.h"
 #include "widgets/thinned_graph.h"
+#include "widgets/window_layout.h"
 
 namespace wing {
 
 DivergenceGraphWindow::DivergenceGraphWindow(QWidget* parent, const std::vector<double>& V_list,
                                              const std::vector<double>& theta_list)
     : QWidget(parent) {
-    make_owned_window(this);
-    setWindowTitle("Divergence Speed – θ(V) curve");
-    resize(700, 500);
-    setMinimumSize(600, 400);
+    make_owned_window(this, "Divergence Speed – θ(V) curve", {700, 500}, {600, 400});
 
-    canvas_ = new QCustomPlot(this);
-    canvas_->setObjectName("canvas");
-    canvas_->resize(int(6 * canvas_->logicalDpiX()), int(4 * canvas_->logicalDpiY()));
-    canvas_->setMinimumSize(1, 1);
-    canvas_->plotLayout()->insertRow(0);
-    canvas_->plotLayout()->addElement(0, 0, make_title(canvas_, "Tip-twist vs speed (divergence curve)", 11));
+    canvas_ = make_plot_canvas(this, "Tip-twist vs speed (divergence curve)");
 
     const QColor crimson("crimson");
     QCPGraph* graph = new ThinnedGraph(canvas_->xAxis, canvas_->yAxis);
@@ -40,10 +33,7 @@ DivergenceGraphWindow::DivergenceGraphWindow(QWidget* parent, const std::vector<
     graph->setAdaptiveSampling(true);
     canvas_->xAxis->setLabel("V [m/s]");
     canvas_->yAxis->setLabel("θ [°]");
-    for (QCPAxis* axis : {canvas_->xAxis, canvas_->yAxis}) {
-        axis->grid()->setVisible(true);
-        axis->grid()->setPen(QPen(QColor(176, 176, 176), 0.8, Qt::SolidLine));
-    }
+    show_grid(canvas_->axisRect());
     fit_ranges(graph);
     canvas_->replot();
 
@@ -51,14 +41,7 @@ DivergenceGraphWindow::DivergenceGraphWindow(QWidget* parent, const std::vector<
     close_ = new QPushButton("Close", this);
     connect(close_, &QPushButton::clicked, this, &QWidget::close);
 
-    auto* layout = new QVBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(0);
-    layout->addWidget(canvas_, 1);
-    layout->addSpacing(5);
-    layout->addWidget(close_, 0, Qt::AlignHCenter);
-    layout->addSpacing(5);
-    layout->addWidget(toolbar_);
+    lay_out_plot_window(this, canvas_, close_, toolbar_);
 }
 
 } // namespace wing

@@ -13,6 +13,7 @@
 #include "widgets/gui_thread.h"
 #include "widgets/log_view.h"
 #include "widgets/owner.h"
+#include "widgets/window_layout.h"
 
 namespace wing {
 
@@ -72,10 +73,7 @@ private:
 
 DivergenceWindow::DivergenceWindow(QWidget* parent, FormReader read_form)
     : QWidget(parent), read_form_(std::move(read_form)), shared_(std::make_shared<Shared>()) {
-    make_owned_window(this);
-    setWindowTitle("Find Divergence Speed");
-    resize(700, 500);
-    setMinimumSize(600, 400);
+    make_owned_window(this, "Find Divergence Speed", {700, 500}, {600, 400});
     shared_->window = this;
 
     log_txt = new LogView(this);
@@ -86,17 +84,7 @@ DivergenceWindow::DivergenceWindow(QWidget* parent, FormReader read_form)
     connect(start_, &QPushButton::clicked, this, &DivergenceWindow::start_sweep);
     connect(close_, &QPushButton::clicked, this, &QWidget::close);
 
-    auto* buttons = new QHBoxLayout;
-    buttons->setSpacing(10); // 5 pixels each side of each button
-    buttons->addStretch(1);
-    buttons->addWidget(start_);
-    buttons->addWidget(close_);
-    buttons->addStretch(1);
-    auto* layout = new QVBoxLayout(this);
-    layout->setContentsMargins(5, 5, 5, 5);
-    layout->setSpacing(10);
-    layout->addWidget(log_txt, 1);
-    layout->addLayout(buttons);
+    lay_out_view_with_buttons(this, log_txt, {start_, close_});
 }
 
 void DivergenceWindow::closeEvent(QCloseEvent* event) {

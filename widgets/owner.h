@@ -1,4 +1,5 @@
 #pragma once
+#include <QString>
 #include <QWidget>
 
 namespace wing {
@@ -9,11 +10,14 @@ inline QWidget* owner_window(QWidget* w) {
     return w;
 }
 
-// Turns a widget into a top-level window owned by `parent`: it closes with its owner and frees
+// Turns a widget into a top-level window owned by its parent: it closes with its owner and frees
 // itself when closed.
-inline void make_owned_window(QWidget* w) {
+inline void make_owned_window(QWidget* w, const QString& title, QSize size, QSize minimum) {
     w->setWindowFlag(Qt::Window, true);
     w->setAttribute(Qt::WA_DeleteOnClose);
+    w->setWindowTitle(title);
+    w->resize(size);
+    w->setMinimumSize(minimum);
 }
 
 } // namespace wing

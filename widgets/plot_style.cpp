@@ -25,12 +25,16 @@ QCPGraph* draw_twist_line(QCPAxisRect* rect, std::span<const double> x, std::spa
     rect->setupFullAxesBox(true); // a closed frame around the data, labels on the left and bottom only
     rect->axis(QCPAxis::atBottom)->setLabel(kStationLabel);
     rect->axis(QCPAxis::atLeft)->setLabel(kThetaLabel);
+    show_grid(rect);
+    fit_ranges(graph);
+    return graph;
+}
+
+void show_grid(QCPAxisRect* rect) {
     for (QCPAxis* axis : {rect->axis(QCPAxis::atBottom), rect->axis(QCPAxis::atLeft)}) {
         axis->grid()->setVisible(true);
         axis->grid()->setPen(QPen(QColor(176, 176, 176), 0.8, Qt::SolidLine));
     }
-    fit_ranges(graph);
-    return graph;
 }
 
 void fit_ranges(QCPGraph* graph) {
@@ -45,6 +49,17 @@ void fit_ranges(QCPGraph* graph) {
             axis->setRange(r.lower - 0.05 * r.size(), r.upper + 0.05 * r.size()); // a little air round the data
         }
     }
+}
+
+QCustomPlot* make_plot_canvas(QWidget* parent, const QString& title) {
+    auto* canvas = new QCustomPlot(parent);
+    canvas->setObjectName("canvas");
+    canvas->resize(int(6 * canvas->logicalDpiX()), int(4 * canvas->logicalDpiY()));
+    canvas->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
+    canvas->setMinimumSize(1, 1);
+    canvas->plotLayout()->insertRow(0);
+    canvas->plotLayout()->addElement(0, 0, make_title(canvas, title, 11));
+    return canvas;
 }
 
 QCPTextElement* make_title(QCustomPlot* plot, const QString& text, double point_size) {

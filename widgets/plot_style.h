@@ -28,9 +28,16 @@ QColor to_qcolor(const Rgba& colour);
 QCPGraph* draw_twist_line(QCPAxisRect* rect, std::span<const double> x, std::span<const double> y,
                           const QColor& colour, double width_pt);
 
+// Solid light grid lines at the major ticks of the bottom and left axes.
+void show_grid(QCPAxisRect* rect);
+
 // Fits both axes of the graph to its data with 5 % to spare on each side; a range of zero width is
 // widened around its value.
 void fit_ranges(QCPGraph* graph);
+
+// The canvas of a window with one plot: six by four inches at the screen's scale until the window's
+// layout sizes it, white, with `title` above the plot.
+QCustomPlot* make_plot_canvas(QWidget* parent, const QString& title);
 
 // A title element for a plot cell, in the plot's title font.
 QCPTextElement* make_title(QCustomPlot* plot, const QString& text, double point_size);
