@@ -1,6 +1,10 @@
 #include "widgets/log_view.h"
 
+#include <QClipboard>
+#include <QContextMenuEvent>
+#include <QGuiApplication>
 #include <QKeyEvent>
+#include <QMenu>
 #include <QPainter>
 #include <QScrollBar>
 #include <QTimer>
@@ -179,7 +183,17 @@ void LogView::changeEvent(QEvent* e) {
     }
 }
 
+void LogView::contextMenuEvent(QContextMenuEvent* e) {
+    QMenu menu(this);
+    menu.addAction("Copy the whole log", this, [this] { QGuiApplication::clipboard()->setText(text()); });
+    menu.exec(e->globalPos());
+}
+
 void LogView::keyPressEvent(QKeyEvent* e) {
+    if (e->matches(QKeySequence::Copy)) {
+        QGuiApplication::clipboard()->setText(text());
+        return;
+    }
     QScrollBar* bar = verticalScrollBar();
     switch (e->key()) {
     case Qt::Key_Home: bar->setValue(0); break;

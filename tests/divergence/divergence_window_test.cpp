@@ -1,3 +1,4 @@
+#include <QClipboard>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QtTest>
@@ -308,6 +309,9 @@ private slots:
         view.append_line("short");
         QCOMPARE(view.line_count(), std::size_t(2));
         QCOMPARE(view.text(), QString::fromStdString(std::string(300, 'x') + "\nshort\n"));
+        // Ctrl+C copies the whole log.
+        QTest::keyClick(&view, Qt::Key_C, Qt::ControlModifier);
+        QCOMPARE(QGuiApplication::clipboard()->text(), view.text());
     }
 };
 
