@@ -31,9 +31,9 @@ class WindowSink : public SweepSink {
 public:
     explicit WindowSink(std::shared_ptr<DivergenceWindow::Shared> shared) : shared_(std::move(shared)) {}
 
-    bool write(const std::string& line) override {
+    bool write(std::string_view line) override {
         return hand_over([&](DivergenceWindow* w) {
-            w->log(std::string_view(line));
+            w->log(line);
             return true;
         });
     }

@@ -1,11 +1,19 @@
 #include "divergence/sweep.hpp"
 
 #include <fmt/format.h>
+#include <iterator>
 
 namespace wing {
 
+void format_step_line(std::string& out, double v, double tip) {
+    out.clear();
+    fmt::format_to(std::back_inserter(out), "V = {:8.2f} m/s   tip θ = {:10.4f}°", v, tip);
+}
+
 std::string sweep_step_line(double v, double tip) {
-    return fmt::format("V = {:8.2f} m/s   tip θ = {:10.4f}°", v, tip);
+    std::string line;
+    format_step_line(line, v, tip);
+    return line;
 }
 
 std::string divergence_text(double v) { return fmt::format("Divergence speed ≈ {:.2f} m/s", v); }
@@ -17,11 +25,16 @@ SweepEnd run_sweep(const std::function<double(double)>& tip_at, SweepSink& sink,
     double prev_tip = 1.0; // reference before the first step: a negative first tip counts
     series.V_list.clear();
     series.theta_list.clear();
+    // Room for the longest sweep: memory is only touched step by step, never copied on growth.
+    series.V_list.reserve(std::size_t(kSweepLimit));
+    series.theta_list.reserve(std::size_t(kSweepLimit));
 
     SweepEnd end;
+    std::string line; // one buffer for every step's line: a million steps, no allocation each
     for (;;) {
         const double tip = tip_at(V);
-        if (!sink.write(sweep_step_line(V, tip))) return SweepEnd::abandoned;
+        format_step_line(line, V, tip);
+        if (!sink.write(line)) return SweepEnd::abandoned;
         series.V_list.push_back(V);
         series.theta_list.push_back(tip);
         // Strictly negative: an exact zero (either sign) or a NaN never counts as a sign change.

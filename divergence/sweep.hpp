@@ -4,6 +4,7 @@
 
 #include <functional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "app/wing_params.hpp"
@@ -20,6 +21,7 @@ inline constexpr const char* kSweepFound = ">>> DIVERGENCE SPEED FOUND <<<";
 inline constexpr const char* kSweepStopped = "Stopped – no sign change up to 1 000 000 m/s";
 
 std::string sweep_step_line(double v, double tip);   // "V = {:8.2f} m/s   tip θ = {:10.4f}°"
+void format_step_line(std::string& out, double v, double tip); // the same into out, reusing its storage
 std::string divergence_text(double v);               // "Divergence speed ≈ {:.2f} m/s"
 
 // What a sweep does to the outside world. Each call is one hand-over to the GUI and returns only
@@ -28,7 +30,7 @@ std::string divergence_text(double v);               // "Divergence speed ≈ {:
 class SweepSink {
 public:
     virtual ~SweepSink() = default;
-    virtual bool write(const std::string& line) = 0;
+    virtual bool write(std::string_view line) = 0;
     virtual bool announce(const std::string& text) = 0;  // the "Divergence Speed" box, until dismissed
     virtual bool open_curve(const std::vector<double>& speeds, const std::vector<double>& tips) = 0;
 };

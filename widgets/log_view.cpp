@@ -34,7 +34,13 @@ LogView::LogView(QWidget* parent) : QAbstractScrollArea(parent) {
     setFocusPolicy(Qt::StrongFocus);
     viewport()->setBackgroundRole(QPalette::Base);
     viewport()->setAutoFillBackground(true);
-    lines_.reserve(1 << 16);
+    // Address space for a million lines up front: pages are only touched as lines arrive, and the
+    // index is never copied while a long sweep logs.
+    lines_.reserve(std::size_t(1) << 20);
+    flush_timer_ = new QTimer(this);
+    flush_timer_->setSingleShot(true);
+    flush_timer_->setInterval(kFrameMs);
+    connect(flush_timer_, &QTimer::timeout, this, &LogView::flush);
     changeEvent(nullptr);
 }
 
@@ -127,13 +133,10 @@ void LogView::append_line(std::string_view utf8) {
 }
 
 void LogView::schedule_flush() {
-    if (flush_pending_) return;
-    flush_pending_ = true;
-    QTimer::singleShot(kFrameMs, this, &LogView::flush);
+    if (!flush_timer_->isActive()) flush_timer_->start();
 }
 
 void LogView::flush() {
-    flush_pending_ = false;
     const int page = std::max(1, viewport()->height() / line_height_);
     QScrollBar* bar = verticalScrollBar();
     bar->setPageStep(page);

@@ -10,6 +10,8 @@
 #include <string_view>
 #include <vector>
 
+class QTimer;
+
 namespace wing {
 
 class LogView : public QAbstractScrollArea {
@@ -55,7 +57,7 @@ private:
     std::size_t longest_line_ = 0;       // in code points
     int line_height_ = 1;
     int char_width_ = 1;
-    bool flush_pending_ = false;
+    QTimer* flush_timer_;
 };
 
 } // namespace wing

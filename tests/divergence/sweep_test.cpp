@@ -16,9 +16,9 @@ struct RecordingSink : wing::SweepSink {
     std::size_t close_after = std::numeric_limits<std::size_t>::max();
 
     bool alive() { return ++handovers <= close_after; }
-    bool write(const std::string& line) override {
+    bool write(std::string_view line) override {
         if (!alive()) return false;
-        lines.push_back(line);
+        lines.emplace_back(line);
         return true;
     }
     bool announce(const std::string& text) override {
