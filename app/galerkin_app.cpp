@@ -10,6 +10,7 @@
 #include <QMouseEvent>
 #include <QPushButton>
 #include <QTextEdit>
+#include <QTimer>
 #include <QVBoxLayout>
 #include <iostream>
 #include <qcustomplot.h>
@@ -66,6 +67,21 @@ GalerkinApp::GalerkinApp() {
     right_ = new QFrame(central);
     build_right_pane(right_);
     columns->addWidget(right_, 1);
+
+    // The first plot ever drawn pays for loading fonts (the italic θ comes from a fallback face)
+    // and filling glyph caches. Pay it while the user reads the introduction, not on the first
+    // Calculate.
+    QTimer::singleShot(0, this, &GalerkinApp::warm_up_plotting);
+}
+
+void GalerkinApp::warm_up_plotting() {
+    QCustomPlot scratch;
+    scratch.resize(400, 300);
+    const double x[] = {0.0, 1.0}, y[] = {0.0, 1.0};
+    draw_twist_line(scratch.axisRect(), x, y, Qt::black, 3.0);
+    scratch.plotLayout()->insertRow(0);
+    scratch.plotLayout()->addElement(0, 0, make_title(&scratch, QString::fromStdString(speed_text(1.0)), 10));
+    scratch.toPixmap(400, 300);
 }
 
 GalerkinApp::~GalerkinApp() = default;

@@ -87,6 +87,7 @@ private:
     void open_logo_popup();
     bool eventFilter(QObject* watched, QEvent* event) override;
     void disconnect_click_hook();
+    void warm_up_plotting();
 
     QGridLayout* form_ = nullptr;
     QLabel* logo_lbl_ = nullptr;

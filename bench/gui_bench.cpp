@@ -20,7 +20,7 @@ int main(int argc, char** argv) {
     WingApplication app(argc, argv);
     auto* window = new GalerkinApp;
     window->show();
-    QTest::qWaitForWindowExposed(window);
+    (void)QTest::qWaitForWindowExposed(window);
     QCoreApplication::processEvents();
     const double startup_ms = ms_since(process_start);
 
