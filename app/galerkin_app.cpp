@@ -38,6 +38,8 @@ QFont arial(int points, bool bold = false) {
     return font;
 }
 
+QString qstring(std::string_view utf8) { return QString::fromUtf8(utf8.data(), qsizetype(utf8.size())); }
+
 // A grid cell's widget with the given space above and below (Qt layouts have no per-cell padding).
 QWidget* padded(QWidget* inner, int above, int below, int sides = 0) {
     auto* box = new QWidget;
@@ -106,11 +108,11 @@ void GalerkinApp::build_left_column(QWidget* left) {
 
     const QFontMetrics metrics(font());
     for (std::size_t i = 0; i < kParamCount; ++i) {
-        const ParamSpec& spec = kWingParams[i];
+        const ParamSpec& param = kWingParams[i];
         const int row = start_row_ + int(i);
-        auto* label = new QLabel(QString::fromUtf8(spec.label.data(), qsizetype(spec.label.size())));
-        auto* field = new QLineEdit(QString::fromUtf8(spec.initial.data(), qsizetype(spec.initial.size())));
-        field->setObjectName(QString::fromUtf8(spec.key.data(), qsizetype(spec.key.size())));
+        auto* label = new QLabel(qstring(param.label));
+        auto* field = new QLineEdit(qstring(param.initial));
+        field->setObjectName(qstring(param.key));
         // Twelve characters wide, plus the frame's own padding.
         field->setFixedWidth(metrics.horizontalAdvance(QString(12, QLatin1Char('0'))) + 12);
         auto* label_box = new QWidget;
@@ -119,7 +121,7 @@ void GalerkinApp::build_left_column(QWidget* left) {
         label_layout->addWidget(label, 0, Qt::AlignRight | Qt::AlignVCenter);
         form_->addWidget(label_box, row, 0, Qt::AlignRight);
         form_->addWidget(padded(field, 4, 4, 4), row, 1, Qt::AlignHCenter);
-        entries.emplace_back(std::string(spec.key), field);
+        entries.emplace_back(std::string(param.key), field);
     }
 
     auto* control = new QLabel("Control");
