@@ -206,7 +206,9 @@ void GalerkinApp::build_right_pane(QFrame* right) {
     banner.setColor(QPalette::WindowText, Qt::black);
     calc_label->setPalette(banner);
     calc_label->hide();
-    stack->addWidget(calc_label, 0, 0);
+    // The banner lies over the whole pane, margins included, so it stays out of the layout and
+    // follows the pane's size by itself.
+    right->installEventFilter(this);
 
     fig = new QCustomPlot(right);
     canvas = fig;
@@ -222,6 +224,7 @@ void GalerkinApp::build_right_pane(QFrame* right) {
 }
 
 bool GalerkinApp::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == right_ && event->type() == QEvent::Resize) calc_label->setGeometry(right_->rect());
     if (watched == logo_lbl_ && event->type() == QEvent::MouseButtonPress &&
         static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton) {
         open_logo_popup();
@@ -313,7 +316,7 @@ void GalerkinApp::calculate() {
     calc_label->show();
     calc_label->raise();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
-    calc_label->setGeometry(right_->contentsRect());
+    calc_label->setGeometry(right_->rect());
     right_->repaint();
 
     const std::vector<double> speeds = speed_series(params[Param::V], n_graphs);

@@ -190,7 +190,7 @@ private slots:
             QCOMPARE(box.text, QString("Not a number: '0,25'"));
         }
         if (actions.contains("fail")) QVERIFY(err.text().find("Calculate stopped:") != std::string::npos);
-        if (app->calc_label->isVisible()) QCOMPARE(app->calc_label->geometry().size(), app->canvas->parentWidget()->contentsRect().size());
+        if (app->calc_label->isVisible()) QCOMPARE(app->calc_label->geometry(), app->canvas->parentWidget()->rect());
     }
 
     void calculateSeries_data() {
