@@ -225,13 +225,9 @@ void GalerkinApp::build_right_pane(QFrame* right) {
 
 bool GalerkinApp::eventFilter(QObject* watched, QEvent* event) {
     if (watched == right_ && event->type() == QEvent::Resize) calc_label->setGeometry(right_->rect());
-    if (watched == logo_lbl_ && event->type() == QEvent::MouseButtonPress &&
-        static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton) {
-        open_logo_popup();
-        return true;
-    }
     // A double click's second press arrives as a double-click event: it opens one more viewer too.
-    if (watched == logo_lbl_ && event->type() == QEvent::MouseButtonDblClick &&
+    if (watched == logo_lbl_ &&
+        (event->type() == QEvent::MouseButtonPress || event->type() == QEvent::MouseButtonDblClick) &&
         static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton) {
         open_logo_popup();
         return true;

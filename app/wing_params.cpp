@@ -117,9 +117,9 @@ std::variant<double, ReadFailure> read_number(std::string_view text) {
         // Out of range either way: decide by the decimal exponent of the leading significant digit.
         long long lead = 0; // position of the first non-zero digit relative to the point
         const std::size_t point = plain.find('.');
-        const std::size_t mantissa_end = plain.find('e');
+        const std::size_t mantissa_end = std::min(plain.find('e'), plain.size());
         const std::size_t int_end = point == std::string::npos ? mantissa_end : point;
-        for (std::size_t i = 0; i < std::min(mantissa_end, plain.size()); ++i) {
+        for (std::size_t i = 0; i < mantissa_end; ++i) {
             if (plain[i] == '.' || plain[i] == '0') continue;
             lead = i < int_end ? static_cast<long long>(int_end - i) : -static_cast<long long>(i - int_end - 1);
             break;

@@ -34,14 +34,12 @@ public:
     bool write(std::string_view line) override {
         return hand_over([&](DivergenceWindow* w) {
             w->log(line);
-            return true;
         });
     }
 
     bool announce(const std::string& text) override {
         return hand_over([&](DivergenceWindow* w) {
             QMessageBox::information(owner_window(w), "Divergence Speed", QString::fromStdString(text));
-            return true;
         });
     }
 
@@ -49,7 +47,6 @@ public:
         return hand_over([&](DivergenceWindow* w) {
             auto* curve = new DivergenceGraphWindow(w, speeds, tips);
             curve->show();
-            return true;
         });
     }
 
@@ -59,9 +56,9 @@ private:
         bool carried_out = false;
         run_on_gui_thread([&] {
             if (shared_->closed || !shared_->window) return;
-            carried_out = action(shared_->window.data());
+            action(shared_->window.data());
             // The window may have been closed while a box was open: then the sweep ends here.
-            carried_out = carried_out && !shared_->closed && shared_->window;
+            carried_out = !shared_->closed && shared_->window;
         });
         return carried_out;
     }

@@ -63,8 +63,6 @@ LanczosImage::LanczosImage(const std::string& path) : impl_(std::make_unique<Imp
 }
 
 LanczosImage::~LanczosImage() = default;
-LanczosImage::LanczosImage(LanczosImage&&) noexcept = default;
-LanczosImage& LanczosImage::operator=(LanczosImage&&) noexcept = default;
 
 int LanczosImage::width() const { return impl_->width; }
 int LanczosImage::height() const { return impl_->height; }
@@ -74,7 +72,12 @@ QImage LanczosImage::scaled(int w, int h) const {
         throw ImageError("cannot rescale the image to " + std::to_string(w) + " x " + std::to_string(h) + " pixels");
     QImage image(w, h, impl_->bands == 4 ? QImage::Format_RGBA8888_Premultiplied : QImage::Format_RGB888);
     if (image.isNull()) throw ImageError("no memory for an image of " + std::to_string(w) + " x " + std::to_string(h));
-    resample_lanczos3(impl_->pixels.data(), impl_->width, impl_->height, impl_->width * impl_->bands, impl_->bands,
+    const int row = impl_->width * impl_->bands;
+    if (w == impl_->width && h == impl_->height) { // the full-size image itself
+        for (int y = 0; y < h; ++y) std::memcpy(image.scanLine(y), impl_->pixels.data() + std::size_t(y) * row, row);
+        return image;
+    }
+    resample_lanczos3(impl_->pixels.data(), impl_->width, impl_->height, row, impl_->bands,
                       image.bits(), w, h, int(image.bytesPerLine()));
     return image;
 }

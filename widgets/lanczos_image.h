@@ -22,8 +22,6 @@ public:
     // decoded.
     explicit LanczosImage(const std::string& path);
     ~LanczosImage();
-    LanczosImage(LanczosImage&&) noexcept;
-    LanczosImage& operator=(LanczosImage&&) noexcept;
 
     int width() const;
     int height() const;

@@ -41,7 +41,7 @@ LogView::LogView(QWidget* parent) : QAbstractScrollArea(parent) {
     flush_timer_->setSingleShot(true);
     flush_timer_->setInterval(kFrameMs);
     connect(flush_timer_, &QTimer::timeout, this, &LogView::flush);
-    changeEvent(nullptr);
+    update_metrics();
 }
 
 std::string_view LogView::line_view(std::size_t i) const {
@@ -67,7 +67,6 @@ std::vector<std::string_view> LogView::wrap(std::string_view s, int cols) {
     std::vector<std::string_view> rows;
     cols = std::max(cols, 1);
     while (code_points(s) > std::size_t(cols)) {
-        // Byte offset just past `cols` code points.
         // Byte offset of the first code point that does not fit.
         std::size_t cut = 0;
         for (int n = 0; cut < s.size(); ++cut) {
@@ -115,17 +114,12 @@ void LogView::append_line(std::string_view utf8) {
     lines_.push_back(LineRef{std::uint32_t(blocks_.size() - 1), std::uint32_t(block_used_), std::uint32_t(utf8.size())});
     block_used_ += utf8.size();
     const std::size_t length = code_points(utf8);
-    if (length > longest_line_) {
-        longest_line_ = length;
-        if (row_before_.empty() && longest_line_ > std::size_t(columns())) {
-            rebuild_rows();
-            schedule_flush();
-            return;
-        }
-    }
+    longest_line_ = std::max(longest_line_, length);
     if (!row_before_.empty()) {
         row_before_.push_back(total_rows_);
         total_rows_ += rows_of(utf8);
+    } else if (longest_line_ > std::size_t(columns())) {
+        rebuild_rows(); // the first line that wraps: count rows line by line from now on
     } else {
         total_rows_ = line_count();
     }
@@ -178,12 +172,14 @@ void LogView::resizeEvent(QResizeEvent* e) {
     flush();
 }
 
+void LogView::update_metrics() {
+    line_height_ = std::max(1, fontMetrics().lineSpacing());
+    char_width_ = std::max(1, fontMetrics().horizontalAdvance(QLatin1Char('0')));
+}
+
 void LogView::changeEvent(QEvent* e) {
-    if (e) QAbstractScrollArea::changeEvent(e);
-    if (!e || e->type() == QEvent::FontChange) {
-        line_height_ = std::max(1, fontMetrics().lineSpacing());
-        char_width_ = std::max(1, fontMetrics().horizontalAdvance(QLatin1Char('0')));
-    }
+    QAbstractScrollArea::changeEvent(e);
+    if (e->type() == QEvent::FontChange) update_metrics();
 }
 
 void LogView::contextMenuEvent(QContextMenuEvent* e) {

@@ -43,6 +43,7 @@ private:
     void schedule_flush();
     void flush();
     int columns() const;
+    void update_metrics();
 
     // The text lives in blocks of a mebibyte that are never moved, so a growing log never stalls
     // the GUI thread copying what it already holds; each line lies whole within one block.
