@@ -17,7 +17,7 @@
 
 #include "app/plot_grid.h"
 #include "app/resources.hpp"
-#include "app/text_format.hpp"
+#include "core/text_format.hpp"
 #include "detail/logo_popup.h"
 #include "detail/pop_out_window.h"
 #include "divergence/divergence_window.h"

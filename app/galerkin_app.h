@@ -14,8 +14,8 @@
 #include <variant>
 #include <vector>
 
-#include "app/plot_series.hpp"
-#include "app/wing_params.hpp"
+#include "core/plot_series.hpp"
+#include "core/wing_params.hpp"
 
 class QCPAxisRect;
 class QCustomPlot;

@@ -6,8 +6,8 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-#include "app/text_format.hpp"
-#include "detail/csv_export.hpp"
+#include "core/text_format.hpp"
+#include "core/csv_export.hpp"
 #include "detail/data_table.hpp"
 #include "widgets/fixed_font.h"
 #include "widgets/owner.h"

@@ -4,7 +4,7 @@
 #include <QVBoxLayout>
 #include <qcustomplot.h>
 
-#include "app/text_format.hpp"
+#include "core/text_format.hpp"
 #include "detail/data_popup.h"
 #include "widgets/navigation_toolbar.h"
 #include "widgets/owner.h"

@@ -10,7 +10,7 @@
 #include <vector>
 #include <variant>
 
-#include "app/wing_params.hpp"
+#include "core/wing_params.hpp"
 
 class QPushButton;
 

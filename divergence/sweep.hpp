@@ -7,7 +7,7 @@
 #include <string_view>
 #include <vector>
 
-#include "app/wing_params.hpp"
+#include "core/wing_params.hpp"
 
 namespace wing {
 

@@ -5,7 +5,7 @@
 #include <cstring>
 #include <vector>
 
-#include "detail/lanczos_resample.hpp"
+#include "widgets/lanczos_resample.hpp"
 #include "widgets/lanczos_image.h"
 
 namespace wing {

@@ -3,7 +3,7 @@
 #include <cmath>
 #include <qcustomplot.h>
 
-#include "app/plot_series.hpp"
+#include "core/plot_series.hpp"
 
 namespace wing {
 

@@ -1,4 +1,4 @@
-#include "app/text_format.hpp"
+#include "core/text_format.hpp"
 #include "detail/data_table.hpp"
 #include "divergence/sweep.hpp"
 

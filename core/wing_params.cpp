@@ -1,4 +1,4 @@
-#include "app/wing_params.hpp"
+#include "core/wing_params.hpp"
 
 #include <charconv>
 #include <cmath>

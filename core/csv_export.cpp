@@ -1,4 +1,4 @@
-#include "detail/csv_export.hpp"
+#include "core/csv_export.hpp"
 
 #include <cerrno>
 #include <cstdio>

@@ -1,4 +1,4 @@
-#include "app/plot_series.hpp"
+#include "core/plot_series.hpp"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "detail/csv_export.hpp"
+#include "core/csv_export.hpp"
 #include "solver/galerkin.hpp"
 
 #include <fmt/format.h>

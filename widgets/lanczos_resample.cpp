@@ -1,4 +1,4 @@
-#include "detail/lanczos_resample.hpp"
+#include "widgets/lanczos_resample.hpp"
 
 #include <algorithm>
 #include <cassert>
