@@ -1,0 +1,47 @@
+#pragma once
+// The subcommands of wingdiv, free of argument parsing: each writes its result to an Output and returns
+// the process's exit status. Failures are thrown (InputError, SolverError, OutputError).
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "cli/output.hpp"
+#include "core/wing_params.hpp"
+
+namespace wing::cli {
+
+// Exit statuses.
+inline constexpr int kExitOk = 0;
+inline constexpr int kExitNoSignChange = 1; // a sweep that found no sign change up to the limit
+inline constexpr int kExitBadInput = 2;
+inline constexpr int kExitSolverFailure = 3;
+inline constexpr int kExitOutputFailure = 4;
+
+// The twist at one speed: the very bytes of the data table's CSV export.
+int twist_at(const WingParams& params, double v, Output& out);
+
+// The twist of every speed of the plot grid (`graphs` speeds up to V) as one CSV table.
+int twist_series(const WingParams& params, Output& out);
+
+// The stepped divergence sweep: the sweep window's log lines from the first step on, or with csv the
+// speed and tip twist of every step.
+int sweep(const WingParams& params, bool csv, Output& out);
+
+// The divergence analysis: two-term root, Ritz series up to `terms`, converged and closed-form values.
+int divergence(const WingParams& params, int terms, bool json, Output& out);
+
+// One varied key: `count` values evenly spaced from `from` to `to`, both included.
+struct Variation {
+    Param key;
+    double from, to;
+    long count;
+};
+Variation parse_variation(const std::string& text); // "KEY=FROM:TO:COUNT"; throws InputError
+
+// The cartesian grid of the variations: one CSV row per point with the two-term divergence speed and,
+// when terms is set, the converged one. progress is called now and then with the fraction done.
+int study(const WingParams& params, const std::vector<Variation>& vary, std::optional<int> terms, Output& out,
+          bool show_progress);
+
+} // namespace wing::cli

@@ -1,0 +1,46 @@
+#pragma once
+// The wing of a command-line run: the thirteen texts of the form, filled from the defaults, then from a
+// file of `key = value` lines, then from the command line, and read by the form's own number reader.
+
+#include <array>
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+
+#include "core/wing_params.hpp"
+
+namespace wing::cli {
+
+// Refused input: an unknown key, an unreadable number, a file that cannot be read. what() is one line
+// that names the key, the text or the file.
+class InputError : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+// The texts of the thirteen parameters, in table order, before they are read as numbers.
+class InputTexts {
+public:
+    InputTexts(); // the form's initial texts
+
+    // Reads `key = value` lines from a file. Blank lines and lines starting with '#' are skipped, and
+    // a '#' after the value starts a comment. Throws InputError naming the file (and line) on failure.
+    void read_file(const std::string& path);
+    void set(std::string_view key, std::string text); // throws InputError for an unknown key
+    const std::string& text(Param p) const { return texts_[std::size_t(p)]; }
+
+    // All thirteen read as numbers. Throws InputError naming the key and the text.
+    WingParams read() const;
+
+private:
+    std::array<std::string, kParamCount> texts_;
+};
+
+// Index of a parameter key, or nothing for an unknown key.
+std::optional<Param> find_param(std::string_view key);
+
+// One number read as the form reads it; `what` names it in the failure (an option or a key).
+double read_value(std::string_view what, std::string_view text);
+
+} // namespace wing::cli

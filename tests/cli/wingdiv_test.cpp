@@ -1,0 +1,356 @@
+// Drives the real wingdiv executable: its output, its exit status and its one-line failures.
+
+#include <gtest/gtest.h>
+
+#include <fmt/format.h>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <vector>
+
+#include "core/csv_export.hpp"
+#include "core/wing_params.hpp"
+#include "divergence/sweep.hpp"
+#include "solver/divergence.hpp"
+#include "solver/galerkin.hpp"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+struct Outcome {
+    int status = -1;
+    std::string out, err;
+};
+
+std::string slurp(const fs::path& p) {
+    std::ifstream in(p, std::ios::binary);
+    std::ostringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+// Runs wingdiv with args in `dir`, standard output and error captured in files.
+Outcome wingdiv(const std::vector<std::string>& args, const fs::path& dir = fs::temp_directory_path()) {
+    // CTest runs the cases side by side: each run gets files of its own.
+    static int counter = 0;
+    const std::string stem = fmt::format("wingdiv_{}_{}", getpid(), counter++);
+    const fs::path out = fs::temp_directory_path() / (stem + ".out"), err = fs::temp_directory_path() / (stem + ".err");
+    const pid_t pid = fork();
+    if (pid == 0) {
+        if (chdir(dir.c_str()) != 0) _exit(127);
+        if (!freopen(out.c_str(), "w", stdout) || !freopen(err.c_str(), "w", stderr)) _exit(127);
+        std::vector<char*> argv{const_cast<char*>(WINGDIV)};
+        for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+        argv.push_back(nullptr);
+        execv(WINGDIV, argv.data());
+        _exit(127);
+    }
+    int wstatus = 0;
+    waitpid(pid, &wstatus, 0);
+    Outcome r;
+    r.status = WIFEXITED(wstatus) ? WEXITSTATUS(wstatus) : -1;
+    r.out = slurp(out);
+    r.err = slurp(err);
+    fs::remove(out);
+    fs::remove(err);
+    return r;
+}
+
+std::vector<std::string> lines_of(const std::string& text, char end = '\n') {
+    std::vector<std::string> lines;
+    std::string line;
+    std::istringstream in(text);
+    while (std::getline(in, line, end)) lines.push_back(line);
+    return lines;
+}
+
+bool one_line(const std::string& text) { return !text.empty() && text.back() == '\n' && text.find('\n') == text.size() - 1; }
+
+// A wing as options, and the same wing as the form's numbers.
+struct Wing {
+    const char* name;
+    std::vector<std::string> options;
+    friend void PrintTo(const Wing& w, std::ostream* os) { *os << w.name; }
+};
+
+wing::WingParams params_of(const Wing& w) {
+    auto texts = wing::initial_texts();
+    for (std::size_t i = 0; i + 1 < w.options.size(); i += 2)
+        for (std::size_t k = 0; k < wing::kParamCount; ++k)
+            if ("--" + std::string(wing::kWingParams[k].key) == w.options[i]) texts[k] = w.options[i + 1];
+    return std::get<wing::WingParams>(wing::read_params(texts));
+}
+
+const std::vector<Wing> kWings = {
+    {"defaults", {}},
+    {"uniform", {"--l1", "0"}},
+    {"stiff_long", {"--b2", "7.5", "--G", "45", "--alpha_deg", "2.5", "--Cmac", "-0.02"}},
+};
+
+class PerWing : public testing::TestWithParam<Wing> {};
+
+// The CSV of one speed is the data table's export, byte for byte.
+TEST_P(PerWing, TwistAtOneSpeedIsTheExportFile) {
+    for (const char* v : {"50", "150.5", "300"}) {
+        auto args = GetParam().options;
+        args.insert(args.begin(), "twist");
+        args.insert(args.end(), {"--V", v});
+        const Outcome r = wingdiv(args);
+        ASSERT_EQ(r.status, 0) << r.err;
+        EXPECT_EQ(r.err, "");
+        const double speed = std::stod(v);
+        const auto series = wing::galerkin_solution(params_of(GetParam()).solver_inputs(speed));
+        EXPECT_EQ(r.out, wing::csv_content(speed, series.x, series.y)) << v;
+    }
+}
+
+// Every speed of the plot grid, eleven stations each, under one header.
+TEST_P(PerWing, TwistSeriesHasEverySpeedOfTheGrid) {
+    auto args = GetParam().options;
+    args.insert(args.begin(), "twist");
+    args.insert(args.end(), {"--graphs", "4"});
+    const Outcome r = wingdiv(args);
+    ASSERT_EQ(r.status, 0) << r.err;
+    const auto rows = lines_of(r.out);
+    ASSERT_EQ(rows.size(), 1u + 4u * 11u);
+    EXPECT_EQ(rows[0], "V [m/s],y [m],θ [°]\r");
+    const auto params = params_of(GetParam());
+    const auto tip = wing::galerkin_solution(params.solver_inputs(225.0)).y.back();
+    EXPECT_EQ(rows[3 * 11], fmt::format("225.000000,{:.6f},{:.6f}\r", params[wing::Param::b2], tip));
+}
+
+// A sink that records what the sweep window would log.
+struct Recorder : wing::SweepSink {
+    std::vector<std::string> lines;
+    bool write(std::string_view line) override {
+        lines.emplace_back(line);
+        return true;
+    }
+    bool announce(const std::string&) override { return true; }
+    bool open_curve(const std::vector<double>&, const std::vector<double>&) override { return true; }
+};
+
+// The sweep prints the window's log from the first step on, line for line.
+TEST_P(PerWing, SweepPrintsTheWindowsLogLines) {
+    auto args = GetParam().options;
+    args.insert(args.begin(), "sweep");
+    const Outcome r = wingdiv(args);
+    EXPECT_EQ(r.status, 0) << r.err;
+    Recorder window;
+    wing::SweepSeries series;
+    wing::run_sweep(wing::solver_tip(params_of(GetParam())), window, series);
+    ASSERT_EQ(window.lines.front(), wing::kSweepStarting);
+    std::string expected;
+    for (std::size_t i = 1; i < window.lines.size(); ++i) expected += window.lines[i] + "\n";
+    EXPECT_EQ(r.out, expected);
+}
+
+TEST_P(PerWing, SweepCsvHasEveryStep) {
+    auto args = GetParam().options;
+    args.insert(args.begin(), {"sweep", "--csv"});
+    const Outcome r = wingdiv(args);
+    EXPECT_EQ(r.status, 0) << r.err;
+    Recorder window;
+    wing::SweepSeries series;
+    wing::run_sweep(wing::solver_tip(params_of(GetParam())), window, series);
+    const auto rows = lines_of(r.out);
+    ASSERT_EQ(rows.size(), series.V_list.size() + 1);
+    EXPECT_EQ(rows[0], "V [m/s],tip θ [°]\r");
+    EXPECT_EQ(rows.back(), fmt::format("{:.6f},{:.6f}\r", series.V_list.back(), series.theta_list.back()));
+}
+
+// The analysis as a table and as JSON: the two-term root, where the sweep reports, the series.
+TEST_P(PerWing, DivergenceTableAndJson) {
+    const auto in = params_of(GetParam()).solver_inputs(300.0);
+    const wing::DivergenceAnalysis a = wing::analyse_divergence(in);
+    const auto& two = std::get<wing::TwoTermDivergence>(a.two_term);
+
+    auto args = GetParam().options;
+    args.insert(args.begin(), "divergence");
+    const Outcome table = wingdiv(args);
+    ASSERT_EQ(table.status, 0) << table.err;
+    EXPECT_NE(table.out.find(fmt::format("{:.6f} m/s", two.V_D)), std::string::npos) << table.out;
+    EXPECT_NE(table.out.find(fmt::format("sweep reports at {:>9}", *a.sweep_reports)), std::string::npos);
+    EXPECT_NE(table.out.find(fmt::format("{:.6f} m/s ({} terms)", a.converged->V_D, a.converged->terms)),
+              std::string::npos);
+
+    args.push_back("--json");
+    const Outcome json = wingdiv(args);
+    ASSERT_EQ(json.status, 0) << json.err;
+    EXPECT_TRUE(one_line(json.out));
+    // Shortest round-trip digits: the text reads back as the very same double.
+    EXPECT_NE(json.out.find(fmt::format("\"V_D\": {}, \"sweep_reports\": {}", two.V_D, *a.sweep_reports)),
+              std::string::npos) << json.out;
+    EXPECT_NE(json.out.find(fmt::format("\"converged\": {{\"terms\": {}, \"q_D\": {}, \"V_D\": {}}}",
+                                        a.converged->terms, a.converged->q_D, a.converged->V_D)),
+              std::string::npos);
+    const bool uniform = params_of(GetParam())[wing::Param::l1] == 0.0;
+    EXPECT_EQ(json.out.find("\"closed_form\": null") == std::string::npos, uniform) << json.out;
+}
+
+INSTANTIATE_TEST_SUITE_P(Wings, PerWing, testing::ValuesIn(kWings),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST(Divergence, NoneSaysWhy) {
+    const Outcome json = wingdiv({"divergence", "--e", "-0.1", "--json", "--terms", "4"});
+    ASSERT_EQ(json.status, 0) << json.err;
+    EXPECT_NE(json.out.find("\"divergence\": false, \"reason\": \"ag·e < 0"), std::string::npos) << json.out;
+    EXPECT_NE(json.out.find("{\"terms\": 4, \"q_D\": null, \"V_D\": null}]"), std::string::npos) << json.out;
+    const Outcome text = wingdiv({"divergence", "--e", "0"});
+    EXPECT_EQ(text.out.rfind("No divergence: ag·e = 0", 0), 0u) << text.out;
+}
+
+// A grid of two varied keys, the last varying fastest, with both speeds in every row.
+TEST(Study, CartesianGrid) {
+    const Outcome r = wingdiv({"study", "--vary", "l1=0:0.06:3", "--vary", "e=0.2:0.3:2", "--terms", "8"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    const auto rows = lines_of(r.out);
+    ASSERT_EQ(rows.size(), 7u);
+    EXPECT_EQ(rows[0], "l1,e,V_D two-term [m/s],V_D 8 terms [m/s]\r");
+    std::size_t row = 1;
+    for (const double l1 : {0.0, 0.03, 0.06})
+        for (const double e : {0.2, 0.3}) {
+            auto params = params_of(kWings[0]);
+            params[wing::Param::l1] = l1;
+            params[wing::Param::e] = e;
+            const auto in = params.solver_inputs(300.0);
+            const auto two = std::get<wing::TwoTermDivergence>(wing::two_term_divergence(in));
+            const auto ritz = std::get<wing::RitzDivergence>(wing::ritz_divergence(in, 8));
+            EXPECT_EQ(rows[row++], fmt::format("{:.6f},{:.6f},{:.6f},{:.6f}\r", l1, e, two.V_D, ritz.V_D));
+        }
+}
+
+// Points without divergence and points outside the model say so in their row.
+TEST(Study, RowsSayWhatHappened) {
+    const Outcome r = wingdiv({"study", "--vary", "e=-0.1:0.1:3", "--vary", "l1=0.1:0.2:2"});
+    EXPECT_EQ(r.status, 3);
+    const auto rows = lines_of(r.out);
+    ASSERT_EQ(rows.size(), 7u);
+    EXPECT_NE(rows[1].find("no divergence: ag·e < 0"), std::string::npos) << rows[1];
+    EXPECT_NE(rows[2].find("failed: "), std::string::npos) << rows[2];
+    EXPECT_TRUE(one_line(r.err)) << r.err;
+}
+
+TEST(Sweep, WithoutLoadRunsToTheLimitAndExitsOne) {
+    const Outcome r = wingdiv({"sweep", "--Cmac", "0", "--alpha_deg", "0"});
+    EXPECT_EQ(r.status, 1);
+    const auto rows = lines_of(r.out);
+    ASSERT_EQ(rows.size(), 1'000'001u);
+    EXPECT_EQ(rows.front(), "V =     1.00 m/s   tip θ =     0.0000°");
+    EXPECT_EQ(rows.back(), wing::kSweepStopped);
+}
+
+TEST(Sweep, NegativeFirstTipStopsAtOneMetrePerSecond) {
+    const Outcome r = wingdiv({"sweep", "--alpha_deg=1"});
+    EXPECT_EQ(r.status, 0);
+    const auto rows = lines_of(r.out);
+    ASSERT_EQ(rows.size(), 3u);
+    EXPECT_EQ(rows[2], "Divergence speed ≈ 1.00 m/s");
+}
+
+// Options on the command line override the file; comments and blank lines are skipped.
+TEST(Params, FileThenCommandLine) {
+    const fs::path dir = fs::temp_directory_path() / fmt::format("wingdiv_params_{}", getpid());
+    fs::create_directories(dir);
+    {
+        std::ofstream f(dir / "wing.txt");
+        f << "# a wing\n\nb2 = 6.0\nalpha_deg = 3   # degrees\nl1=0.05\n";
+    }
+    const Outcome r = wingdiv({"twist", "--params", "wing.txt", "--l1", "0.04", "--V", "100"}, dir);
+    ASSERT_EQ(r.status, 0) << r.err;
+    auto texts = wing::initial_texts();
+    texts[std::size_t(wing::Param::b2)] = "6.0";
+    texts[std::size_t(wing::Param::alpha_deg)] = "3";
+    texts[std::size_t(wing::Param::l1)] = "0.04";
+    const auto params = std::get<wing::WingParams>(wing::read_params(texts));
+    const auto series = wing::galerkin_solution(params.solver_inputs(100.0));
+    EXPECT_EQ(r.out, wing::csv_content(100.0, series.x, series.y));
+}
+
+// Every failure: one line on standard error, nothing on standard output, its own exit status.
+struct Failure {
+    const char* name;
+    std::vector<std::string> args;
+    int status;
+    const char* names; // what the line must name
+    friend void PrintTo(const Failure& f, std::ostream* os) { *os << f.name; }
+};
+
+class Failures : public testing::TestWithParam<Failure> {};
+
+TEST_P(Failures, OneLineAndItsStatus) {
+    const fs::path dir = fs::temp_directory_path() / fmt::format("wingdiv_failures_{}", getpid());
+    fs::create_directories(dir);
+    {
+        std::ofstream f(dir / "unknown.txt");
+        f << "b2 = 5\nspan = 3\n";
+        std::ofstream g(dir / "bad.txt");
+        g << "b2 = five\n";
+    }
+    const Outcome r = wingdiv(GetParam().args, dir);
+    EXPECT_EQ(r.status, GetParam().status);
+    EXPECT_EQ(r.out, "");
+    EXPECT_TRUE(one_line(r.err)) << r.err;
+    EXPECT_NE(r.err.find(GetParam().names), std::string::npos) << r.err;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cli, Failures,
+    testing::ValuesIn(std::vector<Failure>{
+        {"unknown_option", {"twist", "--span", "3"}, 2, "--span"},
+        {"unreadable_number", {"twist", "--b2", "5,0"}, 2, "'5,0'"},
+        {"unreadable_speed", {"twist", "--V", "fast"}, 2, "'fast'"},
+        {"missing_file", {"sweep", "--params", "nowhere.txt"}, 2, "nowhere.txt"},
+        {"unknown_key_in_file", {"divergence", "--params", "unknown.txt"}, 2, "span"},
+        {"unreadable_in_file", {"twist", "--params", "bad.txt"}, 2, "'five'"},
+        {"graphs_out_of_range", {"twist", "--graphs", "17"}, 2, "1-16"},
+        {"no_subcommand", {}, 2, "subcommand"},
+        {"bad_variation", {"study", "--vary", "b2=1:2"}, 2, "b2=1:2"},
+        {"unknown_varied_key", {"study", "--vary", "span=1:2:3"}, 2, "span"},
+        {"singular_system", {"twist", "--V", "0", "--G", "0"}, 3, "singular"},
+        {"unwritable_output", {"twist", "-o", "no/such/dir/out.csv"}, 4, "No such file or directory"},
+    }),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// A failed run leaves no file behind that could pass for a result.
+TEST(Output, FailedRunLeavesNoFile) {
+    const fs::path dir = fs::temp_directory_path() / fmt::format("wingdiv_output_{}", getpid());
+    fs::create_directories(dir);
+    fs::remove(dir / "out.csv");
+    const Outcome r = wingdiv({"twist", "--V", "0", "--G", "0", "-o", "out.csv"}, dir);
+    EXPECT_EQ(r.status, 3);
+    EXPECT_FALSE(fs::exists(dir / "out.csv"));
+    const Outcome ok = wingdiv({"twist", "--V", "10", "-o", "out.csv"}, dir);
+    EXPECT_EQ(ok.status, 0);
+    EXPECT_EQ(ok.out, "");
+    const auto series = wing::galerkin_solution(params_of(kWings[0]).solver_inputs(10.0));
+    EXPECT_EQ(slurp(dir / "out.csv"), wing::csv_content(10.0, series.x, series.y));
+}
+
+TEST(Help, EverySubcommandAndTheVersion) {
+    for (const char* sub : {"twist", "sweep", "divergence", "study"}) {
+        const Outcome r = wingdiv({sub, "--help"});
+        EXPECT_EQ(r.status, 0) << sub;
+        EXPECT_NE(r.out.find("--ag"), std::string::npos) << sub;
+    }
+    const Outcome v = wingdiv({"--version"});
+    EXPECT_EQ(v.status, 0);
+    EXPECT_TRUE(one_line(v.out)) << v.out;
+}
+
+// The command-line program stands on the pure core: no GUI library is loaded.
+TEST(Linkage, NoQt) {
+    const fs::path listing = fs::temp_directory_path() / fmt::format("wingdiv_ldd_{}.txt", getpid());
+    ASSERT_EQ(std::system(("ldd " + std::string(WINGDIV) + " > " + listing.string()).c_str()), 0);
+    const std::string libs = slurp(listing);
+    EXPECT_NE(libs.find("libc.so"), std::string::npos);
+    EXPECT_EQ(libs.find("Qt"), std::string::npos) << libs;
+    EXPECT_EQ(libs.find("vips"), std::string::npos) << libs;
+}
+
+} // namespace
