@@ -1,5 +1,7 @@
 #include "solver/galerkin.hpp"
 
+#include "solver/gauss_legendre.hpp"
+
 #include <Eigen/LU>
 #include <cmath>
 #include <numbers>
@@ -7,25 +9,11 @@
 namespace wing {
 namespace {
 
-// 5-point Gauss-Legendre rule on [0, 1]: exact for polynomials up to degree 9, and the highest
+// The 5-point Gauss-Legendre rule is exact for polynomials up to degree 9, and the highest
 // integrand here (the aerodynamic term C·φj·φi with a tapered section) has degree 8. A 4-point rule
 // (exact to degree 7) would not be exact.
-struct Node {
-    double u;
-    double w;
-};
-constexpr double kR1 = 0.5384693101056830910363144207002088; // roots of P5 on [-1, 1]
-constexpr double kR2 = 0.9061798459386639927976268782993929;
-constexpr double kW0 = 0.5688888888888888888888888888888889;
-constexpr double kW1 = 0.4786286704993664680412915148356382;
-constexpr double kW2 = 0.2369268850561890875103328428111141;
-constexpr std::array<Node, 5> kNodes{{
-    {0.5 * (1.0 - kR2), 0.5 * kW2},
-    {0.5 * (1.0 - kR1), 0.5 * kW1},
-    {0.5, 0.5 * kW0},
-    {0.5 * (1.0 + kR1), 0.5 * kW1},
-    {0.5 * (1.0 + kR2), 0.5 * kW2},
-}};
+using gauss::Node;
+constexpr const auto& kNodes = gauss::kRule5;
 
 constexpr double kDegPerRad = 180.0 / std::numbers::pi;
 

@@ -1,0 +1,76 @@
+// Time of the divergence analysis: the whole of it (two-term root, sweep report, the series of
+// 1 … 16 terms, both mode shapes), and the pieces that a study calls many times.
+// Run: build/bench/analysis_bench
+#include "solver/divergence.hpp"
+
+#include <benchmark/benchmark.h>
+
+namespace {
+
+wing::SolverInputs defaults() {
+    return wing::SolverInputs{4.774, -0.04, 5.0, 0.25, 300, 1.225, 30e9, 0.001, 4.0, 0.8, 0.06, 0.0257};
+}
+
+void BM_WholeAnalysis(benchmark::State& state) {
+    auto in = defaults();
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(in);
+        auto a = wing::analyse_divergence(in);
+        benchmark::DoNotOptimize(a);
+    }
+}
+BENCHMARK(BM_WholeAnalysis)->Unit(benchmark::kMicrosecond);
+
+// A wing whose field changes on every call, as while the user types.
+void BM_WholeAnalysisVaryingWing(benchmark::State& state) {
+    auto in = defaults();
+    int i = 0;
+    for (auto _ : state) {
+        in.l1 = 0.01 * (i++ % 10);
+        auto a = wing::analyse_divergence(in);
+        benchmark::DoNotOptimize(a);
+    }
+}
+BENCHMARK(BM_WholeAnalysisVaryingWing)->Unit(benchmark::kMicrosecond);
+
+void BM_TwoTermRoot(benchmark::State& state) {
+    auto in = defaults();
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(in);
+        auto r = wing::two_term_divergence(in);
+        benchmark::DoNotOptimize(r);
+    }
+}
+BENCHMARK(BM_TwoTermRoot);
+
+void BM_SweepReport(benchmark::State& state) {
+    auto in = defaults();
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(in);
+        auto r = wing::sweep_report_speed(in);
+        benchmark::DoNotOptimize(r);
+    }
+}
+BENCHMARK(BM_SweepReport);
+
+void BM_RitzDivergence16(benchmark::State& state) {
+    auto in = defaults();
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(in);
+        auto r = wing::ritz_divergence(in, 16);
+        benchmark::DoNotOptimize(r);
+    }
+}
+BENCHMARK(BM_RitzDivergence16)->Unit(benchmark::kMicrosecond);
+
+void BM_RitzTwist16(benchmark::State& state) {
+    auto in = defaults();
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(in);
+        auto r = wing::ritz_twist(in, 16);
+        benchmark::DoNotOptimize(r);
+    }
+}
+BENCHMARK(BM_RitzTwist16)->Unit(benchmark::kMicrosecond);
+
+} // namespace

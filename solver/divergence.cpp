@@ -1,0 +1,414 @@
+#include "solver/divergence.hpp"
+
+#include "solver/gauss_legendre.hpp"
+
+#include <Eigen/Eigenvalues>
+#include <Eigen/LU>
+#include <algorithm>
+#include <cmath>
+#include <numbers>
+#include <span>
+#include <stdexcept>
+#include <string>
+
+namespace wing {
+namespace {
+
+constexpr double kDegPerRad = 180.0 / std::numbers::pi;
+
+constexpr std::string_view kRestoringReason =
+    "ag·e < 0: the aerodynamic moment turns against the twist and stiffens the wing at every speed";
+constexpr std::string_view kNoStiffnessReason =
+    "ag·e = 0: the aerodynamic moment does not grow with the twist, so no speed can overcome the "
+    "torsional stiffness";
+constexpr std::string_view kNoAirReason = "rho = 0: without air the dynamic pressure is zero at every speed";
+
+// The checked numbers of one wing that the analysis needs.
+struct Wing {
+    double b2;
+    double l0, l1;
+    double gkt;    // G·k·t: G·J = gkt·l³
+    double ag_e;   // K1 = ag·e·∫ l²·φi·φj dx
+    double moment; // ag·α·e + Cmac: D = q·moment·l²
+    double rho;
+};
+
+void require_finite(double v, const char* name) {
+    if (!std::isfinite(v)) throw SolverError(std::string(name) + " is not a finite number");
+}
+
+Wing checked(const SolverInputs& in) {
+    if (in.b2 == 0.0) throw SolverError("the semi-span b2 is zero: the wing has no span");
+    require_finite(in.ag, "ag");
+    require_finite(in.Cmac, "Cmac");
+    require_finite(in.b2, "b2");
+    require_finite(in.e, "e");
+    require_finite(in.rho, "rho");
+    require_finite(in.G, "G");
+    require_finite(in.t, "t");
+    require_finite(in.alpha_deg, "alpha_deg");
+    require_finite(in.l0, "l0");
+    require_finite(in.l1, "l1");
+    require_finite(in.k, "k");
+    if (in.rho < 0.0) throw SolverError("the air density rho is negative");
+    // G·J = G·k·t·l³ has the sign of G·k·t·l, and l is linear in x: checking both ends covers the span.
+    const double gkt = in.k * in.t * in.G;
+    const double l_tip = in.l0 - in.l1 * in.b2;
+    if (!(gkt * in.l0 > 0.0 && gkt * l_tip > 0.0))
+        throw SolverError("G·k·t·l is not positive over the whole span: the wing has no torsional stiffness there");
+    // The same expression as the two-term solver, so that a load that is exactly zero there is here too.
+    const double alpha = in.alpha_deg * std::numbers::pi / 180.0;
+    return Wing{in.b2, in.l0, in.l1, gkt, in.ag * in.e, in.ag * alpha * in.e + in.Cmac, in.rho};
+}
+
+std::optional<NoDivergence> no_divergence(const Wing& w) {
+    if (w.ag_e < 0.0) return NoDivergence{NoDivergenceCause::restoring_moment, kRestoringReason};
+    if (w.ag_e == 0.0) return NoDivergence{NoDivergenceCause::no_aerodynamic_stiffness, kNoStiffnessReason};
+    if (w.rho == 0.0) return NoDivergence{NoDivergenceCause::no_air, kNoAirReason};
+    return std::nullopt;
+}
+
+void check_terms(int terms) {
+    if (terms < 1 || terms > kMaxRitzTerms)
+        throw std::invalid_argument("the number of Ritz terms must lie between 1 and 16");
+}
+
+// ---- Basis ----------------------------------------------------------------------------------------
+
+// cj = 1/‖Lj + Lj−1‖ on [0, 1]: ∫ Ln² du = 1/(2n + 1), and Lj, Lj−1 are orthogonal.
+double basis_scale(int j) { return std::sqrt((4.0 * j * j - 1.0) / (4.0 * j)); }
+
+// ψj = −dφj/du and φj, j = 1 … n, at u, given the scales cj. With t = 2u − 1 and Pk the Legendre
+// polynomials on [−1, 1], ∫_u^1 Lk ds = ½·∫_t^1 Pk dτ = ½·Ik with I0 = 1 − t and, from
+// (2k + 1)·Pk = (Pk+1 − Pk−1)', Ik = (Pk−1 − Pk+1)/(2k + 1).
+template <int MaxN>
+void basis_at(double u, int n, const std::array<double, MaxN>& scale, std::array<double, MaxN>& psi,
+              std::array<double, MaxN>& phi) {
+    std::array<double, MaxN + 2> P;
+    const double t = 2.0 * u - 1.0;
+    P[0] = 1.0;
+    P[1] = t;
+    for (int k = 1; k <= n; ++k) P[k + 1] = ((2 * k + 1) * t * P[k] - k * P[k - 1]) / (k + 1);
+    double I_prev = 1.0 - t;
+    for (int j = 1; j <= n; ++j) {
+        const double I_j = (P[j - 1] - P[j + 1]) / (2 * j + 1);
+        psi[j - 1] = scale[j - 1] * (P[j] + P[j - 1]);
+        phi[j - 1] = 0.5 * scale[j - 1] * (I_j + I_prev);
+        I_prev = I_j;
+    }
+}
+
+// The integrals of an n-term basis, all over 0 ≤ u ≤ 1 (∫₀^b2 g dx = b2·∫₀¹ g du, dφ/dx = ψ/b2):
+//   −b2·K0 = S,  S[i][j] = ∫ G·J·ψi·ψj du             (positive definite whatever the sign of b2)
+//    b2·K1 = b2²·ag·e·W,  W[i][j] = ∫ l²·φi·φj du       (positive definite)
+//   f = −b2·q·(ag·α·e + Cmac)·m,  m[i] = ∫ l²·φi du
+// and tip[j] = φj at the tip.
+template <int MaxN>
+struct Basis {
+    int n = 0;
+    std::array<double, MaxN> scale{};
+    std::array<std::array<double, MaxN>, MaxN> S{}, W{};
+    std::array<double, MaxN> m{}, tip{};
+
+    // The twist Σ aj·φj of the first `terms` functions at u.
+    double theta(const std::array<double, MaxN>& a, int terms, double u) const {
+        std::array<double, MaxN> psi, phi;
+        basis_at<MaxN>(u, terms, scale, psi, phi);
+        double sum = 0.0;
+        for (int j = 0; j < terms; ++j) sum += a[j] * phi[j];
+        return sum;
+    }
+};
+
+template <int MaxN>
+Basis<MaxN> assemble(const Wing& w, int n, std::span<const gauss::Node> rule) {
+    Basis<MaxN> b;
+    b.n = n;
+    for (int j = 0; j < n; ++j) b.scale[j] = basis_scale(j + 1);
+    std::array<double, MaxN> psi, phi;
+    for (const gauss::Node& node : rule) {
+        const double x = w.b2 * (1.0 - node.u);
+        const double l = w.l0 - w.l1 * x;
+        const double l2 = l * l;
+        const double wA = node.w * w.gkt * l2 * l;
+        const double wl2 = node.w * l2;
+        basis_at<MaxN>(node.u, n, b.scale, psi, phi);
+        for (int i = 0; i < n; ++i) {
+            const double a_psi = wA * psi[i];
+            const double l2_phi = wl2 * phi[i];
+            for (int j = i; j < n; ++j) {
+                b.S[i][j] += a_psi * psi[j];
+                b.W[i][j] += l2_phi * phi[j];
+            }
+            b.m[i] += l2_phi;
+        }
+    }
+    for (int i = 0; i < n; ++i) {
+        for (int j = 0; j < i; ++j) {
+            b.S[i][j] = b.S[j][i];
+            b.W[i][j] = b.W[j][i];
+        }
+        for (int j = 0; j < n; ++j)
+            if (!std::isfinite(b.S[i][j]) || !std::isfinite(b.W[i][j]))
+                throw SolverError("the divergence analysis is not finite: an input is too large");
+        if (!std::isfinite(b.m[i])) throw SolverError("the divergence analysis is not finite: an input is too large");
+    }
+    basis_at<MaxN>(0.0, n, b.scale, psi, b.tip);
+    return b;
+}
+
+// Dynamic pressure and speed from the eigenvalue λ = q·b2²·ag·e of S·v = λ·W·v.
+std::pair<double, double> pressure_and_speed(const Wing& w, double lambda) {
+    const double q = lambda / (w.b2 * w.b2 * w.ag_e);
+    const double V = std::sqrt(2.0 * q / w.rho);
+    if (!(q > 0.0) || !std::isfinite(q) || !std::isfinite(V))
+        throw SolverError("the divergence speed is beyond the range of double precision");
+    return {q, V};
+}
+
+// ---- Two-term model --------------------------------------------------------------------------------
+
+// a·b − c·d with one rounding error (Kahan): the product c·d is split exactly by a fused multiply-add.
+double diff_of_products(double a, double b, double c, double d) {
+    const double cd = c * d;
+    const double err = std::fma(-c, d, cd);
+    return std::fma(a, b, -cd) + err;
+}
+
+// det(S − λ·W) = detW·λ² − β·λ + detS, for the two-term basis. Changing from the program's own basis
+// {1 − u², 1 − u³} to the integrated-Legendre pair multiplies the determinant by a constant, so the
+// roots are those of the program's model; the Legendre pair is far less correlated, so β and the
+// determinants lose fewer digits.
+struct TwoTermQuadratic {
+    Basis<2> basis;
+    double detS, detW, beta;
+    double lambda1, lambda2; // the roots, λ1 ≤ λ2, both positive
+};
+
+TwoTermQuadratic two_term_quadratic(const Wing& w) {
+    TwoTermQuadratic t;
+    t.basis = assemble<2>(w, 2, gauss::kRule5);
+    const auto& S = t.basis.S;
+    const auto& W = t.basis.W;
+    t.detS = diff_of_products(S[0][0], S[1][1], S[0][1], S[0][1]);
+    t.detW = diff_of_products(W[0][0], W[1][1], W[0][1], W[0][1]);
+    t.beta = std::fma(W[0][0], S[1][1], std::fma(W[1][1], S[0][0], -2.0 * W[0][1] * S[0][1]));
+    // S and W are positive definite, so the roots are real and positive; a discriminant below zero is
+    // rounding of a double root.
+    const double disc = std::max(0.0, diff_of_products(t.beta, t.beta, 4.0 * t.detW, t.detS));
+    const double big = t.beta + std::sqrt(disc);
+    t.lambda1 = 2.0 * t.detS / big;
+    t.lambda2 = big / (2.0 * t.detW);
+    return t;
+}
+
+DivergenceResult two_term_result(const Wing& w) {
+    if (auto none = no_divergence(w)) return *none;
+    const auto [q, V] = pressure_and_speed(w, two_term_quadratic(w).lambda1);
+    return TwoTermDivergence{q, V};
+}
+
+int sign(double v) { return (v > 0.0) - (v < 0.0); }
+
+std::optional<long> sweep_report(const Wing& w) {
+    // D = q·moment·l² is then exactly zero at every step, and so is every tip twist.
+    if (w.moment == 0.0 || w.rho == 0.0) return std::nullopt;
+    const TwoTermQuadratic t = two_term_quadratic(w);
+    const auto& S = t.basis.S;
+    const auto& W = t.basis.W;
+    const auto& m = t.basis.m;
+    const auto& h = t.basis.tip;
+    // With M = S − λ·W (λ = q·b2²·ag·e) the twist coefficients solve M·a = b2²·q·moment·m, so the
+    // tip twist hᵀa is q·moment·hᵀ·adj(M)·m/det M up to a positive factor; hᵀ·adj(M)·m = n0 − λ·n1.
+    auto adj_form = [&](const std::array<std::array<double, 2>, 2>& X) {
+        return h[0] * (X[1][1] * m[0] - X[0][1] * m[1]) + h[1] * (X[0][0] * m[1] - X[0][1] * m[0]);
+    };
+    const double n0 = adj_form(S);
+    const double n1 = adj_form(W);
+    const double lambda_n = n1 != 0.0 ? n0 / n1 : 0.0;
+    const double to_lambda = w.b2 * w.b2 * w.ag_e; // λ per pascal of q
+
+    auto tip_sign = [&](double q) {
+        const double lambda = q * to_lambda;
+        const int numerator = n1 != 0.0 ? sign(n1) * sign(lambda_n - lambda) : sign(n0);
+        const int det = sign(lambda - t.lambda1) * sign(lambda - t.lambda2);
+        return sign(w.moment) * numerator * det;
+    };
+    auto speed_sign = [&](long V) {
+        const double v = double(V);
+        return tip_sign(0.5 * w.rho * v * v);
+    };
+
+    // The tip twist changes sign only at these critical speeds.
+    std::array<double, 3> critical{};
+    int count = 0;
+    auto add_critical = [&](double lambda) {
+        if (to_lambda == 0.0) return;
+        const double q = lambda / to_lambda;
+        if (q > 0.0 && std::isfinite(q)) critical[count++] = std::sqrt(2.0 * q / w.rho);
+    };
+    add_critical(t.lambda1);
+    add_critical(t.lambda2);
+    if (n1 != 0.0) add_critical(lambda_n);
+    for (int i = 1; i < count; ++i) // at most three: an insertion sort
+        for (int j = i; j > 0 && critical[j] < critical[j - 1]; --j) std::swap(critical[j], critical[j - 1]);
+
+    // Every step so far had the sign of the positive reference, so the sweep reports at the first
+    // whole speed whose tip is negative: 1 m/s, or the first whole speed past a critical speed.
+    if (speed_sign(1) < 0) return 1;
+    for (int i = 0; i < count; ++i) {
+        const double Vc = critical[i];
+        if (Vc < 1.0) continue;
+        if (!(Vc < double(kSweepLastSpeed))) break;
+        const long n = long(std::floor(Vc)) + 1;
+        if (speed_sign(n) < 0) return n;
+    }
+    return std::nullopt;
+}
+
+// ---- Ritz series -----------------------------------------------------------------------------------
+
+using Matrix = Eigen::Matrix<double, Eigen::Dynamic, Eigen::Dynamic, Eigen::ColMajor, kMaxRitzTerms, kMaxRitzTerms>;
+using Vector = Eigen::Matrix<double, Eigen::Dynamic, 1, Eigen::ColMajor, kMaxRitzTerms, 1>;
+using Basis16 = Basis<kMaxRitzTerms>;
+
+// A rise of V_D from one term more that is no larger than this (relative) is rounding.
+constexpr double kRoundingRise = 1e-13;
+
+Matrix leading(const std::array<std::array<double, kMaxRitzTerms>, kMaxRitzTerms>& A, int n) {
+    Matrix M(n, n);
+    for (int i = 0; i < n; ++i)
+        for (int j = 0; j < n; ++j) M(i, j) = A[i][j];
+    return M;
+}
+
+struct RitzMode {
+    RitzDivergence value;
+    std::array<double, kMaxRitzTerms> vector{}; // coefficients of the mode, zero beyond its terms
+};
+
+// The N-term value from the leading N × N blocks: W·v = μ·S·v, the largest μ being 1/λ.
+RitzMode ritz_mode(const Wing& w, const Basis16& b, int n, bool with_vector) {
+    const Eigen::GeneralizedSelfAdjointEigenSolver<Matrix> solver(
+        leading(b.W, n), leading(b.S, n), with_vector ? Eigen::ComputeEigenvectors : Eigen::EigenvaluesOnly);
+    if (solver.info() != Eigen::Success) throw SolverError("the Ritz eigenproblem did not converge");
+    const double mu = solver.eigenvalues()(n - 1);
+    if (!(mu > 0.0)) throw SolverError("the Ritz eigenproblem has no positive eigenvalue");
+    const auto [q, V] = pressure_and_speed(w, 1.0 / mu);
+    RitzMode r{RitzDivergence{n, q, V}, {}};
+    if (with_vector)
+        for (int j = 0; j < n; ++j) r.vector[j] = solver.eigenvectors()(j, n - 1);
+    return r;
+}
+
+ModeShape mode_shape(const Wing& w, const Basis16& b, const RitzMode& mode) {
+    ModeShape shape{};
+    const double dx = w.b2 / (kModeStationCount - 1);
+    double largest = 0.0;
+    for (int k = 0; k < kModeStationCount; ++k) {
+        const double x = (k == kModeStationCount - 1) ? w.b2 : k * dx;
+        shape.x[k] = x;
+        shape.theta[k] = b.theta(mode.vector, mode.value.terms, 1.0 - x / w.b2);
+        largest = std::max(largest, std::abs(shape.theta[k]));
+    }
+    const double scale = (shape.theta.back() < 0.0 ? -1.0 : 1.0) / largest;
+    for (double& v : shape.theta) v *= scale;
+    return shape;
+}
+
+} // namespace
+
+DivergenceResult two_term_divergence(const SolverInputs& in) { return two_term_result(checked(in)); }
+
+std::optional<long> sweep_report_speed(const SolverInputs& in) { return sweep_report(checked(in)); }
+
+RitzResult ritz_divergence(const SolverInputs& in, int terms) {
+    check_terms(terms);
+    const Wing w = checked(in);
+    if (auto none = no_divergence(w)) return *none;
+    return ritz_mode(w, assemble<kMaxRitzTerms>(w, terms, gauss::kRule19), terms, false).value;
+}
+
+TwistSeries ritz_twist(const SolverInputs& in, int terms) {
+    check_terms(terms);
+    const Wing w = checked(in);
+    require_finite(in.V, "V");
+    const Basis16 b = assemble<kMaxRitzTerms>(w, terms, gauss::kRule19);
+    // (S − λ·W)·a = b2²·q·(ag·α·e + Cmac)·m, the system K·a = f multiplied by −b2.
+    const double q = 0.5 * w.rho * in.V * in.V;
+    const double lambda = q * w.b2 * w.b2 * w.ag_e;
+    const Matrix M = leading(b.S, terms) - lambda * leading(b.W, terms);
+    Vector rhs(terms);
+    for (int j = 0; j < terms; ++j) rhs(j) = w.b2 * w.b2 * q * w.moment * b.m[j];
+    const Eigen::PartialPivLU<Matrix> lu(M);
+    const Vector a = lu.solve(rhs);
+    if (lu.matrixLU().diagonal().cwiseAbs().minCoeff() == 0.0 || !a.allFinite())
+        throw SolverError("the Ritz system is singular at this speed");
+
+    std::array<double, kMaxRitzTerms> coeff{};
+    for (int j = 0; j < terms; ++j) coeff[j] = a(j);
+    TwistSeries out{};
+    const double dx = w.b2 / 10.0;
+    for (int k = 0; k < kStationCount; ++k) {
+        const double x = (k == kStationCount - 1) ? w.b2 : k * dx;
+        out.x[k] = x;
+        out.y[k] = b.theta(coeff, terms, 1.0 - x / w.b2) * kDegPerRad;
+    }
+    return out;
+}
+
+DivergenceAnalysis analyse_divergence(const SolverInputs& in, int max_terms) {
+    check_terms(max_terms);
+    const Wing w = checked(in);
+    DivergenceAnalysis out{two_term_result(w), sweep_report(w), {}, {}, {}, {}, {}, {}};
+    if (auto none = no_divergence(w)) {
+        out.series.assign(std::size_t(max_terms), *none);
+        return out;
+    }
+    // One assembly serves every N: the N-term matrices are the leading blocks of the largest.
+    const Basis16 b = assemble<kMaxRitzTerms>(w, std::max(max_terms, 2), gauss::kRule19);
+    std::vector<RitzDivergence> values;
+    values.reserve(std::size_t(max_terms));
+    std::optional<RitzMode> two_term_mode;
+    for (int n = 1; n <= max_terms; ++n) {
+        RitzMode mode = ritz_mode(w, b, n, n == 2);
+        if (n == 2) two_term_mode = mode;
+        // In exact arithmetic V_D(N) never rises (each basis contains the last). Once the series has
+        // converged, eigenproblems of different sizes scatter by a few units in the last place; a rise
+        // that small is rounding, and the series keeps the lower value. A larger rise is left to show.
+        if (!values.empty() && mode.value.V_D > values.back().V_D &&
+            mode.value.V_D <= values.back().V_D * (1.0 + kRoundingRise)) {
+            mode.value.q_D = values.back().q_D;
+            mode.value.V_D = values.back().V_D;
+        }
+        values.push_back(mode.value);
+        out.series.emplace_back(mode.value);
+    }
+    if (!two_term_mode) two_term_mode = ritz_mode(w, b, 2, true);
+    out.two_term_mode = mode_shape(w, b, *two_term_mode);
+
+    // Converged once the last term changed V_D by no more than the tolerance; the value is then that
+    // of the fewest terms that already agree with the last one.
+    const double last = values.back().V_D;
+    const double tolerance = kConvergedTolerance * last;
+    if (max_terms >= 2 && std::abs(values[std::size_t(max_terms - 2)].V_D - last) <= tolerance) {
+        int n = max_terms;
+        while (n > 1 && std::abs(values[std::size_t(n - 2)].V_D - last) <= tolerance) --n;
+        out.converged = values[std::size_t(n - 1)];
+        // An eigenvector is only as accurate as the square root of its eigenvalue's accuracy: the
+        // shape comes from every term, not from the fewest that settle V_D.
+        out.converged_mode = mode_shape(w, b, ritz_mode(w, b, max_terms, true));
+        if (const auto* two = std::get_if<TwoTermDivergence>(&out.two_term))
+            out.two_term_error_percent = (two->V_D - out.converged->V_D) / out.converged->V_D * 100.0;
+    }
+    if (in.l1 == 0.0) {
+        // G·J·θ'' + q·ag·e·l0²·θ = 0 with θ(0) = 0, θ'(b2) = 0 first has a non-zero solution
+        // sin(λ·x) at λ·b2 = π/2, λ² = q·ag·e/(G·k·t·l0).
+        const double half_wave = std::numbers::pi / (2.0 * w.b2);
+        const double q = half_wave * half_wave * w.gkt * w.l0 / w.ag_e;
+        out.closed_form_V_D = std::sqrt(2.0 * q / w.rho);
+    }
+    return out;
+}
+
+} // namespace wing
