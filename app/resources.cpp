@@ -10,22 +10,22 @@
 namespace fs = std::filesystem;
 
 namespace wing {
-namespace {
 
-// <prefix>/share/wing-divergence when this executable runs from <prefix>/bin of an installation.
-fs::path installed_resource_dir() {
+std::string installed_resource_dir(const std::string& exe, const std::string& relative) {
+    const fs::path dir = (fs::path(exe).parent_path() / relative).lexically_normal();
     std::error_code ec;
-    const fs::path exe = fs::read_symlink("/proc/self/exe", ec);
-    if (ec) return {};
-    const fs::path dir = exe.parent_path().parent_path() / WING_RESOURCE_SUBDIR;
-    return fs::is_directory(dir, ec) ? dir : fs::path{};
+    return fs::is_directory(dir, ec) ? dir.string() : std::string{};
 }
 
-} // namespace
-
 std::string resource_dir() {
-    static const fs::path installed = installed_resource_dir();
-    if (!installed.empty()) return installed.string();
+    // The executable's own path with symbolic links resolved, so that a link to the program (in a
+    // folder on the PATH, say) still leads to the installation it belongs to.
+    static const std::string installed = [] {
+        std::error_code ec;
+        const fs::path exe = fs::read_symlink("/proc/self/exe", ec);
+        return ec ? std::string{} : installed_resource_dir(exe.string(), WING_RESOURCE_RELDIR);
+    }();
+    if (!installed.empty()) return installed;
     std::error_code ec;
     const fs::path cwd = fs::current_path(ec);
     return ec ? std::string(".") : cwd.string();

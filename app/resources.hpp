@@ -13,10 +13,17 @@ inline constexpr const char* kLogoFile = "logo.png";
 inline constexpr const char* kBuiltinIntro =
     "3-D Wing Divergence\n\nCreate Divergence_Intro.txt next to the exe for custom help.";
 
-// The folder that holds the resource files. An installed build (`cmake --install`) puts them in
-// <prefix>/share/wing-divergence beside <prefix>/bin, and the program finds them there from any
-// working directory; a program run from its build tree uses the current working directory.
+// The folder that holds the resource files. An installed build (`cmake --install`, or the package)
+// puts them in its data folder, <prefix>/share/wing-divergence by default, and the program finds them
+// there from any working directory, wherever the installation was moved to; a program run from its
+// build tree uses the current working directory.
 std::string resource_dir();
+
+// The resource folder of an installation whose executable is `exe`: `relative`, the path from the
+// installed binary folder to the installed resource folder (fixed when the program is configured,
+// "../share/wing-divergence" by default), taken from the executable's folder and normalised. Empty
+// when no folder exists there, as for a program run from its build tree.
+std::string installed_resource_dir(const std::string& exe, const std::string& relative);
 
 // resource_dir() joined with rel. Does not test whether the file exists.
 std::string resource_path(const std::string& rel);

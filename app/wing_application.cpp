@@ -1,5 +1,6 @@
 #include "app/wing_application.h"
 
+#include <QIcon>
 #include <cstdio>
 #include <cstdlib>
 #include <iostream>
@@ -10,6 +11,12 @@ namespace wing {
 
 WingApplication::WingApplication(int& argc, char** argv) : QApplication(argc, argv) {
     setApplicationName("3D Wing Divergence");
+    // The application icon, compiled in at the sizes the icon theme installs: every window without an
+    // icon of its own takes it, and the window manager picks the size it needs.
+    QIcon icon;
+    for (const int size : {48, 128, 256})
+        icon.addFile(QString(":/icons/wing-divergence-%1.png").arg(size), QSize(size, size));
+    setWindowIcon(icon);
 }
 
 bool WingApplication::notify(QObject* receiver, QEvent* event) {

@@ -1,17 +1,25 @@
 #!/usr/bin/env bash
-# Installs every Debian 12 package that building, running and testing the program needs.
-# Packages already present are skipped, so a second run does not touch the network.
+# Installs the Debian 12 packages that building, testing and running the program need, plus any
+# package named on the command line (scripts/package.sh adds its own tools this way). Packages
+# already present are skipped, so a second run does not touch the network.
 set -euo pipefail
 
 packages=(
+  # Build: compiler, CMake and the libraries the two programs link.
   build-essential cmake pkg-config ninja-build
   qt6-base-dev libgl-dev
   libqcustomplot-dev
-  libfmt-dev libeigen3-dev libboost-dev
+  libfmt-dev libeigen3-dev
   libvips-dev
-  libgtest-dev libgmock-dev libbenchmark-dev
+  libcli11-dev
+  # Tests and benchmarks.
+  libgtest-dev libbenchmark-dev
+  desktop-file-utils appstream man-db
+  # Running without a display (run.sh, GUI screenshots) and drawing the logo.
   xvfb xauth imagemagick
+  # Fonts the windows are drawn with, so that they look the same on every machine.
   fonts-liberation fonts-dejavu fonts-dejavu-core
+  "$@"
 )
 
 missing=()
