@@ -5,6 +5,8 @@
 #include <cstring>
 #include <fmt/format.h>
 
+#include "core/text_format.hpp"
+
 namespace wing {
 namespace {
 
@@ -24,7 +26,7 @@ void append_record(std::string& out, std::initializer_list<std::string> fields) 
 
 } // namespace
 
-std::string csv_file_name(double v) { return fmt::format("Speed_{:.1f}_[m_s].csv", v); }
+std::string csv_file_name(double v) { return "Speed_" + fixed_text(v, 0, 1) + "_[m_s].csv"; }
 
 std::string csv_field(const std::string& field) {
     if (field.find_first_of(",\"\r\n") == std::string::npos) return field;
@@ -40,10 +42,10 @@ std::string csv_field(const std::string& field) {
 std::string csv_content(double v, std::span<const double> x, std::span<const double> y) {
     std::string out;
     out.reserve(64 + 24 * x.size());
-    append_record(out, {fmt::format("Speed {:.1f} [m/s]", v)});
+    append_record(out, {"Speed " + fixed_text(v, 0, 1) + " [m/s]"});
     append_record(out, {"y [m]", "θ [°]"});
     for (std::size_t i = 0; i < x.size() && i < y.size(); ++i)
-        append_record(out, {fmt::format("{:.6f}", x[i]), fmt::format("{:.6f}", y[i])});
+        append_record(out, {fixed_text(x[i], 0, 6), fixed_text(y[i], 0, 6)});
     return out;
 }
 

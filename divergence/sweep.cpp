@@ -1,13 +1,19 @@
 #include "divergence/sweep.hpp"
 
 #include <fmt/format.h>
-#include <iterator>
+
+#include "core/text_format.hpp"
 
 namespace wing {
 
 void format_step_line(std::string& out, double v, double tip) {
+    // "V = {:8.2f} m/s   tip θ = {:10.4f}°", piece by piece into the caller's buffer.
     out.clear();
-    fmt::format_to(std::back_inserter(out), "V = {:8.2f} m/s   tip θ = {:10.4f}°", v, tip);
+    out += "V = ";
+    append_fixed(out, v, 8, 2);
+    out += " m/s   tip θ = ";
+    append_fixed(out, tip, 10, 4);
+    out += "°";
 }
 
 std::string sweep_step_line(double v, double tip) {

@@ -4,9 +4,11 @@
 #include <fmt/format.h>
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <limits>
 
 namespace fs = std::filesystem;
 
@@ -61,6 +63,17 @@ TEST(CsvExport, NegativeZeroAndNegativeValuesKeepTheirSign) {
     const double y[] = {-0.04, -1e-9};
     const auto text = wing::csv_content(0.25, x, y);
     EXPECT_EQ(text, "Speed 0.2 [m/s]\r\ny [m],θ [°]\r\n5.000000,-0.040000\r\n1.000000,-0.000000\r\n");
+}
+
+TEST(CsvExport, NonFiniteValuesAsTheStandardNotationWritesThem) {
+    const double inf = std::numeric_limits<double>::infinity();
+    const double negative_nan = std::copysign(std::numeric_limits<double>::quiet_NaN(), -1.0);
+    const double x[] = {0.0, 0.5, 1.0};
+    const double y[] = {negative_nan, inf, -inf};
+    EXPECT_EQ(wing::csv_content(negative_nan, x, y), "Speed nan [m/s]\r\ny [m],θ [°]\r\n"
+                                                     "0.000000,nan\r\n0.500000,inf\r\n1.000000,-inf\r\n");
+    EXPECT_EQ(wing::csv_file_name(negative_nan), "Speed_nan_[m_s].csv");
+    EXPECT_EQ(wing::csv_file_name(-inf), "Speed_-inf_[m_s].csv");
 }
 
 TEST(CsvExport, UncreatableFileFailsWithTheSystemsReason) {

@@ -116,6 +116,39 @@ INSTANTIATE_TEST_SUITE_P(
                     TipCase{"NegativeToPositive", {-2.0, 1.0}, 1}),
     [](const auto& info) { return std::string(info.param.name); });
 
+struct StepLine {
+    const char* name;
+    double v, tip;
+    const char* text;
+};
+void PrintTo(const StepLine& c, std::ostream* os) { *os << c.name; }
+class StepLines : public testing::TestWithParam<StepLine> {};
+
+// Each step's line is written a million times in the longest sweep: into one buffer, which keeps
+// its storage from line to line.
+TEST_P(StepLines, WrittenAsTheStandardNotationIntoTheSameStorage) {
+    const auto c = GetParam();
+    EXPECT_EQ(wing::sweep_step_line(c.v, c.tip), c.text);
+    std::string line;
+    line.reserve(64);
+    const char* storage = line.data();
+    wing::format_step_line(line, 999'999, 12345.678);
+    wing::format_step_line(line, c.v, c.tip);
+    EXPECT_EQ(line, c.text);
+    EXPECT_EQ(line.data(), storage);
+}
+
+constexpr double kInf = std::numeric_limits<double>::infinity();
+INSTANTIATE_TEST_SUITE_P(
+    Tips, StepLines,
+    testing::Values(StepLine{"Finite", 1, 0.000123, "V =     1.00 m/s   tip θ =     0.0001°"},
+                    StepLine{"RoundsToMinusZero", 2, -1e-9, "V =     2.00 m/s   tip θ =    -0.0000°"},
+                    StepLine{"NaN", 3, kNaN, "V =     3.00 m/s   tip θ =        nan°"},
+                    StepLine{"NegativeNaN", 4, std::copysign(kNaN, -1.0), "V =     4.00 m/s   tip θ =        nan°"},
+                    StepLine{"Inf", 5, kInf, "V =     5.00 m/s   tip θ =        inf°"},
+                    StepLine{"MinusInf", 1'000'000, -kInf, "V = 1000000.00 m/s   tip θ =       -inf°"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
 TEST(Sweep, SolverFailureEndsTheSweepAtThatStep) {
     auto tip_at = [](double V) {
         if (V == 5.0) throw wing::SolverError("singular");
