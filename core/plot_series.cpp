@@ -2,11 +2,13 @@
 
 #include <algorithm>
 #include <array>
+#include <cassert>
 #include <cmath>
 
 namespace wing {
 
 GridShape grid_shape(int n) {
+    assert(n >= 1 && "grid_shape needs at least one graph");
     int cols = static_cast<int>(std::ceil(std::sqrt(static_cast<double>(n))));
     // Guard against a square root that lands a hair above an exact integer.
     while (cols > 1 && (cols - 1) * (cols - 1) >= n) --cols;

@@ -15,7 +15,8 @@ struct GridShape {
     int cols;
 };
 
-// n_cols = ⌈√n⌉, n_rows = ⌈n / n_cols⌉ for n ≥ 1. Cells are numbered row by row.
+// n_cols = ⌈√n⌉, n_rows = ⌈n / n_cols⌉. Cells are numbered row by row.
+// Precondition (asserted): n_graphs ≥ 1; callers take the count from graph_count, which refuses less.
 GridShape grid_shape(int n_graphs);
 
 // Speeds i·v_max/n for i = 1..n, the last one v_max exactly.

@@ -8,7 +8,46 @@
 namespace wing {
 namespace {
 
-bool is_space(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f'; }
+// The characters with the Unicode White_Space property: what a user sees as blank, including the
+// no-break, typographic and ideographic spaces and line separators that come along with text
+// pasted from documents and web pages.
+bool is_white_space(char32_t c) {
+    return (c >= 0x09 && c <= 0x0D) || c == 0x20 || c == 0x85 || c == 0xA0 || c == 0x1680 ||
+           (c >= 0x2000 && c <= 0x200A) || c == 0x2028 || c == 0x2029 || c == 0x202F || c == 0x205F ||
+           c == 0x3000;
+}
+
+// The length in bytes of the well-formed UTF-8 sequence at the start of `text` whose code point is
+// white space, or 0. Overlong forms, stray continuation bytes and cut sequences are not white space.
+std::size_t white_space_at(std::string_view text) {
+    if (text.empty()) return 0;
+    const auto byte = [&](std::size_t i) { return static_cast<unsigned char>(text[i]); };
+    const unsigned char lead = byte(0);
+    std::size_t length;
+    char32_t c;
+    if (lead < 0x80) { length = 1; c = lead; }
+    else if (lead >= 0xC2 && lead <= 0xDF) { length = 2; c = lead & 0x1F; }
+    else if (lead >= 0xE0 && lead <= 0xEF) { length = 3; c = lead & 0x0F; }
+    else return 0; // four-byte sequences hold no white space; anything else is malformed
+    if (text.size() < length) return 0;
+    for (std::size_t i = 1; i < length; ++i) {
+        if ((byte(i) & 0xC0) != 0x80) return 0;
+        c = (c << 6) | (byte(i) & 0x3F);
+    }
+    if (length == 3 && c < 0x800) return 0; // overlong
+    return is_white_space(c) ? length : 0;
+}
+
+// The same for the sequence that ends `text`: UTF-8 marks continuation bytes, so its start is
+// found by stepping back over at most two of them.
+std::size_t white_space_before_end(std::string_view text) {
+    for (std::size_t length = 1; length <= 3 && length <= text.size(); ++length) {
+        const auto b = static_cast<unsigned char>(text[text.size() - length]);
+        if ((b & 0xC0) != 0x80) return white_space_at(text.substr(text.size() - length)) == length ? length : 0;
+    }
+    return 0;
+}
+
 bool is_digit(char c) { return c >= '0' && c <= '9'; }
 
 char lower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
@@ -60,10 +99,9 @@ SolverInputs WingParams::solver_inputs(double v) const {
 }
 
 std::variant<double, ReadFailure> read_number(std::string_view text) {
-    std::size_t begin = 0, end = text.size();
-    while (begin < end && is_space(text[begin])) ++begin;
-    while (end > begin && is_space(text[end - 1])) --end;
-    const std::string_view body = text.substr(begin, end - begin);
+    std::string_view body = text;
+    while (const std::size_t n = white_space_at(body)) body.remove_prefix(n);
+    while (const std::size_t n = white_space_before_end(body)) body.remove_suffix(n);
 
     std::size_t pos = 0;
     bool negative = false;

@@ -58,7 +58,8 @@ struct ReadFailure {
     std::string description;
 };
 
-// Reads one text as a decimal floating-point number: surrounding white space ignored; an optional
+// Reads one UTF-8 text as a decimal floating-point number: surrounding white space (any character
+// with the Unicode White_Space property, such as the no-break space) ignored; an optional
 // sign; digits with an optional point (at least one digit); an optional exponent; single
 // underscores between two digits ignored; inf, infinity and nan in any case. A magnitude beyond the
 // double range reads as infinity, one below it as zero. Anything else is refused.

@@ -54,6 +54,21 @@ INSTANTIATE_TEST_SUITE_P(
                     Case{".", false, 0}, Case{"e5", false, 0}, Case{"1e", false, 0}, Case{"+-1", false, 0},
                     Case{"infinit", false, 0}, Case{"1 2", false, 0}));
 
+// Text pasted from documents and web pages brings Unicode blanks along: any character with the
+// White_Space property may surround the number, while the number itself stays plain ASCII.
+INSTANTIATE_TEST_SUITE_P(
+    UnicodeBlanks, ReadNumber,
+    testing::Values(Case{"\u00A05", true, 5}, Case{"5\u00A0", true, 5}, Case{"\u2003-0.04\u3000", true, -0.04},
+                    Case{"\u20282e2\u2029", true, 200}, Case{"\u0085" "1_000\u1680", true, 1000},
+                    Case{"\t\u202F5\u205F\u200A\u2000 ", true, 5}, Case{"\v\f\r\n-inf\u3000", true, -kInf},
+                    Case{"\u00A0nan", true, kNaN},
+                    // Not white space: zero-width space, byte-order mark, a blank inside the number.
+                    Case{"\u200B" "5", false, 0}, Case{"\uFEFF" "5", false, 0}, Case{"5\u00A0" "0", false, 0},
+                    Case{"1\u2003e5", false, 0},
+                    // Only blanks; a full-width digit; broken or overlong UTF-8 that merely resembles a blank.
+                    Case{"\u3000\u00A0", false, 0}, Case{"\uFF15", false, 0}, Case{"\xA0" "5", false, 0},
+                    Case{"5\xC2", false, 0}, Case{"\xE0\x82\xA0" "5", false, 0}, Case{"\xC2\xC2\xA0" "5", false, 0}));
+
 TEST(ReadParams, InitialTextsReadAsTheDefaults) {
     const auto result = wing::read_params(wing::initial_texts());
     ASSERT_TRUE(std::holds_alternative<wing::WingParams>(result));
