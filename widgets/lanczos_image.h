@@ -6,6 +6,7 @@
 #include <memory>
 #include <stdexcept>
 #include <string>
+#include <string_view>
 
 namespace wing {
 
@@ -14,12 +15,17 @@ public:
     using std::runtime_error::runtime_error;
 };
 
+// One short reason from the image library's error buffer (one complaint a line, often the same
+// one repeated): its first complaint, with a system error folded in ("<file>: Permission denied").
+std::string image_failure_reason(std::string_view error_buffer);
+
 // An image decoded once at its own size; every rescale starts from it, so shrinking and enlarging
 // again loses nothing.
 class LanczosImage {
 public:
-    // Decodes the whole file now. Throws ImageError with a description when it cannot be opened or
-    // decoded.
+    // Decodes the whole file now, strictly: a file cut short or with damaged image data is no image.
+    // Throws ImageError with a one-line description when it cannot be opened or decoded; the image
+    // library's warnings about the file are kept off the standard error stream.
     explicit LanczosImage(const std::string& path);
     ~LanczosImage();
 

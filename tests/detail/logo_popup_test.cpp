@@ -1,10 +1,17 @@
 #include <QLabel>
 #include <QtTest>
+#include <algorithm>
+#include <cstdio>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <unistd.h>
 
+#include "app/galerkin_app.h"
 #include "app/wing_application.h"
 #include "detail/logo_popup.h"
 #include "gui_support.h"
+#include "widgets/lanczos_image.h"
 
 using namespace wing;
 using wing::test::StreamCapture;
@@ -20,6 +27,71 @@ std::string logo_file(const QString& which) {
         for (int x = 0; x < tall.width(); ++x) tall.setPixel(x, y, qRgb(x * 6, y % 256, 128));
     tall.save("tall.png");
     return "tall.png";
+}
+
+// Writes a damaged copy of the shipped logo to `name`: cut to a third or to 90 % of its bytes, or
+// with one bit flipped inside the first image-data chunk, whose checksum then no longer matches.
+void write_damaged_logo(const QString& how, const std::string& name) {
+    std::ifstream in(wing::test::source_resources() / "logo.png", std::ios::binary);
+    std::string bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    QVERIFY(bytes.size() > 1000);
+    if (how == "third") {
+        bytes.resize(bytes.size() / 3);
+    } else if (how == "ninety_percent") {
+        bytes.resize(bytes.size() * 9 / 10);
+    } else {
+        const std::size_t type = bytes.find("IDAT");
+        QVERIFY(type != std::string::npos && type >= 4);
+        std::size_t length = 0;
+        for (std::size_t i = type - 4; i < type; ++i) length = length * 256 + static_cast<unsigned char>(bytes[i]);
+        bytes[type + 4 + length / 2] ^= 0x01;
+    }
+    fs::remove(name);
+    std::ofstream(name, std::ios::binary) << bytes;
+}
+
+void damaged_logo_rows() {
+    QTest::addColumn<QString>("how");
+    QTest::newRow("cut to a third") << "third";
+    QTest::newRow("cut to 90 %") << "ninety_percent";
+    QTest::newRow("checksum error") << "flipped_bit";
+}
+
+// Captures what is written to the standard error file descriptor while it lives: the image
+// library writes its warnings there directly, past std::cerr.
+class StderrCapture {
+public:
+    StderrCapture() : file_(std::tmpfile()), saved_(::dup(2)) {
+        std::fflush(stderr);
+        ::dup2(::fileno(file_), 2);
+    }
+    ~StderrCapture() {
+        std::fflush(stderr);
+        ::dup2(saved_, 2);
+        ::close(saved_);
+        std::fclose(file_);
+    }
+    std::string text() const {
+        std::cerr.flush();
+        std::fflush(stderr);
+        std::string out;
+        std::rewind(file_);
+        for (int c; (c = std::fgetc(file_)) != EOF;) out.push_back(char(c));
+        return out;
+    }
+
+private:
+    std::FILE* file_;
+    int saved_;
+};
+
+int line_count(const std::string& text) { return int(std::count(text.begin(), text.end(), '\n')); }
+
+// The thumbnail's failure line: "Image not loaded: " and one short reason, nothing else.
+void verify_one_failure_line(const std::string& printed) {
+    QVERIFY2(printed.rfind("Image not loaded: ", 0) == 0, printed.c_str());
+    QVERIFY2(line_count(printed) == 1 && printed.back() == '\n', printed.c_str());
+    QVERIFY2(printed.size() < 200, printed.c_str());
 }
 
 } // namespace
@@ -49,7 +121,10 @@ private slots:
         const int before = popup->size_notifications();
         popup->resize(1000, 500);
         QTRY_COMPARE(popup->img().size(), QSize(980, 480));
-        QTest::qWait(30);
+        QTRY_COMPARE(popup->label()->size(), QSize(990, 490));
+        // Let any feedback of the new image into the layout happen before counting.
+        QCoreApplication::sendPostedEvents();
+        QCoreApplication::processEvents();
         // One size change of the window, one notification: the new image does not resize the label.
         QCOMPARE(popup->size_notifications(), before + 1);
         QCOMPARE(popup->label()->size(), QSize(990, 490));
@@ -92,6 +167,79 @@ private slots:
         QVERIFY(popup->label() == nullptr);
         QVERIFY(popup->findChildren<QLabel*>().isEmpty());
         QVERIFY2(err.text().find("no-such-logo.png") != std::string::npos, err.text().c_str());
+    }
+
+    // A damaged file is no decodable image: no half logo, one line, no flood of library warnings.
+    void damagedLogoIsNotLoaded_data() { damaged_logo_rows(); }
+    void damagedLogoIsNotLoaded() {
+        QFETCH(QString, how);
+        write_damaged_logo(how, "logo.png");
+        StderrCapture err;
+        StreamCapture out(std::cout);
+        GalerkinApp app;
+        verify_one_failure_line(out.text());
+        QVERIFY2(out.text().find("logo.png") != std::string::npos, out.text().c_str());
+        QVERIFY(!app.img.has_value());
+        QVERIFY(app.logo_label() == nullptr);
+        QCOMPARE(app.start_row(), 1);
+        // The image library's warnings, hundreds of lines for one damaged file, stay off the stream.
+        QVERIFY2(err.text().find("VIPS") == std::string::npos, err.text().c_str());
+        fs::remove("logo.png");
+    }
+
+    void damagedLogoGivesAnEmptyViewer_data() { damaged_logo_rows(); }
+    void damagedLogoGivesAnEmptyViewer() {
+        QFETCH(QString, how);
+        write_damaged_logo(how, "damaged.png");
+        QWidget owner;
+        StderrCapture err;
+        LogoPopup popup(&owner, "damaged.png");
+        QCOMPARE(popup.windowTitle(), QString("Logo – enlarged"));
+        QVERIFY(popup.label() == nullptr);
+        QVERIFY(popup.img().isNull());
+        const std::string printed = err.text();
+        QVERIFY2(printed.rfind("Logo not loaded: ", 0) == 0 && line_count(printed) == 1, printed.c_str());
+        QVERIFY2(printed.find("damaged.png") != std::string::npos, printed.c_str());
+    }
+
+    // The image library repeats its complaint once for every loader it tried, and a system error
+    // comes as a second line of its own: the reason shown is the first complaint, on one line.
+    void errorBufferFoldsToOneReason_data() {
+        QTest::addColumn<QString>("buffer");
+        QTest::addColumn<QString>("reason");
+        QString repeated;
+        for (int i = 0; i < 10; ++i)
+            repeated += "/home/u/my: logos/logo.png: unable to open for read\nunix error: Permission denied\n";
+        QTest::newRow("system error per loader") << repeated << "/home/u/my: logos/logo.png: Permission denied";
+        QTest::newRow("one line") << "vipspng: libpng read error\n" << "vipspng: libpng read error";
+        QTest::newRow("two complaints") << "VipsForeignLoad: \"x.png\" is not a known file format\nsecond\n"
+                                        << "VipsForeignLoad: \"x.png\" is not a known file format";
+        QTest::newRow("blank lines first") << "\n  \n  first complaint \r\nsecond" << "first complaint";
+        QTest::newRow("system error without a name") << "unable to open\nunix error: Is a directory"
+                                                     << "unable to open: Is a directory";
+        QTest::newRow("empty") << "" << "the image could not be decoded";
+    }
+    void errorBufferFoldsToOneReason() {
+        QFETCH(QString, buffer);
+        QFETCH(QString, reason);
+        QCOMPARE(QString::fromStdString(image_failure_reason(buffer.toStdString())), reason);
+    }
+
+    void unreadableLogoGivesOneReason() {
+        if (::geteuid() == 0) QSKIP("the superuser reads a file whatever its mode");
+        wing::test::provide_logo(true);
+        fs::permissions("logo.png", fs::perms::none);
+        StreamCapture out(std::cout);
+        {
+            GalerkinApp app;
+            QVERIFY(app.logo_label() == nullptr);
+        }
+        fs::permissions("logo.png", fs::perms::owner_read | fs::perms::owner_write);
+        fs::remove("logo.png");
+        verify_one_failure_line(out.text());
+        QCOMPARE(QString::fromStdString(out.text()),
+                 QString::fromStdString("Image not loaded: " + (fs::current_path() / "logo.png").string() +
+                                        ": Permission denied\n"));
     }
 
     void viewersAreIndependent() {
