@@ -5,9 +5,11 @@
 # program's own start-up, run from the installed bin folder by install_probe, must be seen to load
 # the introduction text and the logo from the installed resource folder.
 #
-# usage: install_test.sh BUILD_DIR SOURCE_DIR INSTALL_PROBE VERSION
+# usage: install_test.sh BUILD_DIR SOURCE_DIR INSTALL_PROBE VERSION BINDIR DATADIR MANDIR
+# (the last three as configured, relative to the installation prefix)
 set -euo pipefail
-build_dir=$1 source_dir=$2 probe=$3 version=$4
+shopt -s nullglob
+build_dir=$1 source_dir=$2 probe=$3 version=$4 bindir=$5 datadir=$6 mandir=$7
 app_id=org.wingdivergence.WingDivergence
 
 scratch=$(mktemp -d)
@@ -20,7 +22,8 @@ cmake --install "$build_dir" --prefix "$scratch/staged/usr" >/dev/null
 mkdir -p "$scratch/moved here"
 mv "$scratch/staged/usr" "$scratch/moved here/usr"
 prefix="$scratch/moved here/usr"
-share=$prefix/share
+bin=$prefix/$bindir
+share=$prefix/$datadir
 
 # Width and height of a PNG, from its header.
 png_size() { od -An -tu1 -j16 -N8 "$1" | awk '{ printf "%dx%d", $1*16777216+$2*65536+$3*256+$4, $5*16777216+$6*65536+$7*256+$8 }'; }
@@ -33,7 +36,7 @@ if [ ! -f "$desktop" ]; then
   fail "no menu entry $desktop"
 else
   exec_program=$(desktop_value "$desktop" Exec | awk '{ print $1 }')
-  [ -n "$exec_program" ] && [ -x "$prefix/bin/$exec_program" ] || fail "Exec=$exec_program is not an installed program"
+  [ -n "$exec_program" ] && [ -x "$bin/$exec_program" ] || fail "Exec=$exec_program is not an installed program"
   icon=$(desktop_value "$desktop" Icon)
   [ -n "$icon" ] || fail "the menu entry names no icon"
   for size in 48 128 256; do
@@ -56,24 +59,24 @@ else
   [ "$stock_icon" = "${icon:-}" ] || fail "the metadata's icon '$stock_icon' is not the menu entry's '${icon:-}'"
   binaries=$(sed -n 's:.*<binary>\(.*\)</binary>.*:\1:p' "$metainfo")
   [ -n "$binaries" ] || fail "the metadata provides no program"
-  for b in $binaries; do [ -x "$prefix/bin/$b" ] || fail "the metadata provides $b, which is not installed"; done
+  for b in $binaries; do [ -x "$bin/$b" ] || fail "the metadata provides $b, which is not installed"; done
   grep -q "<release version=\"$version\"" "$metainfo" || fail "the metadata lists no release $version"
 fi
 
 # Every installed program has its compressed manual page; nothing else (no test program) is in bin.
-for program in "$prefix"/bin/*; do
+for program in "$bin"/*; do
   name=$(basename "$program")
   case "$name" in wing-divergence|wingdiv) ;; *) fail "unexpected file in bin: $name" ;; esac
-  page=$share/man/man1/$name.1.gz
+  page=$prefix/$mandir/man1/$name.1.gz
   if gzip -t "$page" 2>/dev/null; then
     zcat "$page" | grep -q "^\.TH .* \"wing-divergence $version\"" || fail "$page does not name version $version"
   else
     fail "no valid compressed manual page $page"
   fi
 done
-[ -x "$prefix/bin/wing-divergence" ] || fail "wing-divergence is not installed"
-if [ -x "$prefix/bin/wingdiv" ]; then
-  "$prefix/bin/wingdiv" --version 2>&1 | grep -qF "$version" || fail "wingdiv --version does not say $version"
+[ -x "$bin/wing-divergence" ] || fail "wing-divergence is not installed"
+if [ -x "$bin/wingdiv" ]; then
+  "$bin/wingdiv" --version 2>&1 | grep -qF "$version" || fail "wingdiv --version does not say $version"
 fi
 
 # Debian's documentation files.
@@ -87,24 +90,24 @@ done
 
 # The program's start-up in the installed layout. It runs in a folder holding other resource files of
 # the same names, which it must not take: the installed folder wins over the working directory.
-cp "$probe" "$prefix/bin/install_probe"
 work=$scratch/work
-mkdir -p "$work"
+mkdir -p "$work" "$bin"
 printf 'not the installed introduction\n' >"$work/Divergence_Intro.txt"
 printf 'not a PNG' >"$work/logo.png"
+cp "$probe" "$bin/install_probe"
 status=0
-(cd "$work" && QT_QPA_PLATFORM=offscreen timeout 120 "$prefix/bin/install_probe" "$share/wing-divergence") \
+(cd "$work" && QT_QPA_PLATFORM=offscreen timeout 120 "$bin/install_probe" "$share/wing-divergence") \
   >"$scratch/probe.out" 2>"$scratch/probe.err" || status=$?
 if [ "$status" -ne 0 ] || ! grep -q "^resources loaded from " "$scratch/probe.out"; then
   fail "the installed program did not load its installed resources (status $status)"
   cat "$scratch/probe.out" "$scratch/probe.err"
 fi
-rm "$prefix/bin/install_probe"
+rm "$bin/install_probe"
 
 # The real program starts from there too and reports no missing logo while it runs. (A smoke check: the
 # proof that it loads its resources is the probe's, which does not depend on how fast the machine is.)
 status=0
-(cd "$work" && QT_QPA_PLATFORM=offscreen timeout 3 "$prefix/bin/wing-divergence") \
+(cd "$work" && QT_QPA_PLATFORM=offscreen timeout 3 "$bin/wing-divergence") \
   >"$scratch/run.out" 2>"$scratch/run.err" || status=$?
 [ "$status" -eq 124 ] || { fail "wing-divergence ended by itself with status $status"; cat "$scratch/run.err"; }
 if grep -q "Image not loaded" "$scratch/run.out"; then fail "wing-divergence: $(cat "$scratch/run.out")"; fi
