@@ -66,9 +66,14 @@ GalerkinApp::GalerkinApp() {
     build_left_column(left);
     columns->addWidget(left, 0);
 
+    // The grey pane keeps 4 pixels of window background on every side, so the space lies outside
+    // its frame, in a layout of its own.
     right_ = new QFrame(central);
     build_right_pane(right_);
-    columns->addWidget(right_, 1);
+    auto* right_space = new QVBoxLayout;
+    right_space->setContentsMargins(4, 4, 4, 4);
+    right_space->addWidget(right_);
+    columns->addLayout(right_space, 1);
 
     // The first plot ever drawn pays for loading fonts (the italic θ comes from a fallback face)
     // and filling glyph caches. Pay it while the user reads the introduction, not on the first
@@ -173,9 +178,10 @@ void GalerkinApp::build_right_pane(QFrame* right) {
     QPalette pane = right->palette();
     pane.setColor(QPalette::Window, kPaneColour);
     right->setPalette(pane);
-    // The three occupants share one cell: the banner, when shown, lies over the other two.
+    // The three occupants share one cell that fills the pane: the banner, when shown, lies over the
+    // other two.
     auto* stack = new QGridLayout(right);
-    stack->setContentsMargins(4, 4, 4, 4);
+    stack->setContentsMargins(0, 0, 0, 0);
 
     intro_text = read_intro(std::cerr);
 
@@ -206,8 +212,8 @@ void GalerkinApp::build_right_pane(QFrame* right) {
     banner.setColor(QPalette::WindowText, Qt::black);
     calc_label->setPalette(banner);
     calc_label->hide();
-    // The banner lies over the whole pane, margins included, so it stays out of the layout and
-    // follows the pane's size by itself.
+    // The banner lies over the whole pane, so it stays out of the layout and follows the pane's
+    // size by itself.
     right->installEventFilter(this);
 
     fig = new QCustomPlot(right);

@@ -6,7 +6,10 @@
 
 namespace wing {
 
-PlotGrid::PlotGrid(QCustomPlot* figure) : figure_(figure) { clear(); }
+PlotGrid::PlotGrid(QCustomPlot* figure) : figure_(figure) {
+    use_point_for_numbers(figure_);
+    clear();
+}
 
 void PlotGrid::clear() {
     figure_->clearPlottables();

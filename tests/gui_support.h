@@ -2,6 +2,7 @@
 // Helpers for GUI tests: answering modal message boxes, capturing standard streams, resources.
 
 #include <QApplication>
+#include <QLocale>
 #include <QMessageBox>
 #include <QTimer>
 #include <filesystem>
@@ -46,6 +47,20 @@ private:
     std::ostream& stream_;
     std::ostringstream buffer_;
     std::streambuf* old_;
+};
+
+// Makes Qt's German locale the default for as long as it lives. Qt carries its own locale data, so
+// it exists on every machine; a test still checks writes_decimal_comma() before relying on it.
+class GermanDefaultLocale {
+public:
+    GermanDefaultLocale() { QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany)); }
+    ~GermanDefaultLocale() { QLocale::setDefault(saved_); }
+    GermanDefaultLocale(const GermanDefaultLocale&) = delete;
+    GermanDefaultLocale& operator=(const GermanDefaultLocale&) = delete;
+    bool writes_decimal_comma() const { return QLocale().toString(2.5) == QLatin1String("2,5"); }
+
+private:
+    QLocale saved_;
 };
 
 inline std::filesystem::path source_resources() { return WING_RESOURCES_DIR; }

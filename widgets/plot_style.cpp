@@ -51,8 +51,11 @@ void fit_ranges(QCPGraph* graph) {
     }
 }
 
+void use_point_for_numbers(QCustomPlot* plot) { plot->setLocale(QLocale::c()); }
+
 QCustomPlot* make_plot_canvas(QWidget* parent, const QString& title) {
     auto* canvas = new QCustomPlot(parent);
+    use_point_for_numbers(canvas);
     canvas->setObjectName("canvas");
     canvas->resize(int(6 * canvas->logicalDpiX()), int(4 * canvas->logicalDpiY()));
     canvas->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);

@@ -35,6 +35,11 @@ void show_grid(QCPAxisRect* rect);
 // widened around its value.
 void fit_ranges(QCPGraph* graph);
 
+// Tick labels are numbers drawn like every other: a point as decimal separator and no digit
+// grouping, whatever the user's locale. QCustomPlot writes them in the plot widget's locale, so every
+// plot is given the C locale.
+void use_point_for_numbers(QCustomPlot* plot);
+
 // The canvas of a window with one plot: six by four inches at the screen's scale until the window's
 // layout sizes it, white, with `title` above the plot.
 QCustomPlot* make_plot_canvas(QWidget* parent, const QString& title);

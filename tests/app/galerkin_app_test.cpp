@@ -38,10 +38,17 @@ QPushButton* button(GalerkinApp* app, const QString& text) {
     return nullptr;
 }
 
-// The plot cells as laid out on screen (QCustomPlot lays out on replot).
+// The plot cells as laid out on screen: once the pane's layout has placed the canvas, a replot lays
+// the cells out at that size (QCustomPlot lays out on replot).
 void settle(GalerkinApp* app) {
-    QTest::qWait(20);
+    QTRY_VERIFY(app->canvas->isVisible());
+    QTRY_COMPARE(app->canvas->geometry(), app->canvas->parentWidget()->layout()->contentsRect());
     app->fig->replot(QCustomPlot::rpImmediateRefresh);
+}
+
+// The rectangle of `widget` in the coordinates of `ancestor`.
+QRect rect_in(const QWidget* widget, const QWidget* ancestor) {
+    return QRect(widget->mapTo(ancestor, QPoint(0, 0)), widget->size());
 }
 
 } // namespace
@@ -191,6 +198,91 @@ private slots:
         }
         if (actions.contains("fail")) QVERIFY(err.text().find("Calculate stopped:") != std::string::npos);
         if (app->calc_label->isVisible()) QCOMPARE(app->calc_label->geometry(), app->canvas->parentWidget()->rect());
+    }
+
+    // The grey pane keeps 4 pixels of window background on every side, whatever it shows, and its
+    // occupants fill it to its edges.
+    void rightPaneHasFourPixelsAround_data() {
+        QTest::addColumn<QString>("action");
+        QTest::newRow("introduction") << "";
+        QTest::newRow("plot area") << "calc";
+        QTest::newRow("busy") << "fail";
+    }
+
+    void rightPaneHasFourPixelsAround() {
+        QFETCH(QString, action);
+        StreamCapture err(std::cerr);
+        auto app = shown_app();
+        QWidget* pane = app->intro_lbl->parentWidget();
+        QWidget* shown = app->intro_lbl;
+        if (action == "calc") {
+            app->calculate();
+            shown = app->canvas;
+        } else if (action == "fail") {
+            app->entry("V")->setText("1.5e154"); // the solver fails at the second speed
+            app->entry("graphs")->setText("2");
+            app->calculate();
+            shown = app->calc_label;
+        }
+        QVERIFY(shown->isVisible());
+        QWidget* central = app->centralWidget();
+        const QColor background = central->palette().color(QPalette::Window);
+        const QColor grey("lightgray");
+        QVERIFY(background != grey);
+        for (const QSize size : {QSize(1400, 850), QSize(1100, 700), QSize(1600, 1000)}) {
+            app->resize(size);
+            QTRY_COMPARE(central->size(), app->size());
+            const QRect left = rect_in(app->form_layout()->parentWidget(), central);
+            QTRY_COMPARE(rect_in(pane, central).right(), central->width() - 1 - 4);
+            const QRect r = rect_in(pane, central);
+            QCOMPARE(r.top(), 4);
+            QCOMPARE(r.bottom(), central->height() - 1 - 4);
+            QCOMPARE(r.left(), left.right() + 1 + 4);
+            QTRY_COMPARE(shown->geometry(), pane->rect());
+
+            // What the user sees: window background just outside the pane, grey just inside it.
+            const QImage image = central->grab().toImage();
+            const int mid_x = r.center().x(), mid_y = r.center().y();
+            for (const QPoint outside : {QPoint(r.left() - 2, mid_y), QPoint(r.right() + 2, mid_y),
+                                         QPoint(mid_x, r.top() - 2), QPoint(mid_x, r.bottom() + 2)})
+                QCOMPARE(image.pixelColor(outside), background);
+            for (const QPoint inside : {r.topLeft() + QPoint(1, 1), r.bottomRight() - QPoint(1, 1)})
+                QCOMPARE(image.pixelColor(inside), grey);
+        }
+    }
+
+    // Tick labels carry a decimal point whatever the user's locale, as every other number drawn.
+    void tickLabelsUseAPointUnderAGermanLocale_data() {
+        QTest::addColumn<QString>("speed");
+        QTest::addColumn<QString>("alpha");
+        QTest::newRow("hundredths of a degree") << "30.0" << "4.0";
+        QTest::newRow("negative twist") << "30.0" << "-4.0";
+        QTest::newRow("exponent labels") << "0.01" << "4.0"; // a twist of order 1e-9 degrees
+    }
+
+    void tickLabelsUseAPointUnderAGermanLocale() {
+        QFETCH(QString, speed);
+        QFETCH(QString, alpha);
+        wing::test::GermanDefaultLocale german;
+        QVERIFY2(german.writes_decimal_comma(), "no German locale: the tick labels would prove nothing");
+        auto app = shown_app();
+        app->entry("graphs")->setText("1");
+        app->entry("V")->setText(speed);
+        app->entry("alpha_deg")->setText(alpha);
+        app->calculate();
+        settle(app.get());
+        QStringList labels;
+        for (const auto type : {QCPAxis::atBottom, QCPAxis::atLeft})
+            for (const QString& label : app->axes_data[0].ax->axis(type)->tickVectorLabels()) labels << label;
+        QVERIFY2(std::any_of(labels.begin(), labels.end(), [](const QString& l) { return l.contains('.'); }),
+                 qPrintable(labels.join(" | ")));
+        if (alpha.startsWith('-'))
+            QVERIFY2(std::any_of(labels.begin(), labels.end(), [](const QString& l) { return l.startsWith('-'); }),
+                     qPrintable(labels.join(" | ")));
+        for (const QString& label : labels) {
+            QVERIFY2(!label.contains(',') && !label.contains('E'), qPrintable(label));
+            QVERIFY2(!label.contains(QChar(0x2212)), qPrintable(label)); // a plain hyphen-minus, as in the table
+        }
     }
 
     void calculateSeries_data() {
@@ -373,8 +465,11 @@ private slots:
         QObject target;
         QObject::connect(&target, &QObject::objectNameChanged, [] { throw std::runtime_error("boom"); });
         QTimer::singleShot(0, &target, [&] { target.setObjectName("x"); });
-        QTest::qWait(20);
-        QVERIFY2(err.text().find("Unhandled failure: boom") != std::string::npos, err.text().c_str());
+        QTRY_VERIFY2(err.text().find("Unhandled failure: boom") != std::string::npos, err.text().c_str());
+        // The loop goes on: a later call still runs.
+        bool later = false;
+        QTimer::singleShot(0, &target, [&] { later = true; });
+        QTRY_VERIFY(later);
     }
 };
 

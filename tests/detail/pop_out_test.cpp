@@ -14,6 +14,7 @@
 #include "gui_support.h"
 #include "solver/galerkin.hpp"
 #include "widgets/navigation_toolbar.h"
+#include "widgets/fixed_font.h"
 #include "widgets/plot_style.h"
 
 using namespace wing;
@@ -46,7 +47,28 @@ void drag(QCustomPlot* plot, QPoint from, QPoint to) {
     QTest::mousePress(window, Qt::LeftButton, {}, a);
     for (int i = 1; i <= 5; ++i) QTest::mouseMove(window, a + (b - a) * i / 5);
     QTest::mouseRelease(window, Qt::LeftButton, {}, b);
-    QTest::qWait(10); // the toolbar records the view once the release has been handled
+    // The toolbar records the view in a call it queues on the release. Queued calls run in order,
+    // so once a marker queued now has run, the view has been recorded.
+    bool handled = false;
+    QMetaObject::invokeMethod(plot, [&handled] { handled = true; }, Qt::QueuedConnection);
+    QTRY_VERIFY(handled);
+}
+
+// Columns of numbers line up only if every glyph the table and the log use has one advance: digits,
+// point, minus, blank, the letters of the headers, θ and °. A wide and a narrow letter catch a
+// proportional face.
+void verify_equal_advances(const QFont& font) {
+    const QFontMetricsF metrics(font);
+    const QString glyphs = QString::fromUtf8("iW0.-θ° 1m|Vy[]=");
+    const qreal advance = metrics.horizontalAdvance(glyphs.left(1));
+    QVERIFY(advance > 0);
+    for (const QChar c : glyphs)
+        QVERIFY2(qAbs(metrics.horizontalAdvance(QString(c)) - advance) < 1e-3,
+                 qPrintable(QString("'%1' in %2: %3 against %4")
+                                .arg(c)
+                                .arg(QFontInfo(font).family())
+                                .arg(metrics.horizontalAdvance(QString(c)))
+                                .arg(advance)));
 }
 
 } // namespace
@@ -102,7 +124,8 @@ private slots:
         QCOMPARE(table->minimumSize(), QSize(400, 300));
         QVERIFY(table->text_view()->isReadOnly());
         QCOMPARE(table->text_view()->lineWrapMode(), QPlainTextEdit::NoWrap);
-        QVERIFY(QFontInfo(table->text_view()->font()).fixedPitch());
+        verify_equal_advances(table->text_view()->font());
+        if (QTest::currentTestFailed()) return;
         const QStringList lines = table->text_view()->toPlainText().split('\n');
         QCOMPARE(lines.size(), 2 + 11 + 1); // the last line break leaves an empty last piece
         QCOMPARE(lines[0], QString::fromUtf8("       y [m]        θ [°]"));
@@ -110,6 +133,60 @@ private slots:
         for (int i = 0; i < 11; ++i)
             QCOMPARE(lines[2 + i], QString::fromStdString(fmt::format("{:12.4f} {:12.4f}", r.x[i], r.y[i])));
         QCOMPARE(lines[12].left(12), QString("      5.0000"));
+    }
+
+    // The table's and the sweep log's face: chosen for equal advances, whatever fontconfig makes of
+    // the generic monospace name.
+    void fixedFontLinesColumnsUp_data() {
+        QTest::addColumn<int>("points");
+        QTest::newRow("10 pt") << 10;
+        QTest::newRow("8 pt") << 8;
+        QTest::newRow("14 pt") << 14;
+    }
+
+    void fixedFontLinesColumnsUp() {
+        QFETCH(int, points);
+        const QFont font = fixed_pitch_font(points);
+        QCOMPARE(font.pointSize(), points);
+        verify_equal_advances(font);
+        if (QTest::currentTestFailed()) return;
+        // Where the install script's faces are present, one of them is used.
+        const QStringList installed{"DejaVu Sans Mono", "Liberation Mono"};
+        if (std::any_of(installed.begin(), installed.end(), [](const QString& f) { return QFontDatabase::hasFamily(f); })) {
+            const QString family = QFontInfo(font).family();
+            QVERIFY2(family == "Consolas" || installed.contains(family), qPrintable(family));
+        }
+    }
+
+    // The pop-out's (and the curve window's) tick labels carry a decimal point whatever the locale.
+    void tickLabelsUseAPointUnderAGermanLocale_data() {
+        QTest::addColumn<double>("scale");
+        QTest::newRow("hundredths") << 0.05;
+        QTest::newRow("exponent labels") << 2.5e-9;
+    }
+
+    void tickLabelsUseAPointUnderAGermanLocale() {
+        QFETCH(double, scale);
+        wing::test::GermanDefaultLocale german;
+        QVERIFY2(german.writes_decimal_comma(), "no German locale: the tick labels would prove nothing");
+        QWidget owner;
+        std::vector<double> x, y;
+        for (int i = 0; i <= 10; ++i) {
+            x.push_back(0.25 * i);
+            y.push_back(-scale * i / 10);
+        }
+        auto* popout = new PopOutWindow(&owner, x, y, 0.5, Qt::red);
+        popout->show();
+        QVERIFY(QTest::qWaitForWindowExposed(popout));
+        popout->canvas()->replot(QCustomPlot::rpImmediateRefresh);
+        QStringList labels;
+        for (QCPAxis* axis : {popout->canvas()->xAxis, popout->canvas()->yAxis})
+            for (const QString& label : axis->tickVectorLabels()) labels << label;
+        QVERIFY2(std::any_of(labels.begin(), labels.end(), [](const QString& l) { return l.contains('.'); }),
+                 qPrintable(labels.join(" | ")));
+        QVERIFY2(std::any_of(labels.begin(), labels.end(), [](const QString& l) { return l.startsWith('-'); }),
+                 qPrintable(labels.join(" | ")));
+        for (const QString& label : labels) QVERIFY2(!label.contains(',') && !label.contains('E'), qPrintable(label));
     }
 
     void exportWritesTheFileByteForByte() {
@@ -175,7 +252,9 @@ private slots:
         QVERIFY(QTest::qWaitForWindowExposed(app));
         app->entry("graphs")->setText("2");
         app->calculate();
-        QTest::qWait(20);
+        // Once the pane's layout has placed the canvas, a replot lays the cells out at that size.
+        QTRY_VERIFY(app->canvas->isVisible());
+        QTRY_COMPARE(app->canvas->geometry(), app->canvas->parentWidget()->layout()->contentsRect());
         app->fig->replot();
         const QPoint inside = app->axes_data[1].ax->rect().center();
         QTest::mousePress(app->fig, Qt::LeftButton, {}, inside);
