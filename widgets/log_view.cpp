@@ -46,6 +46,7 @@ LogView::LogView(QWidget* parent) : QAbstractScrollArea(parent) {
 
 std::string_view LogView::line_view(std::size_t i) const {
     const LineRef& ref = lines_[i];
+    if (ref.length == 0) return {}; // an empty line owns no bytes, and maybe no block exists yet
     return std::string_view(blocks_[ref.block].get() + ref.offset, ref.length);
 }
 
@@ -105,14 +106,18 @@ void LogView::rebuild_rows() {
 }
 
 void LogView::append_line(std::string_view utf8) {
-    if (utf8.size() > block_capacity_ - block_used_) {
-        block_capacity_ = std::max(kBlockBytes, utf8.size());
-        blocks_.push_back(std::make_unique_for_overwrite<char[]>(block_capacity_));
-        block_used_ = 0;
+    if (utf8.empty()) {
+        lines_.push_back(LineRef{0, 0, 0});
+    } else {
+        if (utf8.size() > block_capacity_ - block_used_) {
+            block_capacity_ = std::max(kBlockBytes, utf8.size());
+            blocks_.push_back(std::make_unique_for_overwrite<char[]>(block_capacity_));
+            block_used_ = 0;
+        }
+        std::copy(utf8.begin(), utf8.end(), blocks_.back().get() + block_used_);
+        lines_.push_back(LineRef{std::uint32_t(blocks_.size() - 1), std::uint32_t(block_used_), std::uint32_t(utf8.size())});
+        block_used_ += utf8.size();
     }
-    std::copy(utf8.begin(), utf8.end(), blocks_.back().get() + block_used_);
-    lines_.push_back(LineRef{std::uint32_t(blocks_.size() - 1), std::uint32_t(block_used_), std::uint32_t(utf8.size())});
-    block_used_ += utf8.size();
     const std::size_t length = code_points(utf8);
     longest_line_ = std::max(longest_line_, length);
     if (!row_before_.empty()) {

@@ -46,7 +46,8 @@ private:
     void update_metrics();
 
     // The text lives in blocks of a mebibyte that are never moved, so a growing log never stalls
-    // the GUI thread copying what it already holds; each line lies whole within one block.
+    // the GUI thread copying what it already holds; each line lies whole within one block, and an
+    // empty line refers to none (the first line may be empty, before any block exists).
     struct LineRef {
         std::uint32_t block, offset, length;
     };

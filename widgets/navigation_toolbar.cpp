@@ -2,11 +2,13 @@
 
 #include <QAction>
 #include <QCheckBox>
+#include <QCoreApplication>
 #include <QDialog>
 #include <QDialogButtonBox>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QFormLayout>
+#include <QHash>
 #include <QLabel>
 #include <QMessageBox>
 #include <QPainter>
@@ -19,18 +21,48 @@
 namespace wing {
 namespace {
 
+// Toolbar icons are made once and shared by every toolbar. An icon made afresh for each window
+// leaves the pixmaps rendered from it in the pixmap cache after the window has gone (they are keyed
+// by the icon's own pixmaps), so opening and closing plot windows would grow the cache for ever.
+// The icons go with the application object, while the GUI that can free pixmaps is still there.
+QHash<QString, QIcon>* icon_cache = nullptr;
+
+void drop_icon_cache() {
+    delete icon_cache;
+    icon_cache = nullptr;
+}
+
+template <typename Make>
+QIcon shared_icon(const QString& key, Make make) {
+    if (!icon_cache) {
+        icon_cache = new QHash<QString, QIcon>;
+        qAddPostRoutine(drop_icon_cache);
+    }
+    auto it = icon_cache->find(key);
+    if (it == icon_cache->end()) it = icon_cache->insert(key, make());
+    return *it;
+}
+
 // A toolbar icon drawn from one character of the interface font (✥, ⬚, ⚙ have no stock icon).
 QIcon glyph_icon(const QString& glyph, const QFont& base, const QColor& colour) {
-    QPixmap pixmap(32, 32);
-    pixmap.fill(Qt::transparent);
-    QPainter painter(&pixmap);
-    painter.setRenderHint(QPainter::TextAntialiasing);
-    QFont font = base;
-    font.setPixelSize(24);
-    painter.setFont(font);
-    painter.setPen(colour);
-    painter.drawText(pixmap.rect(), Qt::AlignCenter, glyph);
-    return QIcon(pixmap);
+    return shared_icon("glyph " + glyph + ' ' + base.key() + ' ' + colour.name(QColor::HexArgb), [&] {
+        QPixmap pixmap(32, 32);
+        pixmap.fill(Qt::transparent);
+        QPainter painter(&pixmap);
+        painter.setRenderHint(QPainter::TextAntialiasing);
+        QFont font = base;
+        font.setPixelSize(24);
+        painter.setFont(font);
+        painter.setPen(colour);
+        painter.drawText(pixmap.rect(), Qt::AlignCenter, glyph);
+        return QIcon(pixmap);
+    });
+}
+
+// One of the style's stock icons, shared in the same way.
+QIcon stock_icon(QStyle* style, QStyle::StandardPixmap which) {
+    return shared_icon("stock " + style->name() + ' ' + QString::number(int(which)),
+                       [&] { return style->standardIcon(which); });
 }
 
 } // namespace
@@ -43,23 +75,25 @@ NavigationToolbar::NavigationToolbar(QCustomPlot* plot, QWidget* parent)
     const QColor ink = palette().color(QPalette::ButtonText);
     addAction(glyph_icon("⌂", font(), ink), "Home", this, &NavigationToolbar::home)
         ->setToolTip("Back to the first view");
-    back_action_ = addAction(s->standardIcon(QStyle::SP_ArrowBack), "Back", this, &NavigationToolbar::back);
+    back_action_ = addAction(stock_icon(s, QStyle::SP_ArrowBack), "Back", this, &NavigationToolbar::back);
     back_action_->setToolTip("Back to the previous view");
-    forward_action_ = addAction(s->standardIcon(QStyle::SP_ArrowForward), "Forward", this, &NavigationToolbar::forward);
+    forward_action_ = addAction(stock_icon(s, QStyle::SP_ArrowForward), "Forward", this, &NavigationToolbar::forward);
     forward_action_->setToolTip("Forward to the next view");
     addSeparator();
     pan_action_ = addAction(glyph_icon("✥", font(), ink), "Pan");
     pan_action_->setCheckable(true);
     pan_action_->setToolTip("Pan: drag the plot with the left button");
-    connect(pan_action_, &QAction::triggered, this, [this](bool on) { set_mode(on ? Mode::pan : Mode::none); });
+    // The mode follows the tick however it is set: a click, the keyboard, or an assistive tool's
+    // toggle (which ticks the button without triggering it).
+    connect(pan_action_, &QAction::toggled, this, [this](bool on) { follow_tick(Mode::pan, on); });
     zoom_action_ = addAction(glyph_icon("⬚", font(), ink), "Zoom");
     zoom_action_->setCheckable(true);
     zoom_action_->setToolTip("Zoom: drag a rectangle with the left button");
-    connect(zoom_action_, &QAction::triggered, this, [this](bool on) { set_mode(on ? Mode::zoom : Mode::none); });
+    connect(zoom_action_, &QAction::toggled, this, [this](bool on) { follow_tick(Mode::zoom, on); });
     addSeparator();
     addAction(glyph_icon("⚙", font(), ink), "Margins…", this, &NavigationToolbar::configure_margins)
         ->setToolTip("Adjust the plot margins");
-    addAction(s->standardIcon(QStyle::SP_DialogSaveButton), "Save…", this, &NavigationToolbar::save_figure)
+    addAction(stock_icon(s, QStyle::SP_DialogSaveButton), "Save…", this, &NavigationToolbar::save_figure)
         ->setToolTip("Save the figure as an image file");
 
     auto* spacer = new QWidget(this);
@@ -136,6 +170,14 @@ void NavigationToolbar::set_mode(Mode mode) {
     plot_->setCursor(mode == Mode::pan    ? Qt::OpenHandCursor
                      : mode == Mode::zoom ? Qt::CrossCursor
                                           : Qt::PointingHandCursor);
+}
+
+void NavigationToolbar::follow_tick(Mode mode, bool ticked) {
+    if (ticked) {
+        if (mode_ != mode) set_mode(mode);
+    } else if (mode_ == mode) {
+        set_mode(Mode::none); // this mode's button unticked; another mode taking over unticks it too
+    }
 }
 
 void NavigationToolbar::update_actions() {

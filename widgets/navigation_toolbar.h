@@ -49,6 +49,7 @@ private:
     };
     View current_view() const;
     void apply(const View& view);
+    void follow_tick(Mode mode, bool ticked);
     void update_actions();
     void on_mouse_move(QMouseEvent* event);
     void on_mouse_release();
