@@ -20,7 +20,7 @@ DivergenceGraphWindow::DivergenceGraphWindow(QWidget* parent, const std::vector<
     canvas_ = make_plot_canvas(this, "Tip-twist vs speed (divergence curve)");
 
     const QColor crimson("crimson");
-    QCPGraph* graph = new ThinnedGraph(canvas_->xAxis, canvas_->yAxis);
+    auto* graph = new ThinnedGraph(canvas_->xAxis, canvas_->yAxis);
     QVector<QCPGraphData> points;
     points.reserve(qsizetype(V_list.size()));
     for (std::size_t i = 0; i < V_list.size() && i < theta_list.size(); ++i)
@@ -34,7 +34,9 @@ DivergenceGraphWindow::DivergenceGraphWindow(QWidget* parent, const std::vector<
     canvas_->xAxis->setLabel("V [m/s]");
     canvas_->yAxis->setLabel("θ [°]");
     show_grid(canvas_->axisRect());
-    fit_ranges(graph);
+    // Every point the plot can hold inside the ranges, however far from zero: extreme inputs give
+    // tip twists like -9.4e201 degrees.
+    graph->fit_axes();
     canvas_->replot();
 
     toolbar_ = new NavigationToolbar(canvas_, this);

@@ -39,7 +39,14 @@ public:
 
     bool announce(const std::string& text) override {
         return hand_over([&](DivergenceWindow* w) {
-            QMessageBox::information(owner_window(w), "Divergence Speed", QString::fromStdString(text));
+            // The box belongs to the main window and is modal to it alone: the main window waits for
+            // it, while this sweep window can still be closed (then no curve window follows). The
+            // box goes with its owner if that closes first.
+            QPointer<QMessageBox> box = new QMessageBox(QMessageBox::Information, "Divergence Speed",
+                                                        QString::fromStdString(text), QMessageBox::Ok, owner_window(w));
+            box->setWindowModality(Qt::WindowModal);
+            box->exec();
+            delete box.data();
         });
     }
 
@@ -113,9 +120,18 @@ void DivergenceWindow::start_sweep() {
         QMessageBox::critical(owner_window(this), "Input error", "Non-numeric value in entries");
         return;
     }
-    sweep_thread = std::make_shared<SweepThread>();
+    // Running from the moment the thread exists: if it cannot be started, the failure leaves here
+    // like any other unhandled one (reported on standard error) and the window stays idle.
+    auto thread = std::make_shared<SweepThread>();
+    start_worker_thread([shared = shared_, thread, params = std::get<WingParams>(form)] {
+        sweep_worker(shared, thread, params);
+    });
+    sweep_thread = std::move(thread);
+}
+
+void DivergenceWindow::start_worker_thread(std::function<void()> body) {
     // Detached: a worker never keeps the process alive, and the GUI thread never waits for one.
-    std::thread(&DivergenceWindow::sweep_worker, shared_, sweep_thread, std::get<WingParams>(form)).detach();
+    std::thread(std::move(body)).detach();
 }
 
 void DivergenceWindow::sweep_worker(std::shared_ptr<Shared> shared, std::shared_ptr<SweepThread> thread,

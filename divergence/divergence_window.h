@@ -53,6 +53,10 @@ protected:
     void closeEvent(QCloseEvent* event) override;
 
 private:
+    // Starts the worker thread that runs `body`; throws std::system_error when the system cannot
+    // start one. A test double replaces it to see that failure.
+    virtual void start_worker_thread(std::function<void()> body);
+
     FormReader read_form_;
     std::shared_ptr<Shared> shared_;
     std::shared_ptr<SweepThread> sweep_thread; // unset until the first accepted Start

@@ -1,8 +1,12 @@
-// The real program with a script: it starts a sweep with zero load (a million steps), lets it run,
-// then closes the main window and says so on standard output. exit_test times the rest.
+// The real program with a script: it starts two sweeps with zero load (a million steps each), keeps
+// the GUI thread busy so that they creep along at one step per few milliseconds, then closes the main
+// window and says so on standard output. Waiting for the sweeps would keep the process alive for
+// hours; exit_test watches it end without them.
 #include <QLineEdit>
 #include <QTimer>
+#include <chrono>
 #include <cstdio>
+#include <thread>
 
 #include "app/galerkin_app.h"
 #include "app/wing_application.h"
@@ -10,6 +14,12 @@
 
 int main(int, char** argv) {
     wing::program_main(argv[0], [](wing::GalerkinApp& app) {
+        // The GUI thread busy between its events, as during a long Calculate: each sweep step waits
+        // for its hand-over.
+        auto* busy = new QTimer(&app);
+        busy->setInterval(0);
+        QObject::connect(busy, &QTimer::timeout, [] { std::this_thread::sleep_for(std::chrono::milliseconds(5)); });
+        busy->start();
         app.entry("Cmac")->setText("0");
         app.entry("alpha_deg")->setText("0");
         app.open_divergence_window();

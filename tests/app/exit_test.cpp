@@ -1,15 +1,35 @@
-// Closing the main window ends the process at once, with sweeps still running.
+// Closing the main window ends the process, with sweeps still running: it does not wait for them.
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <csignal>
 #include <cstdio>
 #include <string>
 #include <sys/wait.h>
+#include <thread>
 #include <unistd.h>
 
 namespace {
 
-TEST(ProgramExit, ClosingTheMainWindowEndsTheProcessAtOnce) {
+// Far beyond the moment it takes to end, and far short of the hours that the probe's creeping
+// sweeps would take to finish: only a process that waits for them runs into it.
+constexpr auto kPatience = std::chrono::seconds(60);
+
+// Waits for the child to end, at most `patience`; kills it when it does not.
+bool wait_for_end(pid_t pid, int& status, std::chrono::seconds patience) {
+    const auto deadline = std::chrono::steady_clock::now() + patience;
+    while (std::chrono::steady_clock::now() < deadline) {
+        const pid_t ended = waitpid(pid, &status, WNOHANG);
+        if (ended == pid) return true;
+        if (ended < 0) return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    kill(pid, SIGKILL);
+    waitpid(pid, &status, 0);
+    return false;
+}
+
+TEST(ProgramExit, ClosingTheMainWindowEndsTheProcessWithoutWaitingForSweeps) {
     int out[2];
     ASSERT_EQ(pipe(out), 0);
     const pid_t pid = fork();
@@ -25,23 +45,19 @@ TEST(ProgramExit, ClosingTheMainWindowEndsTheProcessAtOnce) {
     FILE* stream = fdopen(out[0], "r");
     std::string seen;
     char line[256];
-    std::chrono::steady_clock::time_point closed{};
-    while (std::fgets(line, sizeof line, stream)) {
+    bool closing = false;
+    while (!closing && std::fgets(line, sizeof line, stream)) {
         seen += line;
-        if (std::string(line) == "closing\n") {
-            closed = std::chrono::steady_clock::now();
-            break;
-        }
+        closing = std::string(line) == "closing\n";
     }
     int status = 0;
-    ASSERT_EQ(waitpid(pid, &status, 0), pid);
-    const auto ended = std::chrono::steady_clock::now();
+    const bool ended = wait_for_end(pid, status, kPatience);
     std::fclose(stream);
-    ASSERT_NE(closed, std::chrono::steady_clock::time_point{}) << seen;
+    ASSERT_TRUE(closing) << seen;
     EXPECT_NE(seen.find("running 2"), std::string::npos) << seen;
+    ASSERT_TRUE(ended) << "still running " << kPatience.count() << " s after its main window closed";
     ASSERT_TRUE(WIFEXITED(status)) << "killed by signal " << (WIFSIGNALED(status) ? WTERMSIG(status) : 0);
     EXPECT_EQ(WEXITSTATUS(status), 0);
-    EXPECT_LT(std::chrono::duration<double>(ended - closed).count(), 1.0);
 }
 
 } // namespace

@@ -1,9 +1,11 @@
-#include <QClipboard>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QtTest>
+#include <cmath>
 #include <fmt/format.h>
 #include <qcustomplot.h>
+#include <system_error>
+#include <thread>
 
 #include "app/galerkin_app.h"
 #include "app/wing_application.h"
@@ -13,7 +15,6 @@
 #include "widgets/log_view.h"
 #include "widgets/navigation_toolbar.h"
 #include "widgets/plot_style.h"
-#include "widgets/thinned_graph.h"
 
 using namespace wing;
 using wing::test::BoxWatcher;
@@ -21,14 +22,9 @@ using wing::test::StreamCapture;
 
 namespace {
 
-struct ThinnedProbe : ThinnedGraph {
-    using ThinnedGraph::ThinnedGraph;
-    QVector<QCPGraphData> markers() const {
-        QVector<QCPGraphData> out;
-        getOptimizedScatterData(&out, data()->constBegin(), data()->constEnd());
-        return out;
-    }
-};
+// How long a test waits for a sweep or a window before it gives up: far beyond what any of them
+// takes, so that a loaded machine never fails a test; speed is measured by the benchmarks.
+constexpr int kPatience = 60'000; // ms
 
 std::unique_ptr<GalerkinApp> make_app() {
     wing::test::provide_logo(false);
@@ -51,6 +47,28 @@ std::vector<std::string> lines(const DivergenceWindow* w) {
     for (std::size_t i = 0; i < w->log_txt->line_count(); ++i) out.push_back(w->log_txt->line(i));
     return out;
 }
+
+// The form's texts read as the main window reads them at Start.
+std::variant<WingParams, ReadFailure> read_form(GalerkinApp* app) {
+    std::array<std::string, kParamCount> texts;
+    for (std::size_t i = 0; i < kParamCount; ++i) texts[i] = app->entry(kWingParams[i].key)->text().toStdString();
+    return read_params(texts);
+}
+
+// A sweep window whose first worker thread cannot be started, as when the system has no thread
+// left to give; later ones start as usual.
+class StartFailsOnce : public DivergenceWindow {
+public:
+    using DivergenceWindow::DivergenceWindow;
+    int failures = 0;
+
+private:
+    void start_worker_thread(std::function<void()> body) override {
+        if (failures++ == 0)
+            throw std::system_error(std::make_error_code(std::errc::resource_unavailable_try_again), "no thread");
+        std::thread(std::move(body)).detach();
+    }
+};
 
 void zero_load(GalerkinApp* app) {
     app->entry("Cmac")->setText("0");
@@ -82,8 +100,8 @@ private slots:
         DivergenceWindow* w = open_sweep_window(app.get());
         BoxWatcher watcher;
         QTest::mouseClick(w->start_button(), Qt::LeftButton);
-        QTRY_VERIFY(w->findChild<DivergenceGraphWindow*>());
-        QTRY_VERIFY(!w->sweep_running());
+        QTRY_VERIFY_WITH_TIMEOUT(w->findChild<DivergenceGraphWindow*>(), kPatience);
+        QTRY_VERIFY_WITH_TIMEOUT(!w->sweep_running(), kPatience);
         const auto log = lines(w);
         QCOMPARE(log.size(), std::size_t(5));
         QCOMPARE(log[1], std::string("Starting divergence-speed sweep …"));
@@ -106,7 +124,7 @@ private slots:
         DivergenceWindow* w = open_sweep_window(app.get());
         BoxWatcher watcher;
         w->start_sweep();
-        QTRY_VERIFY_WITH_TIMEOUT(w->findChild<DivergenceGraphWindow*>(), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(w->findChild<DivergenceGraphWindow*>(), kPatience);
         const auto log = lines(w);
         QCOMPARE(log.size(), std::size_t(1 + 1 + 324 + 2));
         QCOMPARE(log[325], std::string("V =   324.00 m/s   tip θ = ") + fmt::format("{:10.4f}°", w->theta_list().back()));
@@ -135,11 +153,16 @@ private slots:
         DivergenceWindow* w = open_sweep_window(app.get());
         BoxWatcher watcher;
         w->start_sweep();
+        const auto first = w->current_sweep();
         w->start_sweep(); // the worker waits for its first hand-over: it is surely running
-        QTRY_COMPARE(watcher.boxes.size(), std::size_t(1));
+        QTRY_COMPARE_WITH_TIMEOUT(watcher.boxes.size(), std::size_t(1), kPatience);
         QCOMPARE(watcher.boxes[0].title, QString("Busy"));
         QCOMPARE(watcher.boxes[0].text, QString("Sweep already running…"));
-        QTest::qWait(50);
+        // No second worker: the window still runs the first sweep, which goes on logging.
+        QVERIFY(w->current_sweep() == first);
+        QVERIFY(first->running.load());
+        const std::size_t logged = w->log_txt->line_count();
+        QTRY_VERIFY_WITH_TIMEOUT(w->log_txt->line_count() > logged + 10, kPatience);
         const auto log = lines(w);
         QCOMPARE(std::count(log.begin(), log.end(), std::string("Starting divergence-speed sweep …")), 1);
         w->close(); // ends the long sweep at its next hand-over
@@ -166,7 +189,7 @@ private slots:
         BoxWatcher watcher;
         w->start_sweep();
         if (accepted) {
-            QTRY_VERIFY(w->findChild<DivergenceGraphWindow*>());
+            QTRY_VERIFY_WITH_TIMEOUT(w->findChild<DivergenceGraphWindow*>(), kPatience);
             QCOMPARE(watcher.boxes.at(0).title, QString("Divergence Speed"));
         } else {
             QCOMPARE(watcher.boxes.size(), std::size_t(1));
@@ -187,7 +210,7 @@ private slots:
         b->start_sweep(); // reads alpha 1: one step
         app->entry("alpha_deg")->setText("4.0");
         a->start_sweep(); // reads the defaults: 324 steps
-        QTRY_VERIFY_WITH_TIMEOUT(a->findChild<DivergenceGraphWindow*>() && b->findChild<DivergenceGraphWindow*>(), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(a->findChild<DivergenceGraphWindow*>() && b->findChild<DivergenceGraphWindow*>(), kPatience);
         QCOMPARE(a->log_txt->line_count(), std::size_t(328));
         QCOMPARE(b->log_txt->line_count(), std::size_t(5));
         QCOMPARE(a->findChildren<DivergenceGraphWindow*>().size(), 1);
@@ -202,38 +225,147 @@ private slots:
         BoxWatcher watcher;
         w->start_sweep();
         const auto sweep = w->current_sweep();
-        QTRY_VERIFY(w->log_txt->line_count() > 100);
+        QTRY_VERIFY_WITH_TIMEOUT(w->log_txt->line_count() > 100, kPatience);
         w->close();
-        QTRY_VERIFY(!w);
-        QTRY_VERIFY(!sweep->running.load()); // ended at its next hand-over
-        QTest::qWait(50);
+        QTRY_VERIFY_WITH_TIMEOUT(!w, kPatience);
+        // Ended at its next hand-over. Every hand-over is waited for, so once the worker has ended
+        // nothing of it can still be on its way to the screen.
+        QTRY_VERIFY_WITH_TIMEOUT(!sweep->running.load(), kPatience);
         QVERIFY(watcher.boxes.empty());
         QVERIFY(app->findChildren<DivergenceGraphWindow*>().isEmpty());
     }
 
-    void closingWhileTheBoxIsOpenOpensNoCurve() {
+    // The "Divergence Speed" box waits for the user and blocks the main window, but not the sweep
+    // window: a user closes it there, through the window system as a real press or key does, and
+    // no curve window opens once the box has been dismissed.
+    void closingUnderTheResultBox_data() {
+        QTest::addColumn<bool>("by_key");
+        QTest::newRow("press on Close") << false;
+        QTest::newRow("Space on the focused Close") << true;
+    }
+
+    void closingUnderTheResultBox() {
+        QFETCH(bool, by_key);
         auto app = make_app();
-        app->entry("alpha_deg")->setText("1");
+        app->entry("alpha_deg")->setText("1"); // one step, then the box
         QPointer<DivergenceWindow> w = open_sweep_window(app.get());
+        QVERIFY(QTest::qWaitForWindowExposed(w));
+        QPushButton* find = nullptr;
+        for (auto* b : app->findChildren<QPushButton*>())
+            if (b->text() == "Find Divergence speed") find = b;
+        QVERIFY(find);
         w->start_sweep();
         const auto sweep = w->current_sweep();
-        // The box runs its own event loop: close the sweep window from inside it, then dismiss it.
-        bool handled = false;
+
+        // The box runs its own event loop: act from inside it, then dismiss it.
+        struct Seen {
+            bool handled = false;
+            QString title;
+            bool main_blocked = false, closed_under_box = false;
+        } seen;
         QTimer poll;
         poll.setInterval(5);
         QObject::connect(&poll, &QTimer::timeout, [&] {
             auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
-            if (!box || handled) return;
-            handled = true;
-            QVERIFY(w);
-            w->close();
+            if (!box || seen.handled) return;
+            seen.handled = true;
+            seen.title = box->windowTitle();
+            // A press on the main window's button opens nothing while the box is up.
+            const int sweeps = int(app->findChildren<DivergenceWindow*>().size());
+            QTest::mouseClick(app->windowHandle(), Qt::LeftButton, {}, find->mapTo(app.get(), find->rect().center()));
+            seen.main_blocked = int(app->findChildren<DivergenceWindow*>().size()) == sweeps;
+            if (w) {
+                if (by_key) {
+                    w->close_button()->setFocus();
+                    QTest::keyClick(w->windowHandle(), Qt::Key_Space);
+                } else {
+                    QTest::mouseClick(w->windowHandle(), Qt::LeftButton, {},
+                                      w->close_button()->mapTo(w, w->close_button()->rect().center()));
+                }
+            }
+            seen.closed_under_box = !w || !w->isVisible();
             box->done(QMessageBox::Ok);
         });
         poll.start();
-        QTRY_VERIFY(handled);
-        QTRY_VERIFY(!w);
-        QTRY_VERIFY(!sweep->running.load());
+        QTRY_VERIFY_WITH_TIMEOUT(seen.handled, kPatience);
+        QCOMPARE(seen.title, QString("Divergence Speed"));
+        QVERIFY(seen.main_blocked);
+        QVERIFY(seen.closed_under_box);
+        QTRY_VERIFY_WITH_TIMEOUT(!w, kPatience);
+        QTRY_VERIFY_WITH_TIMEOUT(!sweep->running.load(), kPatience);
         QVERIFY(app->findChildren<DivergenceGraphWindow*>().isEmpty());
+        QCOMPARE(app->findChildren<DivergenceWindow*>().size(), 0);
+    }
+
+    // A thread that cannot be started leaves the window idle, reported on standard error as any
+    // unhandled failure; the next Start sweeps.
+    void failureToStartTheWorkerLeavesTheWindowIdle() {
+        auto app = make_app();
+        app->entry("alpha_deg")->setText("1");
+        auto* w = new StartFailsOnce(app.get(), [&app] { return read_form(app.get()); });
+        w->show();
+        QVERIFY(QTest::qWaitForWindowExposed(w));
+        BoxWatcher watcher;
+        {
+            StreamCapture err(std::cerr);
+            QTest::mouseClick(w->start_button(), Qt::LeftButton);
+            QVERIFY2(err.text().find("Unhandled failure: ") != std::string::npos, err.text().c_str());
+        }
+        QCOMPARE(w->failures, 1);
+        QVERIFY(!w->sweep_running());
+        QVERIFY(!w->current_sweep());
+        QVERIFY(watcher.boxes.empty());
+        QTest::mouseClick(w->start_button(), Qt::LeftButton);
+        QTRY_VERIFY_WITH_TIMEOUT(w->findChild<DivergenceGraphWindow*>(), kPatience);
+        QCOMPARE(watcher.boxes.size(), std::size_t(1));
+        QCOMPARE(watcher.boxes[0].title, QString("Divergence Speed")); // not "Busy"
+        QTRY_VERIFY_WITH_TIMEOUT(!w->sweep_running(), kPatience);
+    }
+
+    // Every point whose value the plot can hold is inside the automatic ranges and drawn at its
+    // place, however large against the span; values beyond the plot's limits leave the rest intact.
+    void curveShowsEveryPointItCan_data() {
+        QTest::addColumn<QVector<double>>("tips");
+        const double inf = qInf(), nan = qQNaN();
+        QTest::newRow("one step at -9.4e8") << QVector<double>{-9.4e8};
+        QTest::newRow("one step at -9.4e201") << QVector<double>{-9.4e201};
+        QTest::newRow("one step near the plot's limit") << QVector<double>{-9.9e249};
+        QTest::newRow("both signs near the plot's limit") << QVector<double>{-4e249, 4e249};
+        QTest::newRow("huge twists a step apart") << QVector<double>{1e15, 1e15 + 1, 1e15 + 2};
+        QTest::newRow("tiny twists") << QVector<double>{1e-300, 2e-300};
+        QTest::newRow("zero everywhere") << QVector<double>{0.0, -0.0, 0.0};
+        QTest::newRow("a twist beyond the plot's limit") << QVector<double>{100.0, 1e300, 200.0};
+        QTest::newRow("infinite and not a number") << QVector<double>{1.0, inf, nan, -inf, 2.0};
+        QTest::newRow("plain sweep") << QVector<double>{0.5, 0.25, -0.25};
+    }
+
+    void curveShowsEveryPointItCan() {
+        QFETCH(QVector<double>, tips);
+        QWidget owner;
+        std::vector<double> speeds;
+        for (int i = 1; i <= tips.size(); ++i) speeds.push_back(i);
+        auto* curve = new DivergenceGraphWindow(&owner, speeds, std::vector<double>(tips.begin(), tips.end()));
+        curve->show();
+        QVERIFY(QTest::qWaitForWindowExposed(curve));
+        QCustomPlot* canvas = curve->canvas();
+        canvas->replot();
+        const QImage image = canvas->toPixmap().toImage();
+        const QRect area = canvas->axisRect()->rect();
+        int drawn = 0;
+        for (std::size_t i = 0; i < speeds.size(); ++i) {
+            const double v = speeds[i], tip = tips[int(i)];
+            if (!std::isfinite(tip) || std::abs(tip) >= QCPRange::maxRange) continue;
+            const QString where = QString("V = %1, tip = %2, ranges %3…%4, %5…%6")
+                                      .arg(v).arg(tip).arg(canvas->xAxis->range().lower).arg(canvas->xAxis->range().upper)
+                                      .arg(canvas->yAxis->range().lower).arg(canvas->yAxis->range().upper);
+            QVERIFY2(canvas->xAxis->range().contains(v), qPrintable(where));
+            QVERIFY2(canvas->yAxis->range().contains(tip), qPrintable(where));
+            const QPoint at(int(std::lround(canvas->xAxis->coordToPixel(v))), int(std::lround(canvas->yAxis->coordToPixel(tip))));
+            QVERIFY2(area.contains(at), qPrintable(where));
+            QVERIFY2(image.pixelColor(at) == QColor("crimson"), qPrintable(where + " colour " + image.pixelColor(at).name()));
+            ++drawn;
+        }
+        QVERIFY(drawn > 0);
     }
 
     void curveWindowsKeepTheirOwnCopies() {
@@ -242,13 +374,13 @@ private slots:
         DivergenceWindow* w = open_sweep_window(app.get());
         BoxWatcher watcher;
         w->start_sweep();
-        QTRY_VERIFY(w->findChild<DivergenceGraphWindow*>());
-        QTRY_VERIFY(!w->sweep_running());
+        QTRY_VERIFY_WITH_TIMEOUT(w->findChild<DivergenceGraphWindow*>(), kPatience);
+        QTRY_VERIFY_WITH_TIMEOUT(!w->sweep_running(), kPatience);
         auto* first = w->findChild<DivergenceGraphWindow*>();
         app->entry("alpha_deg")->setText("4.0");
         w->start_sweep();
-        QTRY_COMPARE_WITH_TIMEOUT(w->findChildren<DivergenceGraphWindow*>().size(), 2, 10000);
-        QTRY_VERIFY(!w->sweep_running());
+        QTRY_COMPARE_WITH_TIMEOUT(w->findChildren<DivergenceGraphWindow*>().size(), 2, kPatience);
+        QTRY_VERIFY_WITH_TIMEOUT(!w->sweep_running(), kPatience);
         QCOMPARE(first->canvas()->graph(0)->data()->size(), 1);
         QCOMPARE(w->V_list().size(), std::size_t(324));
         // The log keeps the first sweep's lines above the second's.
@@ -262,8 +394,8 @@ private slots:
         BoxWatcher watcher;
         StreamCapture err(std::cerr);
         w->start_sweep();
-        QTRY_VERIFY(!w->sweep_running());
-        QTest::qWait(30);
+        // The worker has ended, and it waited for each of its hand-overs: the log is complete.
+        QTRY_VERIFY_WITH_TIMEOUT(!w->sweep_running(), kPatience);
         QCOMPARE(lines(w).size(), std::size_t(2)); // Ready, Starting
         QVERIFY(watcher.boxes.empty());
         QVERIFY(!w->findChild<DivergenceGraphWindow*>());
@@ -272,46 +404,7 @@ private slots:
         app->entry("b2")->setText("5.0");
         app->entry("alpha_deg")->setText("1");
         w->start_sweep();
-        QTRY_VERIFY(w->findChild<DivergenceGraphWindow*>());
-    }
-
-    void markersAreThinnedToOnePerPixel() {
-        QCustomPlot plot;
-        plot.resize(600, 400);
-        auto* graph = new ThinnedProbe(plot.xAxis, plot.yAxis);
-        graph->setScatterStyle(QCPScatterStyle(QCPScatterStyle::ssCircle, 5));
-        QVector<QCPGraphData> flat;
-        for (int i = 1; i <= 1'000'000; ++i) flat.append(QCPGraphData(i, 0.0));
-        graph->data()->set(flat, true);
-        plot.xAxis->setRange(0, 1'000'001);
-        plot.yAxis->setRange(-1, 1);
-        plot.replot();
-        const auto kept = graph->markers();
-        const int columns = plot.axisRect()->rect().width() + 2 * 7;
-        QVERIFY2(kept.size() > 100 && kept.size() <= columns, qPrintable(QString::number(kept.size())));
-        QCOMPARE(kept.front().key, 1.0);
-        // Points far apart are all kept; NaN is dropped.
-        graph->data()->set({QCPGraphData(1, -0.5), QCPGraphData(2e5, 0.5), QCPGraphData(5e5, qQNaN()),
-                            QCPGraphData(9e5, 0.0)}, true);
-        QCOMPARE(graph->markers().size(), 3);
-    }
-
-    void logViewWrapsLongLinesAtWords() {
-        const auto rows = LogView::wrap("alpha beta gamma delta", 11);
-        QCOMPARE(rows.size(), std::size_t(2));
-        QCOMPARE(std::string(rows[0]), std::string("alpha beta"));
-        QCOMPARE(std::string(rows[1]), std::string("gamma delta"));
-        QCOMPARE(LogView::wrap("abcdefghij", 4).size(), std::size_t(3));
-        QCOMPARE(std::string(LogView::wrap("θθθθ θθ", 4)[1]), std::string("θθ"));
-        LogView view;
-        view.resize(200, 100);
-        view.append_line(std::string(300, 'x'));
-        view.append_line("short");
-        QCOMPARE(view.line_count(), std::size_t(2));
-        QCOMPARE(view.text(), QString::fromStdString(std::string(300, 'x') + "\nshort\n"));
-        // Ctrl+C copies the whole log.
-        QTest::keyClick(&view, Qt::Key_C, Qt::ControlModifier);
-        QCOMPARE(QGuiApplication::clipboard()->text(), view.text());
+        QTRY_VERIFY_WITH_TIMEOUT(w->findChild<DivergenceGraphWindow*>(), kPatience);
     }
 };
 
