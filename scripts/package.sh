@@ -22,7 +22,7 @@ rm -f build-package/wing-divergence_*.deb
 deb=$(ls build-package/wing-divergence_*.deb)
 
 echo "lintian $deb:"
-lintian --info "$deb" | tee build-package/lintian.txt
+lintian --display-info "$deb" | tee build-package/lintian.txt
 if grep -q '^E: ' build-package/lintian.txt; then
   echo "lintian reports errors" >&2
   exit 1
