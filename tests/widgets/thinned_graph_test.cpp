@@ -85,6 +85,37 @@ private slots:
         }
     }
 
+    // The fitted range is always one the plot accepts (it silently keeps its old range otherwise),
+    // and holds both ends whenever the plot's limits allow it.
+    void fittedRangeIsAcceptedAndHoldsThePoints_data() {
+        QTest::addColumn<double>("lowest");
+        QTest::addColumn<double>("highest");
+        QTest::addColumn<bool>("holds_both");
+        const double max = QCPRange::maxRange;
+        QTest::newRow("plain") << -0.25 << 0.5 << true;
+        QTest::newRow("zero width at zero") << 0.0 << 0.0 << true;
+        QTest::newRow("zero width far from zero") << -9.4e201 << -9.4e201 << true;
+        QTest::newRow("zero width at the limit") << std::nextafter(max, 0.0) << std::nextafter(max, 0.0) << true;
+        QTest::newRow("narrower than the plot's narrowest") << 1e-300 << 2e-300 << true;
+        QTest::newRow("spare room would pass the limit") << -4.9e249 << 4.9e249 << true;
+        QTest::newRow("both signs spanning more than the limit") << -9e249 << 9e249 << false;
+    }
+
+    void fittedRangeIsAcceptedAndHoldsThePoints() {
+        QFETCH(double, lowest);
+        QFETCH(double, highest);
+        QFETCH(bool, holds_both);
+        const QCPRange r = fitted_range(lowest, highest);
+        const QString text = QString("%1 … %2").arg(r.lower).arg(r.upper);
+        QVERIFY2(QCPRange::validRange(r), qPrintable(text));
+        QCOMPARE(r.contains(lowest) && r.contains(highest), holds_both);
+        if (!holds_both) QVERIFY2(r.contains(lowest / 2 + highest / 2), qPrintable(text));
+        QCustomPlot plot;
+        plot.yAxis->setRange(r);
+        QCOMPARE(plot.yAxis->range().lower, r.lower);
+        QCOMPARE(plot.yAxis->range().upper, r.upper);
+    }
+
     void markersAreThinnedToOnePerPixel() {
         QCustomPlot plot;
         plot.resize(600, 400);
