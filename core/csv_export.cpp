@@ -49,8 +49,7 @@ std::string csv_content(double v, std::span<const double> x, std::span<const dou
     return out;
 }
 
-void write_csv(const std::string& path, double v, std::span<const double> x, std::span<const double> y) {
-    const std::string content = csv_content(v, x, y);
+void write_text_file(const std::string& path, std::string_view content) {
     std::FILE* file = std::fopen(path.c_str(), "wb");
     if (!file) fail("Cannot create", path, errno);
     const std::size_t written = std::fwrite(content.data(), 1, content.size(), file);
@@ -66,6 +65,10 @@ void write_csv(const std::string& path, double v, std::span<const double> x, std
         fail("Cannot write", path, flush_errno);
     }
     if (std::fclose(file) != 0) fail("Cannot close", path, errno);
+}
+
+void write_csv(const std::string& path, double v, std::span<const double> x, std::span<const double> y) {
+    write_text_file(path, csv_content(v, x, y));
 }
 
 } // namespace wing

@@ -5,6 +5,7 @@
 #include <span>
 #include <stdexcept>
 #include <string>
+#include <string_view>
 
 namespace wing {
 
@@ -23,6 +24,10 @@ class ExportError : public std::runtime_error {
 public:
     using std::runtime_error::runtime_error;
 };
+
+// Creates or truncates `path` and writes `content` into it byte for byte. Throws ExportError on any
+// failure; a file that could be created but not completely written is left as far as it got.
+void write_text_file(const std::string& path, std::string_view content);
 
 // Creates or truncates `path` and writes csv_content into it. Throws ExportError on any failure.
 void write_csv(const std::string& path, double v, std::span<const double> x, std::span<const double> y);

@@ -1,0 +1,56 @@
+// The divergence analysis window's update after a keystroke: refresh() reads the form, analyses the
+// wing (two-term root, Ritz series N = 1 … 16, both mode shapes), fills the labels and the table and
+// replots the mode shapes; the pending paint is flushed too. Goal: under 16 ms, one frame.
+// Run: QT_QPA_PLATFORM=offscreen build/bench/analysis_window_bench   (or under xvfb-run)
+#include <QApplication>
+#include <QTest>
+#include <algorithm>
+#include <array>
+#include <cstdio>
+#include <fmt/format.h>
+#include <numeric>
+#include <string>
+#include <vector>
+
+#include "bench_support.h"
+#include "core/wing_params.hpp"
+#include "divergence/divergence_analysis_window.h"
+
+using namespace wing;
+using wing::bench::Clock;
+using wing::bench::ms_since;
+
+int main(int argc, char** argv) {
+    QApplication app(argc, argv);
+    QWidget owner;
+    std::array<std::string, kParamCount> texts = initial_texts();
+    auto* window = new DivergenceAnalysisWindow(&owner, [&] { return texts; });
+    window->show();
+    (void)QTest::qWaitForWindowExposed(window);
+    QCoreApplication::processEvents();
+
+    // The user types into the shear modulus field: each keystroke a new wing, and now and then a
+    // half-typed exponent ("3e") that does not read and leaves the last result.
+    const std::size_t g = static_cast<std::size_t>(Param::G);
+    std::vector<double> refreshes, updates;
+    constexpr int kKeystrokes = 400;
+    for (int i = 0; i < kKeystrokes; ++i) {
+        texts[g] = (i % 50 == 49) ? std::string("3e") : fmt::format("{:.2f}", 25.0 + 0.05 * i);
+        const auto t = Clock::now();
+        window->refresh();
+        refreshes.push_back(ms_since(t));
+        QCoreApplication::processEvents(); // the layout and repaint that the new texts and the replot asked for
+        updates.push_back(ms_since(t));
+    }
+    const auto report = [](const char* what, std::vector<double> runs, const char* target) {
+        const double mean = std::accumulate(runs.begin(), runs.end(), 0.0) / double(runs.size());
+        std::sort(runs.begin(), runs.end());
+        std::printf("%s\n  mean %7.3f ms, median %7.3f ms, worst %7.3f ms%s\n", what, mean, runs[runs.size() / 2],
+                    runs.back(), target);
+    };
+    std::printf("analysis window, %d keystrokes\n", kKeystrokes);
+    report("refresh() (read, analyse, labels, table, replot):", refreshes, "");
+    report("refresh() and the repaint it causes (one keystroke on screen):", updates, "   (target < 16 ms)");
+    delete window;
+    return 0;
+}

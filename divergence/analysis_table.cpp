@@ -1,0 +1,63 @@
+#include "divergence/analysis_table.hpp"
+
+#include <fmt/format.h>
+#include <variant>
+
+#include "core/csv_export.hpp"
+
+namespace wing {
+namespace {
+
+template <typename Cells>
+void append_line(std::string& out, const Cells& cells, char separator, std::string_view end, bool quote) {
+    bool first = true;
+    for (const auto& cell : cells) {
+        if (!first) out.push_back(separator);
+        out += quote ? csv_field(std::string(cell)) : std::string(cell);
+        first = false;
+    }
+    out += end;
+}
+
+std::string table_text(std::span<const SeriesRow> rows, char separator, std::string_view end, bool quote) {
+    std::string out;
+    out.reserve(48 + 48 * rows.size());
+    append_line(out, kSeriesColumns, separator, end, quote);
+    for (const SeriesRow& row : rows) append_line(out, series_cells(row), separator, end, quote);
+    return out;
+}
+
+} // namespace
+
+std::vector<SeriesRow> series_rows(const DivergenceAnalysis& analysis) {
+    std::vector<SeriesRow> rows;
+    rows.reserve(analysis.series.size());
+    std::optional<double> previous;
+    for (const RitzResult& result : analysis.series) {
+        const auto* value = std::get_if<RitzDivergence>(&result);
+        if (!value) {
+            previous.reset(); // a change is only ever taken between neighbouring numbers of terms
+            continue;
+        }
+        std::optional<double> change;
+        if (previous) change = value->V_D - *previous;
+        rows.push_back({value->terms, value->V_D, change});
+        previous = value->V_D;
+    }
+    return rows;
+}
+
+std::array<std::string, kSeriesColumnCount> series_cells(const SeriesRow& row) {
+    return {fmt::format("{}", row.terms), fmt::format("{:.6f}", row.V_D),
+            row.change ? fmt::format("{:.6f}", *row.change) : std::string()};
+}
+
+std::string series_tsv(std::span<const SeriesRow> rows) { return table_text(rows, '\t', "\n", false); }
+
+std::string series_csv(std::span<const SeriesRow> rows) { return table_text(rows, ',', "\r\n", true); }
+
+void write_series_csv(const std::string& path, std::span<const SeriesRow> rows) {
+    write_text_file(path, series_csv(rows));
+}
+
+} // namespace wing

@@ -1,0 +1,340 @@
+#include "divergence/divergence_analysis_window.h"
+
+#include <QClipboard>
+#include <QGroupBox>
+#include <QGuiApplication>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QMessageBox>
+#include <QPalette>
+#include <QPushButton>
+#include <QTableWidget>
+#include <QVBoxLayout>
+#include <algorithm>
+#include <fmt/format.h>
+#include <qcustomplot.h>
+
+#include "core/csv_export.hpp"
+#include "solver/divergence.hpp"
+#include "widgets/owner.h"
+#include "widgets/plot_style.h"
+
+namespace wing {
+namespace {
+
+const char* const kReadyStatus = "Analysis of the form's current values";
+const char* const kModeTitle = "Divergence mode shape";
+
+QString qs(const std::string& text) { return QString::fromStdString(text); }
+
+// A label that shows `shown` and tells a screen reader `spoken`; both carry the same number. Most
+// keystrokes change only some of the values: a label whose text stays is left alone, which spares
+// the window a new layout and a repaint.
+void set_value(QLabel* label, const std::string& shown, const std::string& spoken) {
+    const QString text = qs(shown), name = qs(spoken);
+    if (label->text() != text) label->setText(text);
+    if (label->accessibleName() != name) label->setAccessibleName(name);
+    label->setVisible(true);
+}
+
+// The status line in the window's text colour, or in red while it explains why the last result stays.
+void set_status(QLabel* status, const QString& text, bool problem) {
+    if (status->text() != text) status->setText(text);
+    QPalette palette = status->parentWidget()->palette();
+    if (problem) palette.setColor(QPalette::WindowText, QColor(176, 0, 32));
+    const QColor colour = palette.color(QPalette::WindowText);
+    if (status->palette().color(QPalette::WindowText) != colour) status->setPalette(palette);
+}
+
+QLabel* make_value_label(QWidget* parent, const char* object_name) {
+    auto* label = new QLabel(parent);
+    label->setObjectName(object_name);
+    label->setTextFormat(Qt::PlainText);
+    label->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    return label;
+}
+
+QCPGraph* add_mode_graph(QCustomPlot* plot, const QString& name, const QColor& colour, Qt::PenStyle style) {
+    QCPGraph* graph = plot->addGraph();
+    graph->setName(name);
+    QPen pen(colour, points_to_pixels(plot, 2.0));
+    pen.setStyle(style);
+    graph->setPen(pen);
+    return graph;
+}
+
+void set_mode(QCPGraph* graph, const ModeShape& mode) {
+    QVector<QCPGraphData> points;
+    points.reserve(kModeStationCount);
+    for (std::size_t i = 0; i < kModeStationCount; ++i) points.append(QCPGraphData(mode.x[i], mode.theta[i]));
+    graph->data()->set(points, false); // a mirrored wing (b2 < 0) has falling stations: let the container sort
+}
+
+} // namespace
+
+DivergenceAnalysisWindow::DivergenceAnalysisWindow(QWidget* parent, FormTexts texts)
+    : QWidget(parent), texts_(std::move(texts)) {
+    make_owned_window(this, "Divergence analysis", {900, 650}, {700, 500});
+
+    status_ = make_value_label(this, "status");
+    status_->setWordWrap(true);
+    // Room for two lines from the start, so that a longer message does not shrink the plot.
+    status_->setMinimumHeight(2 * status_->fontMetrics().lineSpacing());
+
+    QWidget* results = build_results();
+    build_table();
+    build_plot();
+
+    copy_ = new QPushButton("Copy table", this);
+    export_ = new QPushButton("Export CSV", this);
+    close_ = new QPushButton("Close", this);
+    connect(copy_, &QPushButton::clicked, this, &DivergenceAnalysisWindow::copy_table);
+    connect(export_, &QPushButton::clicked, this, &DivergenceAnalysisWindow::export_csv);
+    connect(close_, &QPushButton::clicked, this, &QWidget::close);
+
+    // The values column has a fixed width: its texts change with every keystroke, and the plot beside
+    // it keeps its size (a new size would also make the plot reallocate its paint buffers).
+    auto* values = new QWidget(this);
+    values->setFixedWidth(380);
+    auto* left = new QVBoxLayout(values);
+    left->setContentsMargins(0, 0, 0, 0);
+    left->setSpacing(8);
+    left->addWidget(results);
+    left->addWidget(table_, 1);
+
+    auto* body = new QHBoxLayout;
+    body->setSpacing(10);
+    body->addWidget(values, 0);
+    body->addWidget(canvas_, 1);
+
+    auto* buttons = new QHBoxLayout;
+    buttons->setSpacing(10);
+    buttons->addStretch(1);
+    for (QPushButton* button : {copy_, export_, close_}) buttons->addWidget(button);
+    buttons->addStretch(1);
+
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(5, 5, 5, 5);
+    layout->setSpacing(8);
+    layout->addWidget(status_);
+    layout->addLayout(body, 1);
+    layout->addLayout(buttons);
+
+    refresh();
+}
+
+QWidget* DivergenceAnalysisWindow::build_results() {
+    auto* results = new QWidget(this);
+
+    two_term_box_ = new QGroupBox("Two-term model (the plots and the sweep)", results);
+    two_term_q_ = make_value_label(two_term_box_, "two_term_q");
+    two_term_v_ = make_value_label(two_term_box_, "two_term_v");
+    sweep_reports_ = make_value_label(two_term_box_, "sweep_reports");
+    no_divergence_ = make_value_label(two_term_box_, "no_divergence");
+    no_divergence_->setWordWrap(true);
+    auto* two_term = new QVBoxLayout(two_term_box_);
+    for (QLabel* label : {two_term_q_, two_term_v_, no_divergence_, sweep_reports_}) two_term->addWidget(label);
+
+    converged_box_ = new QGroupBox("Converged (Ritz series)", results);
+    converged_ = make_value_label(converged_box_, "converged");
+    two_term_error_ = make_value_label(converged_box_, "two_term_error");
+    closed_form_ = make_value_label(converged_box_, "closed_form");
+    auto* converged = new QVBoxLayout(converged_box_);
+    for (QLabel* label : {converged_, two_term_error_, closed_form_}) converged->addWidget(label);
+
+    auto* layout = new QVBoxLayout(results);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(two_term_box_);
+    layout->addWidget(converged_box_);
+    return results;
+}
+
+void DivergenceAnalysisWindow::build_table() {
+    table_ = new QTableWidget(0, int(kSeriesColumnCount), this);
+    table_->setObjectName("series");
+    table_->setAccessibleName("Ritz series: divergence speed by number of terms");
+    QStringList header;
+    for (std::string_view column : kSeriesColumns) header << qs(std::string(column));
+    table_->setHorizontalHeaderLabels(header);
+    table_->verticalHeader()->setVisible(false);
+    // Rows as tight as the text allows, so that all sixteen terms show without scrolling.
+    table_->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+    table_->verticalHeader()->setDefaultSectionSize(table_->fontMetrics().height() + 4);
+    table_->horizontalHeader()->setSectionResizeMode(QHeaderView::Stretch);
+    table_->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    table_->setSelectionBehavior(QAbstractItemView::SelectRows);
+    // Ctrl+C copies the whole table, not only the current cell as an item view does by itself.
+    table_->installEventFilter(this);
+}
+
+void DivergenceAnalysisWindow::build_plot() {
+    canvas_ = make_plot_canvas(this, kModeTitle);
+    plot_title_ = qobject_cast<QCPTextElement*>(canvas_->plotLayout()->element(0, 0));
+    canvas_->setAccessibleName("Plot of the divergence mode shape");
+    canvas_->setMinimumSize(300, 250);
+    converged_mode_ = add_mode_graph(canvas_, "Converged", QColor("crimson"), Qt::SolidLine);
+    two_term_mode_ = add_mode_graph(canvas_, "Two terms", QColor(31, 119, 180), Qt::DashLine);
+    canvas_->xAxis->setLabel(kStationLabel);
+    canvas_->yAxis->setLabel("Normalised twist [-]");
+    canvas_->axisRect()->setupFullAxesBox(true);
+    show_grid(canvas_->axisRect());
+    // The mode rises from zero at the root: the upper left corner is free for the legend.
+    canvas_->axisRect()->insetLayout()->setInsetAlignment(0, Qt::AlignTop | Qt::AlignLeft);
+}
+
+bool DivergenceAnalysisWindow::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == table_ && event->type() == QEvent::KeyPress &&
+        static_cast<QKeyEvent*>(event)->matches(QKeySequence::Copy)) {
+        copy_table();
+        return true;
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+std::variant<SolverInputs, std::string> DivergenceAnalysisWindow::read_inputs() const {
+    const std::array<std::string, kParamCount> texts = texts_();
+    WingParams params;
+    for (std::size_t i = 0; i < kParamCount; ++i) {
+        const auto key = static_cast<Param>(i);
+        if (key == Param::V || key == Param::graphs) continue; // no part in divergence
+        const auto number = read_number(texts[i]);
+        if (const auto* value = std::get_if<double>(&number)) {
+            params[key] = *value;
+        } else {
+            return fmt::format("Field '{}' is not a number: '{}'", kWingParams[i].label, texts[i]);
+        }
+    }
+    return params.solver_inputs(0.0); // the speed plays no part either; G goes from GPa to Pa here
+}
+
+void DivergenceAnalysisWindow::refresh() {
+    const auto inputs = read_inputs();
+    if (const auto* why = std::get_if<std::string>(&inputs)) {
+        show_status(*why);
+        return;
+    }
+    try {
+        show_analysis(analyse_divergence(std::get<SolverInputs>(inputs)));
+    } catch (const SolverError& e) {
+        show_status(fmt::format("The solver cannot take this wing: {}", e.what()));
+    }
+}
+
+void DivergenceAnalysisWindow::show_status(const std::string& why) {
+    set_status(status_, qs(why + (has_result_ ? " — showing the last result" : " — nothing to show yet")), true);
+}
+
+void DivergenceAnalysisWindow::show_analysis(const DivergenceAnalysis& a) {
+    has_result_ = true;
+    set_status(status_, kReadyStatus, false);
+
+    if (const auto* two = std::get_if<TwoTermDivergence>(&a.two_term)) {
+        set_value(two_term_q_, fmt::format("q_D = {:.3f} Pa", two->q_D),
+                  fmt::format("Two-term divergence dynamic pressure: {:.3f} Pa", two->q_D));
+        set_value(two_term_v_, fmt::format("V_D = {:.3f} m/s", two->V_D),
+                  fmt::format("Two-term divergence speed: {:.3f} m/s", two->V_D));
+        no_divergence_->setVisible(false);
+        converged_box_->setVisible(true);
+    } else {
+        const auto& none = std::get<NoDivergence>(a.two_term);
+        const std::string text = fmt::format("No divergence: {}", none.reason);
+        set_value(no_divergence_, text, text);
+        two_term_q_->setVisible(false);
+        two_term_v_->setVisible(false);
+        converged_box_->setVisible(false);
+    }
+
+    if (a.sweep_reports)
+        set_value(sweep_reports_, fmt::format("The sweep reports at {} m/s", *a.sweep_reports),
+                  fmt::format("The sweep reports at: {} m/s", *a.sweep_reports));
+    else
+        set_value(sweep_reports_, fmt::format("The sweep finds no sign change up to {} m/s", kSweepLastSpeed),
+                  fmt::format("The sweep finds no sign change up to: {} m/s", kSweepLastSpeed));
+
+    if (a.converged) {
+        set_value(converged_, fmt::format("V_D = {:.3f} m/s with {} terms", a.converged->V_D, a.converged->terms),
+                  fmt::format("Converged divergence speed: {:.3f} m/s with {} terms", a.converged->V_D,
+                              a.converged->terms));
+    } else {
+        const std::string text = fmt::format("Not settled within {} terms", a.series.size());
+        set_value(converged_, text, "Converged divergence speed: " + text);
+    }
+    if (a.two_term_error_percent)
+        set_value(two_term_error_, fmt::format("Two-term error: {:+.4f} %", *a.two_term_error_percent),
+                  fmt::format("Two-term model error: {:+.4f} %", *a.two_term_error_percent));
+    else
+        two_term_error_->setVisible(false);
+    if (a.closed_form_V_D)
+        set_value(closed_form_, fmt::format("Closed form (uniform wing): V_D = {:.3f} m/s", *a.closed_form_V_D),
+                  fmt::format("Closed-form divergence speed of the uniform wing: {:.3f} m/s", *a.closed_form_V_D));
+    else
+        closed_form_->setVisible(false);
+
+    rows_ = series_rows(a);
+    fill_table();
+    plot_modes(a);
+}
+
+void DivergenceAnalysisWindow::fill_table() {
+    table_->setRowCount(int(rows_.size()));
+    for (std::size_t r = 0; r < rows_.size(); ++r) {
+        const auto cells = series_cells(rows_[r]);
+        for (std::size_t c = 0; c < kSeriesColumnCount; ++c) {
+            QTableWidgetItem* item = table_->item(int(r), int(c));
+            if (!item) {
+                item = new QTableWidgetItem;
+                item->setTextAlignment(Qt::AlignRight | Qt::AlignVCenter);
+                table_->setItem(int(r), int(c), item);
+            }
+            const QString text = qs(cells[c]);
+            if (item->text() != text) item->setText(text);
+        }
+    }
+}
+
+void DivergenceAnalysisWindow::plot_modes(const DivergenceAnalysis& a) {
+    two_term_mode_->data()->clear();
+    converged_mode_->data()->clear();
+    if (a.two_term_mode) set_mode(two_term_mode_, *a.two_term_mode);
+    if (a.converged_mode) {
+        set_mode(converged_mode_, *a.converged_mode);
+        converged_mode_->setName(qs(fmt::format("Converged, {} terms", a.converged->terms)));
+    }
+    // Only the curves drawn have a line in the legend.
+    for (QCPGraph* graph : {converged_mode_, two_term_mode_}) {
+        graph->setVisible(!graph->data()->isEmpty());
+        if (graph->visible()) graph->addToLegend();
+        else graph->removeFromLegend();
+    }
+    canvas_->legend->setVisible(a.two_term_mode.has_value());
+    if (plot_title_) plot_title_->setText(a.two_term_mode ? kModeTitle : "No divergence, no mode shape");
+    if (a.two_term_mode) {
+        canvas_->rescaleAxes(true);
+        for (QCPAxis* axis : {canvas_->xAxis, canvas_->yAxis}) {
+            const QCPRange r = axis->range();
+            axis->setRange(r.lower - 0.05 * r.size(), r.upper + 0.05 * r.size()); // a little air round the curves
+        }
+    } else {
+        canvas_->yAxis->setRange(-0.05, 1.05); // the empty frame of a normalised mode
+    }
+    canvas_->replot();
+}
+
+void DivergenceAnalysisWindow::copy_table() {
+    QGuiApplication::clipboard()->setText(qs(series_tsv(rows_)));
+}
+
+void DivergenceAnalysisWindow::export_csv() {
+    const std::string name(kAnalysisCsvName);
+    try {
+        write_series_csv(name, rows_); // relative: the current working directory
+    } catch (const ExportError& e) {
+        QMessageBox::critical(owner_window(this), "Export error", qs(e.what()));
+        return;
+    }
+    QMessageBox::information(owner_window(this), "Export", qs("Data saved to " + name));
+}
+
+} // namespace wing
