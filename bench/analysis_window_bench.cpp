@@ -45,8 +45,10 @@ int main(int argc, char** argv) {
     const auto report = [](const char* what, std::vector<double> runs, const char* target) {
         const double mean = std::accumulate(runs.begin(), runs.end(), 0.0) / double(runs.size());
         std::sort(runs.begin(), runs.end());
-        std::printf("%s\n  mean %7.3f ms, median %7.3f ms, worst %7.3f ms%s\n", what, mean, runs[runs.size() / 2],
-                    runs.back(), target);
+        // The worst single keystroke is at the mercy of the scheduler on a busy machine; the 99th
+        // percentile shows whether slow updates are a pattern or a stray.
+        std::printf("%s\n  mean %7.3f ms, median %7.3f ms, 99th percentile %7.3f ms, worst %7.3f ms%s\n", what, mean,
+                    runs[runs.size() / 2], runs[runs.size() * 99 / 100], runs.back(), target);
     };
     std::printf("analysis window, %d keystrokes\n", kKeystrokes);
     report("refresh() (read, analyse, labels, table, replot):", refreshes, "");
