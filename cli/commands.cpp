@@ -9,6 +9,7 @@
 #include "cli/inputs.hpp"
 #include "core/csv_export.hpp"
 #include "core/plot_series.hpp"
+#include "core/text_format.hpp"
 #include "divergence/sweep.hpp"
 #include "solver/divergence.hpp"
 #include "solver/galerkin.hpp"
@@ -17,7 +18,7 @@ namespace wing::cli {
 namespace {
 
 // A number in a CSV field: fixed point with six decimals, as in the data table's export.
-void append_csv_number(std::string& out, double value) { fmt::format_to(std::back_inserter(out), "{:.6f}", value); }
+void append_csv_number(std::string& out, double value) { append_fixed(out, value, 0, 6); }
 
 // Collects the sweep's lines in one buffer and hands them to the output in large pieces: a million
 // steps write some fifty megabytes, and a call per line would cost more than the solve.
