@@ -89,12 +89,14 @@ const Layout kLayouts[] = {
     {"DataBelowTheBinaryFolder", "app/wing-divergence", "data", "app/data", nullptr, "app/data"},
     // A build tree: no installed folder beside it, so the working directory is used.
     {"BuildTree", "work/build/wing-divergence", "../share/wing-divergence", nullptr, nullptr, ""},
-    // The folder of another layout is not taken: only the recorded path counts.
-    {"OtherLayoutsFolder", "usr/lib/wing/bin/wing-divergence", "../../../share/wing-divergence",
-     "usr/lib/share/wing-divergence", nullptr, ""},
+    // The folder where the usual layout would put it is not taken: only the recorded path counts.
+    {"UsualPlaceOfAnotherLayout", "usr/lib/wing/bin/wing-divergence", "../../../share/wing-divergence",
+     "usr/lib/wing/share/wing-divergence", nullptr, ""},
     {"FileInsteadOfFolder", "usr/bin/wing-divergence", "../share/wing-divergence", nullptr,
      "usr/share/wing-divergence", ""},
 };
+
+void PrintTo(const Layout& l, std::ostream* os) { *os << l.name; }
 
 class InstalledResourceDir : public testing::TestWithParam<Layout> {
 protected:
