@@ -15,6 +15,7 @@ packages=(
   # Tests and benchmarks.
   libgtest-dev libbenchmark-dev
   desktop-file-utils appstream man-db
+  poppler-utils # pdftotext: the saved PDF's text is searchable
   # Running without a display (run.sh, GUI screenshots) and drawing the logo.
   xvfb xauth imagemagick
   # Fonts the windows are drawn with, so that they look the same on every machine.
