@@ -1,26 +1,40 @@
 #include "app/galerkin_app.h"
 
+#include <QAction>
 #include <QApplication>
+#include <QFileDialog>
+#include <QFileInfo>
 #include <QFrame>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenuBar>
 #include <QMessageBox>
 #include <QMouseEvent>
 #include <QPushButton>
+#include <QStatusBar>
+#include <QSvgGenerator>
 #include <QTextEdit>
 #include <QTimer>
 #include <QVBoxLayout>
+#include <chrono>
+#include <cmath>
+#include <fmt/format.h>
 #include <iostream>
 #include <qcustomplot.h>
 
 #include "app/plot_grid.h"
 #include "app/resources.hpp"
 #include "core/text_format.hpp"
+#include "core/version.hpp"
 #include "detail/logo_popup.h"
 #include "detail/pop_out_window.h"
+#include "divergence/divergence_analysis_window.h"
 #include "divergence/divergence_window.h"
+#include "widgets/busy_overlay.h"
+#include "widgets/clickable_label.h"
+#include "widgets/guarded.h"
 #include "widgets/lanczos_image.h"
 #include "widgets/plot_style.h"
 
@@ -40,16 +54,19 @@ QFont arial(int points, bool bold = false) {
 
 QString qstring(std::string_view utf8) { return QString::fromUtf8(utf8.data(), qsizetype(utf8.size())); }
 
-// A grid cell's widget with the given space above and below (Qt layouts have no per-cell padding).
-QWidget* padded(QWidget* inner, int above, int below, int sides = 0) {
-    auto* box = new QWidget;
-    auto* layout = new QVBoxLayout(box);
-    layout->setContentsMargins(sides, above, sides, below);
-    layout->addWidget(inner, 0, Qt::AlignCenter);
-    return box;
-}
+// Twelve characters wide, plus the frame's own padding.
+int field_width(const QFontMetrics& metrics) { return metrics.horizontalAdvance(QString(12, QLatin1Char('0'))) + 12; }
 
 } // namespace
+
+std::string about_text() {
+    return fmt::format("3D Wing Divergence\n"
+                       "Version {}\n"
+                       "Licence: MIT\n"
+                       "Static twist of a tapered cantilevered wing in torsion by a two-term Galerkin method "
+                       "with exact integrals; divergence speed by a stepped sweep and by a converged Ritz series.",
+                       kVersion);
+}
 
 GalerkinApp::GalerkinApp() {
     setWindowTitle("3D Wing Divergence");
@@ -61,39 +78,29 @@ GalerkinApp::GalerkinApp() {
     columns->setContentsMargins(0, 0, 0, 0);
     columns->setSpacing(0);
     setCentralWidget(central);
-
-    auto* left = new QFrame(central);
-    build_left_column(left);
-    columns->addWidget(left, 0);
-
+    columns->addWidget(build_left_column(), 0);
     // The grey pane keeps 4 pixels of window background on every side, so the space lies outside
     // its frame, in a layout of its own.
-    right_ = new QFrame(central);
-    build_right_pane(right_);
     auto* right_space = new QVBoxLayout;
     right_space->setContentsMargins(4, 4, 4, 4);
-    right_space->addWidget(right_);
+    right_space->addWidget(build_right_pane());
     columns->addLayout(right_space, 1);
 
-    // The first plot ever drawn pays for loading fonts (the italic θ comes from a fallback face)
-    // and filling glyph caches. Pay it while the user reads the introduction, not on the first
-    // Calculate.
-    QTimer::singleShot(0, this, &GalerkinApp::warm_up_plotting);
-}
+    build_menus();
+    build_status_bar();
+    set_tab_order();
 
-void GalerkinApp::warm_up_plotting() {
-    QCustomPlot scratch;
-    scratch.resize(400, 300);
-    const double x[] = {0.0, 1.0}, y[] = {0.0, 1.0};
-    draw_twist_line(scratch.axisRect(), x, y, Qt::black, 3.0);
-    scratch.plotLayout()->insertRow(0);
-    scratch.plotLayout()->addElement(0, 0, make_title(&scratch, QString::fromStdString(speed_text(1.0)), 10));
-    scratch.toPixmap(400, 300);
+    QTimer::singleShot(0, this, guarded("the plotting warm-up", &PlotGrid::warm_up));
 }
 
 GalerkinApp::~GalerkinApp() = default;
 
-void GalerkinApp::build_left_column(QWidget* left) {
+// The left column: title, logo, the form, "Control" and the buttons in a grid of two columns. Qt
+// layouts have no padding per cell: labels carry theirs as contents margins, and the rows and the
+// column of the entry fields are given the size of their widget plus its padding.
+QWidget* GalerkinApp::build_left_column() {
+    auto* left = new QFrame;
+    left->setObjectName("left");
     // The column asks for 300 pixels, but the grid gives it the width its content needs.
     left->setMinimumWidth(0);
     left->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Preferred);
@@ -107,50 +114,19 @@ void GalerkinApp::build_left_column(QWidget* left) {
 
     auto* title = new QLabel("3D Wing");
     title->setFont(arial(16, true));
-    form_->addWidget(padded(title, 5, 5), 0, 0, 1, 2, Qt::AlignHCenter);
+    title->setContentsMargins(0, 5, 0, 5);
+    form_->addWidget(title, 0, 0, 1, 2, Qt::AlignHCenter);
 
     load_logo();
-
-    const QFontMetrics metrics(font());
-    for (std::size_t i = 0; i < kParamCount; ++i) {
-        const ParamSpec& param = kWingParams[i];
-        const int row = start_row_ + int(i);
-        auto* label = new QLabel(qstring(param.label));
-        auto* field = new QLineEdit(qstring(param.initial));
-        field->setObjectName(qstring(param.key));
-        // Twelve characters wide, plus the frame's own padding.
-        field->setFixedWidth(metrics.horizontalAdvance(QString(12, QLatin1Char('0'))) + 12);
-        auto* label_box = new QWidget;
-        auto* label_layout = new QHBoxLayout(label_box);
-        label_layout->setContentsMargins(4, 4, 4, 4);
-        label_layout->addWidget(label, 0, Qt::AlignRight | Qt::AlignVCenter);
-        form_->addWidget(label_box, row, 0, Qt::AlignRight);
-        form_->addWidget(padded(field, 4, 4, 4), row, 1, Qt::AlignHCenter);
-        entries.emplace_back(std::string(param.key), field);
-    }
+    build_form();
 
     auto* control = new QLabel("Control");
     control->setFont(arial(12, true));
-    form_->addWidget(padded(control, 10, 2), start_row_ + 13, 0, 1, 2, Qt::AlignHCenter);
+    control->setContentsMargins(0, 10, 0, 2);
+    form_->addWidget(control, start_row_ + 13, 0, 1, 2, Qt::AlignHCenter);
 
-    auto* btn_frame = new QWidget;
-    auto* buttons = new QVBoxLayout(btn_frame);
-    buttons->setContentsMargins(0, 5, 0, 5);
-    buttons->setSpacing(4); // 2 pixels above and below each button
-    const int button_width = metrics.horizontalAdvance(QString(12, QLatin1Char('0'))) + 24;
-    auto add_button = [&](const QString& text, auto action) {
-        auto* button = new QPushButton(text, btn_frame);
-        button->setMinimumWidth(button_width);
-        button->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
-        buttons->addWidget(button);
-        connect(button, &QPushButton::clicked, this, action);
-        return button;
-    };
-    add_button("Calculate", &GalerkinApp::calculate);
-    add_button("Find Divergence speed", &GalerkinApp::open_divergence_window);
-    add_button("Help", &GalerkinApp::show_help_text);
-    add_button("Exit", &QWidget::close);
-    form_->addWidget(btn_frame, start_row_ + 14, 0, 1, 2, Qt::AlignHCenter);
+    form_->addWidget(build_buttons(), start_row_ + 14, 0, 1, 2, Qt::AlignHCenter);
+    return left;
 }
 
 void GalerkinApp::load_logo() {
@@ -162,83 +138,165 @@ void GalerkinApp::load_logo() {
         start_row_ = 1;
         return;
     }
-    logo_lbl_ = new QLabel;
+    logo_lbl_ = new ClickableLabel;
     logo_lbl_->setObjectName("logo");
     logo_lbl_->setPixmap(QPixmap::fromImage(*img));
     logo_lbl_->setFixedSize(kThumbWidth, kThumbHeight);
-    logo_lbl_->setCursor(Qt::PointingHandCursor);
     logo_lbl_->setToolTip("Show the logo enlarged");
-    logo_lbl_->installEventFilter(this);
-    form_->addWidget(padded(logo_lbl_, 5, 5), 1, 0, 1, 2, Qt::AlignHCenter);
+    logo_lbl_->setAccessibleName("Logo");
+    connect(logo_lbl_, &ClickableLabel::pressed, this, guarded("the logo", [this] { open_logo_popup(); }));
+    form_->addWidget(logo_lbl_, 1, 0, 1, 2, Qt::AlignCenter);
+    form_->setRowMinimumHeight(1, kThumbHeight + 5 + 5);
     start_row_ = 2;
 }
 
-void GalerkinApp::build_right_pane(QFrame* right) {
-    right->setAutoFillBackground(true);
-    QPalette pane = right->palette();
+// The thirteen parameters, one row each in table order: the label right-aligned in column 0, the
+// field centred in column 1, both with 4 pixels on every side. Each label names its field, for the
+// keyboard (buddy) and for screen readers (accessible name).
+void GalerkinApp::build_form() {
+    const int width = field_width(QFontMetrics(font()));
+    form_->setColumnMinimumWidth(1, width + 4 + 4);
+    for (std::size_t i = 0; i < kParamCount; ++i) {
+        const ParamRow& param = kWingParams[i];
+        const int row = start_row_ + int(i);
+        auto* label = new QLabel(qstring(param.label));
+        label->setContentsMargins(4, 4, 4, 4);
+        auto* field = new QLineEdit(qstring(param.initial));
+        field->setObjectName(qstring(param.key));
+        field->setFixedWidth(width);
+        field->setAccessibleName(label->text());
+        label->setBuddy(field);
+        form_->addWidget(label, row, 0, Qt::AlignRight | Qt::AlignVCenter);
+        form_->addWidget(field, row, 1, Qt::AlignCenter);
+        form_->setRowMinimumHeight(row, field->sizeHint().height() + 4 + 4);
+        entries.emplace_back(std::string(param.key), field);
+    }
+}
+
+// The button block: four buttons stacked, each stretched to the block's width, 2 pixels above and
+// below each, 5 above and below the block.
+QWidget* GalerkinApp::build_buttons() {
+    auto* btn_frame = new QWidget;
+    btn_frame->setObjectName("buttons");
+    auto* buttons = new QVBoxLayout(btn_frame);
+    buttons->setContentsMargins(0, 5, 0, 5);
+    buttons->setSpacing(4);
+    const int button_width = QFontMetrics(font()).horizontalAdvance(QString(12, QLatin1Char('0'))) + 24;
+    auto add_button = [&](const QString& text, const char* what, auto action) {
+        auto* button = new QPushButton(text, btn_frame);
+        button->setMinimumWidth(button_width);
+        button->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+        buttons->addWidget(button);
+        connect(button, &QPushButton::clicked, this, guarded(what, action));
+        buttons_.push_back(button);
+    };
+    add_button("Calculate", "Calculate", [this] { calculate(); });
+    add_button("Find Divergence speed", "Find Divergence speed", [this] { open_divergence_window(); });
+    add_button("Help", "Help", [this] { show_help_text(); });
+    add_button("Exit", "Exit", [this] { close(); });
+    return btn_frame;
+}
+
+// The grey pane and its three occupants, which share one cell that fills it: the introduction view,
+// the figure, and the busy banner that lies over both when shown.
+// Tab walks the fields in table order, then the buttons from top to bottom. Set once every widget
+// is in the window: Qt orders only widgets of one window.
+void GalerkinApp::set_tab_order() {
+    QWidget* previous = nullptr;
+    auto chain = [&](QWidget* next) {
+        if (previous) setTabOrder(previous, next);
+        previous = next;
+    };
+    for (const auto& [key, field] : entries) chain(field);
+    for (QPushButton* button : buttons_) chain(button);
+}
+
+QFrame* GalerkinApp::build_right_pane() {
+    right_ = new QFrame;
+    right_->setObjectName("right");
+    right_->setAutoFillBackground(true);
+    QPalette pane = right_->palette();
     pane.setColor(QPalette::Window, kPaneColour);
-    right->setPalette(pane);
-    // The three occupants share one cell that fills the pane: the banner, when shown, lies over the
-    // other two.
-    auto* stack = new QGridLayout(right);
+    right_->setPalette(pane);
+    auto* stack = new QGridLayout(right_);
     stack->setContentsMargins(0, 0, 0, 0);
 
     intro_text = read_intro(std::cerr);
 
-    intro_lbl = new QTextEdit(right);
-    intro_lbl->setObjectName("intro");
-    intro_lbl->setFont(arial(12));
-    intro_lbl->setFrameShape(QFrame::NoFrame);
-    intro_lbl->setLineWrapMode(QTextEdit::WidgetWidth);
-    intro_lbl->setWordWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
-    intro_lbl->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    intro_lbl->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    intro_lbl->document()->setDocumentMargin(20); // 20 pixels inside on every side
-    QPalette text_palette = intro_lbl->palette();
+    intro_view = new QTextEdit(right_);
+    intro_view->setObjectName("intro");
+    intro_view->setAccessibleName("Introduction");
+    intro_view->setFont(arial(12));
+    intro_view->setFrameShape(QFrame::NoFrame);
+    intro_view->setLineWrapMode(QTextEdit::WidgetWidth);
+    intro_view->setWordWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+    intro_view->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    intro_view->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    intro_view->document()->setDocumentMargin(20); // 20 pixels inside on every side
+    QPalette text_palette = intro_view->palette();
     text_palette.setColor(QPalette::Base, kPaneColour);
     text_palette.setColor(QPalette::Window, kPaneColour);
     text_palette.setColor(QPalette::Text, Qt::black);
-    intro_lbl->setPalette(text_palette);
-    intro_lbl->setPlainText(QString::fromStdString(intro_text));
-    intro_lbl->setReadOnly(true);
-    stack->addWidget(intro_lbl, 0, 0);
+    intro_view->setPalette(text_palette);
+    intro_view->setPlainText(QString::fromStdString(intro_text));
+    intro_view->setReadOnly(true);
+    stack->addWidget(intro_view, 0, 0);
 
-    calc_label = new QLabel("CALCULATING...", right);
-    calc_label->setFont(arial(24, true));
-    calc_label->setAlignment(Qt::AlignCenter);
-    calc_label->setAutoFillBackground(true);
-    QPalette banner = calc_label->palette();
-    banner.setColor(QPalette::Window, kPaneColour);
-    banner.setColor(QPalette::WindowText, Qt::black);
-    calc_label->setPalette(banner);
-    calc_label->hide();
-    // The banner lies over the whole pane, so it stays out of the layout and follows the pane's
-    // size by itself.
-    right->installEventFilter(this);
+    calc_label = new BusyOverlay("CALCULATING...", arial(24, true), kPaneColour, right_);
+    calc_label->setObjectName("busy");
 
-    fig = new QCustomPlot(right);
-    canvas = fig;
-    canvas->setObjectName("canvas");
+    fig = new QCustomPlot(right_);
+    fig->setObjectName("canvas");
+    fig->setAccessibleName("Plots");
     fig->setBackground(kPaneColour);
     // Ten by seven inches on the screen's scale; the canvas then follows the pane's size.
     fig->resize(int(10 * fig->logicalDpiX()), int(7 * fig->logicalDpiY()));
     fig->setCursor(Qt::PointingHandCursor);
     fig->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Ignored);
     grid_ = std::make_unique<PlotGrid>(fig);
-    canvas->hide();
-    stack->addWidget(canvas, 0, 0);
+    fig->hide();
+    stack->addWidget(fig, 0, 0);
+    return right_;
 }
 
-bool GalerkinApp::eventFilter(QObject* watched, QEvent* event) {
-    if (watched == right_ && event->type() == QEvent::Resize) calc_label->setGeometry(right_->rect());
-    // A double click's second press arrives as a double-click event: it opens one more viewer too.
-    if (watched == logo_lbl_ &&
-        (event->type() == QEvent::MouseButtonPress || event->type() == QEvent::MouseButtonDblClick) &&
-        static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton) {
-        open_logo_popup();
-        return true;
-    }
-    return QMainWindow::eventFilter(watched, event);
+void GalerkinApp::build_menus() {
+    QMenu* file = menuBar()->addMenu("&File");
+    save_plots_ = file->addAction("Save plots as…");
+    save_plots_->setObjectName("save_plots");
+    save_plots_->setEnabled(false); // there is no grid until a Calculate completes
+    connect(save_plots_, &QAction::triggered, this, guarded("Save plots as", [this] { save_plots_as(); }));
+    file->addSeparator();
+    QAction* quit = file->addAction("Quit");
+    quit->setObjectName("quit");
+    quit->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Q));
+    connect(quit, &QAction::triggered, this, guarded("Quit", [this] { close(); }));
+
+    QMenu* analysis = menuBar()->addMenu("&Analysis");
+    QAction* divergence = analysis->addAction("Divergence analysis…");
+    divergence->setObjectName("divergence_analysis");
+    divergence->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_D));
+    connect(divergence, &QAction::triggered, this,
+            guarded("Divergence analysis", [this] { open_divergence_analysis(); }));
+
+    QMenu* help = menuBar()->addMenu("&Help");
+    QAction* about = help->addAction("About 3D Wing Divergence");
+    about->setObjectName("about");
+    connect(about, &QAction::triggered, this, guarded("About", [this] { show_about(); }));
+}
+
+void GalerkinApp::build_status_bar() {
+    status_ = new QLabel;
+    status_->setObjectName("status");
+    status_->setAccessibleName("Status");
+    status_->setTextFormat(Qt::PlainText);
+    // A permanent part of the bar: a menu's hints, shown while the pointer is on a menu item, do
+    // not wipe it.
+    statusBar()->addWidget(status_, 1);
+}
+
+void GalerkinApp::show_status(const std::string& text) {
+    status_->setText(QString::fromStdString(text));
+    status_->setAccessibleDescription(status_->text());
 }
 
 void GalerkinApp::open_logo_popup() {
@@ -252,32 +310,37 @@ QLineEdit* GalerkinApp::entry(std::string_view key) const {
     return nullptr;
 }
 
-std::variant<WingParams, ReadFailure> GalerkinApp::read_form() const {
+QLabel* GalerkinApp::logo_label() const { return logo_lbl_; }
+
+std::array<std::string, kParamCount> GalerkinApp::form_texts() const {
     std::array<std::string, kParamCount> texts;
     for (std::size_t i = 0; i < kParamCount; ++i) texts[i] = entries[i].second->text().toStdString();
-    return read_params(texts);
+    return texts;
 }
+
+std::variant<WingParams, ReadFailure> GalerkinApp::read_form() const { return read_params(form_texts()); }
 
 void GalerkinApp::show_graph_area() {
     if (first_calc_done) return;
     first_calc_done = true;
-    intro_lbl->hide();
-    canvas->show();
+    intro_view->hide();
+    fig->show();
 }
 
 void GalerkinApp::show_help_text() {
     if (first_calc_done) {
-        canvas->hide();
+        fig->hide();
         calc_label->hide();
         axes_data.clear();
         disconnect_click_hook();
+        save_plots_->setEnabled(false);
     } else {
         first_calc_done = true;
     }
-    intro_lbl->show();
-    intro_lbl->setReadOnly(false);
-    intro_lbl->setPlainText(QString::fromStdString(intro_text));
-    intro_lbl->setReadOnly(true);
+    intro_view->show();
+    intro_view->setReadOnly(false);
+    intro_view->setPlainText(QString::fromStdString(intro_text));
+    intro_view->setReadOnly(true);
 }
 
 void GalerkinApp::disconnect_click_hook() {
@@ -289,6 +352,14 @@ void GalerkinApp::disconnect_click_hook() {
 
 void GalerkinApp::open_divergence_window() {
     auto* window = new DivergenceWindow(this, [this] { return read_form(); });
+    window->show();
+}
+
+void GalerkinApp::open_divergence_analysis() {
+    auto* window = new DivergenceAnalysisWindow(this, [this] { return form_texts(); });
+    // The analysis follows the form as it is typed; the connections go with the window.
+    for (const auto& [key, field] : entries)
+        connect(field, &QLineEdit::textChanged, window, guarded("Divergence analysis", [window] { window->refresh(); }));
     window->show();
 }
 
@@ -308,18 +379,15 @@ void GalerkinApp::calculate() {
         QMessageBox::critical(this, "Input error", QString::fromStdString(refusal));
         return;
     }
+    const auto started = std::chrono::steady_clock::now();
     const WingParams params = std::get<WingParams>(form);
     const int n_graphs = count.count;
 
-    // The banner must be on screen before the GUI thread is held by the series: lay out and paint
-    // now, without handling any user input (or anything else queued).
-    intro_lbl->hide();
-    canvas->hide();
-    calc_label->show();
-    calc_label->raise();
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
-    calc_label->setGeometry(right_->rect());
-    right_->repaint();
+    // The banner must be on screen before the GUI thread is held by the series.
+    save_plots_->setEnabled(false);
+    intro_view->hide();
+    fig->hide();
+    calc_label->cover();
 
     const std::vector<double> speeds = speed_series(params[Param::V], n_graphs);
     const std::vector<Rgba> colours = series_colours(n_graphs);
@@ -329,30 +397,36 @@ void GalerkinApp::calculate() {
     const auto& cells = grid_->create_cells(shape.rows, shape.cols);
     axes_data.clear();
 
-    try {
-        for (int i = 0; i < n_graphs; ++i) {
-            const double v = speeds[i];
-            const TwistSeries r = galerkin_solution(params.solver_inputs(v));
-            draw_twist_line(cells[i], r.x, r.y, to_qcolor(colours[i]), 3.0);
-            grid_->set_cell_title(i, QString::fromStdString(speed_text(v)));
-            axes_data.push_back(AxesRecord{cells[i], {r.x.begin(), r.x.end()}, {r.y.begin(), r.y.end()}, v, colours[i]});
+    for (int i = 0; i < n_graphs; ++i) {
+        const double v = speeds[i];
+        TwistSeries r;
+        try {
+            r = galerkin_solution(params.solver_inputs(v));
+        } catch (const std::exception& e) {
+            // The banner stays over the pane; "Help" or the next accepted Calculate clears it.
+            std::cerr << "Calculate stopped: " << e.what() << std::endl;
+            show_status(fmt::format("Stopped at {}: {}", speed_text(v), e.what()));
+            return;
         }
-    } catch (const std::exception& e) {
-        // The banner stays over the pane; "Help" or the next accepted Calculate clears it.
-        std::cerr << "Calculate stopped: " << e.what() << std::endl;
-        return;
+        draw_twist_line(cells[i], r.x, r.y, to_qcolor(colours[i]), 3.0);
+        grid_->set_cell_title(i, QString::fromStdString(speed_text(v)));
+        axes_data.push_back(AxesRecord{cells[i], {r.x.begin(), r.x.end()}, {r.y.begin(), r.y.end()}, v, colours[i]});
     }
     grid_->hide_cells_from(n_graphs);
 
     disconnect_click_hook();
-    click_cid = ClickHook{connect(fig, &QCustomPlot::mousePress, this, &GalerkinApp::on_graph_click),
-                          connect(fig, &QCustomPlot::mouseDoubleClick, this, &GalerkinApp::on_graph_click)};
+    const auto hook = guarded("a press on the plots", [this](QMouseEvent* event) { on_graph_click(event); });
+    click_cid = PressHookConnections{connect(fig, &QCustomPlot::mousePress, this, hook),
+                                     connect(fig, &QCustomPlot::mouseDoubleClick, this, hook)};
 
     grid_->set_figure_title(QString::fromStdString(fmt::format("Galerkin FEM – {} speeds", n_graphs)));
 
     calc_label->hide();
-    canvas->show();
+    fig->show();
     fig->replot(QCustomPlot::rpImmediateRefresh);
+    save_plots_->setEnabled(true);
+    const std::chrono::duration<double, std::milli> took = std::chrono::steady_clock::now() - started;
+    show_status(fmt::format("Solved {} speeds in {} ms", n_graphs, std::llround(took.count())));
 }
 
 void GalerkinApp::on_graph_click(QMouseEvent* event) {
@@ -365,6 +439,54 @@ void GalerkinApp::on_graph_click(QMouseEvent* event) {
             return;
         }
     }
+}
+
+void GalerkinApp::save_plots_as() {
+    QString filter;
+    const QString filters = "PNG image (*.png);;PDF document (*.pdf);;SVG image (*.svg)";
+    QString path = QFileDialog::getSaveFileName(this, "Save plots as", "plots.png", filters, &filter);
+    if (path.isEmpty()) return;
+    // A name typed without a suffix takes the one of the chosen file type.
+    if (QFileInfo(path).suffix().isEmpty())
+        path += filter.startsWith("PDF") ? ".pdf" : filter.startsWith("SVG") ? ".svg" : ".png";
+    if (const auto failure = save_plots(path))
+        QMessageBox::critical(this, "Export error", QString::fromStdString(*failure));
+}
+
+std::optional<std::string> GalerkinApp::save_plots(const QString& path) const {
+    const std::string name = path.toStdString();
+    if (!save_plots_->isEnabled()) return "There are no plots to save: press Calculate first.";
+    const QString suffix = QFileInfo(path).suffix().toLower();
+    // The grid as it is on screen, at the size the user sees it.
+    const int width = fig->width(), height = fig->height();
+    bool saved = false;
+    if (suffix == "png") {
+        saved = fig->savePng(path, width, height);
+    } else if (suffix == "pdf") {
+        saved = fig->savePdf(path, width, height, QCP::epAllowCosmetic, "3D Wing Divergence",
+                             grid_->figure_title());
+    } else if (suffix == "svg") {
+        QSvgGenerator svg;
+        svg.setFileName(path);
+        svg.setSize(QSize(width, height));
+        svg.setViewBox(QRect(0, 0, width, height));
+        svg.setTitle(grid_->figure_title());
+        svg.setDescription("3D Wing Divergence");
+        QCPPainter painter;
+        if (painter.begin(&svg)) {
+            fig->toPainter(&painter, width, height);
+            saved = painter.end();
+        }
+    } else {
+        return "Cannot save '" + name + "': the name must end in .png, .pdf or .svg.";
+    }
+    // A file that could not be opened leaves nothing behind, or an empty file.
+    if (!saved || QFileInfo(path).size() == 0) return "Could not write '" + name + "'.";
+    return std::nullopt;
+}
+
+void GalerkinApp::show_about() {
+    QMessageBox::about(this, "About 3D Wing Divergence", QString::fromStdString(about_text()));
 }
 
 } // namespace wing

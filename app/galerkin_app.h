@@ -1,8 +1,8 @@
 #pragma once
 // The main window: the form of wing parameters and the control buttons on the left; on the right
-// the introduction text, the busy banner or the grid of twist plots.
+// the introduction text, the busy banner or the grid of twist plots; a menu bar for saving the grid,
+// the divergence analysis and the About box; a status bar that tells how the last Calculate ended.
 
-#include <QColor>
 #include <QImage>
 #include <QMainWindow>
 #include <QMetaObject>
@@ -17,6 +17,7 @@
 #include "core/plot_series.hpp"
 #include "core/wing_params.hpp"
 
+class QAction;
 class QCPAxisRect;
 class QCustomPlot;
 class QFrame;
@@ -24,10 +25,13 @@ class QGridLayout;
 class QLabel;
 class QLineEdit;
 class QMouseEvent;
+class QPushButton;
 class QTextEdit;
 
 namespace wing {
 
+class BusyOverlay;
+class ClickableLabel;
 class PlotGrid;
 
 // One drawn plot of the last series: its cell, the twist series and its colour.
@@ -39,12 +43,15 @@ struct AxesRecord {
     Rgba colour;
 };
 
-// The mouse-press hook on the figure: a press, and the second press of a double click, which Qt
-// reports as a double-click event.
-struct ClickHook {
+// The two connections that make up the mouse-press hook on the figure: a press, and the second
+// press of a double click, which Qt reports as a double-click event.
+struct PressHookConnections {
     QMetaObject::Connection press;
     QMetaObject::Connection double_click;
 };
+
+// The text of the About box: name, version, licence and the method in one line.
+std::string about_text();
 
 class GalerkinApp : public QMainWindow {
     Q_OBJECT
@@ -58,43 +65,60 @@ public:
     void calculate();
     void on_graph_click(QMouseEvent* event);
 
+    // Menu actions.
+    void open_divergence_analysis(); // Analysis → Divergence analysis…
+    void save_plots_as();            // File → Save plots as…: asks for a file, then save_plots
+    void show_about();               // Help → About 3D Wing Divergence
+
+    // Writes the grid on screen to `path` as PNG, PDF or SVG, chosen by the file's suffix. Returns
+    // why it could not, or nothing once the file is written.
+    std::optional<std::string> save_plots(const QString& path) const;
+
     // The form read as numbers, in table order, or the description of the first unreadable text.
     std::variant<WingParams, ReadFailure> read_form() const;
+    // The form's texts as typed (UTF-8), in table order.
+    std::array<std::string, kParamCount> form_texts() const;
 
     // Fields, in the order the constructor creates them.
     std::optional<QImage> img;                                // the 200 × 80 logo thumbnail
     std::vector<std::pair<std::string, QLineEdit*>> entries;  // key → entry field, table order
     std::string intro_text;
-    QTextEdit* intro_lbl = nullptr;
-    QLabel* calc_label = nullptr;
-    QCustomPlot* fig = nullptr;  // the figure, shown by its own widget: it is also the canvas
-    QCustomPlot* canvas = nullptr;
-    std::optional<ClickHook> click_cid;
+    QTextEdit* intro_view = nullptr; // the introduction: a read-only text view (the intro "label")
+    BusyOverlay* calc_label = nullptr;
+    QCustomPlot* fig = nullptr;      // the figure, and as a widget also the canvas that shows it
+    std::optional<PressHookConnections> click_cid; // the mouse-press hook, while one is connected
     std::vector<AxesRecord> axes_data;
     bool first_calc_done = false;
 
     QLineEdit* entry(std::string_view key) const;
-    QLabel* logo_label() const { return logo_lbl_; }
-    int start_row() const { return start_row_; }
-    QGridLayout* form_layout() const { return form_; }
-    const PlotGrid& plot_grid() const { return *grid_; }
+    QLabel* logo_label() const;
     std::string logo_path() const { return logo_path_; }
 
 private:
-    void build_left_column(QWidget* left);
+    friend struct GalerkinAppProbe; // tests look at the form's grid through it
+
+    QWidget* build_left_column();
     void load_logo();
-    void build_right_pane(QFrame* right);
+    void build_form();
+    QWidget* build_buttons();
+    QFrame* build_right_pane();
+    void build_menus();
+    void build_status_bar();
+    void set_tab_order();
+
     void open_logo_popup();
-    bool eventFilter(QObject* watched, QEvent* event) override;
     void disconnect_click_hook();
-    void warm_up_plotting();
+    void show_status(const std::string& text);
 
     QGridLayout* form_ = nullptr;
-    QLabel* logo_lbl_ = nullptr;
-    int start_row_ = 1;
+    ClickableLabel* logo_lbl_ = nullptr;
+    std::vector<QPushButton*> buttons_; // Calculate, Find Divergence speed, Help, Exit
+    int start_row_ = 1; // the grid row of the first parameter: 2 below the logo, 1 without it
     std::string logo_path_;
-    std::unique_ptr<PlotGrid> grid_;
     QFrame* right_ = nullptr;
+    std::unique_ptr<PlotGrid> grid_;
+    QAction* save_plots_ = nullptr;
+    QLabel* status_ = nullptr;
 };
 
 } // namespace wing

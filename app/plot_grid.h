@@ -17,6 +17,11 @@ class PlotGrid {
 public:
     explicit PlotGrid(QCustomPlot* figure);
 
+    // Draws one throwaway plot off screen, with a cell title and the axis labels. The first plot a
+    // process draws pays for loading fonts (the italic θ comes from a fallback face) and filling
+    // glyph caches; run this while the user reads the introduction, so the first Calculate does not.
+    static void warm_up();
+
     // Removes every cell and the figure title.
     void clear();
     // Creates rows × cols empty cells; returns them in row order.

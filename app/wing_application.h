@@ -5,7 +5,9 @@
 namespace wing {
 
 // The application object. A failure that no action handles ends that action only: it is reported
-// on standard error and the event loop goes on.
+// on standard error and the event loop goes on. Every action catches at its own edge (guarded in
+// widgets/guarded.h), before the failure could unwind through Qt; notify is the last resort for
+// whatever slips past that, such as a failure inside an event handler.
 class WingApplication : public QApplication {
 public:
     WingApplication(int& argc, char** argv);

@@ -87,6 +87,8 @@ int main(int argc, char** argv) {
     const double sweep_ms = ms_since(start);
     ticks.timer.stop();
     auto* curve = sweep->findChild<DivergenceGraphWindow*>();
+    while (sweep->sweep_running()) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 5);
+    const SweepSeries series = *sweep->last_series();
     const double step_us = sweep_ms * 1000.0 / 1'000'000;
     std::printf("sweep, zero load, 1 000 000 steps:           %7.2f s, %.2f us per step = %.2f x the bare hand-over (target <= 1.3)\n",
                 sweep_ms / 1000, step_us, step_us / bare_us);
@@ -97,7 +99,7 @@ int main(int argc, char** argv) {
     curve->close();
     QCoreApplication::processEvents();
     const auto open_start = Clock::now();
-    auto* fresh = new DivergenceGraphWindow(sweep, sweep->V_list(), sweep->theta_list());
+    auto* fresh = new DivergenceGraphWindow(sweep, series.V_list, series.theta_list);
     fresh->show();
     (void)QTest::qWaitForWindowExposed(fresh);
     fresh->canvas()->replot(QCustomPlot::rpImmediateRefresh);

@@ -28,7 +28,7 @@ struct WingOptions {
 
     void add_to(CLI::App* cmd, bool with_V = true) {
         for (std::size_t i = 0; i < kParamCount; ++i) {
-            const ParamSpec& p = kWingParams[i];
+            const ParamRow& p = kWingParams[i];
             if (!with_V && Param(i) == Param::V) continue;
             options[i] = cmd->add_option(fmt::format("--{}", p.key), texts[i],
                                          fmt::format("{} ({}), default {}", p.label, p.unit, p.initial))

@@ -14,7 +14,8 @@ namespace wing {
 enum class Param { ag, Cmac, b2, e, V, rho, G, t, alpha_deg, l0, l1, k, graphs };
 inline constexpr std::size_t kParamCount = 13;
 
-struct ParamSpec {
+// One row of the parameter table.
+struct ParamRow {
     std::string_view key;     // short physics symbol, the key of the form's entries
     std::string_view label;   // shown beside the entry field
     std::string_view initial; // the text the field starts with
@@ -22,7 +23,7 @@ struct ParamSpec {
 };
 
 // The table of the form, in table order. Labels, initial texts and entry fields all follow it.
-inline constexpr std::array<ParamSpec, kParamCount> kWingParams{{
+inline constexpr std::array<ParamRow, kParamCount> kWingParams{{
     {"ag", "ag", "4.774", "1/rad"},
     {"Cmac", "Cmac", "-0.04", "-"},
     {"b2", "b2 [m]", "5.0", "m"},

@@ -10,6 +10,7 @@
 
 #include "divergence/divergence_graph_window.h"
 #include "divergence/sweep.hpp"
+#include "widgets/guarded.h"
 #include "widgets/gui_thread.h"
 #include "widgets/log_view.h"
 #include "widgets/owner.h"
@@ -17,10 +18,12 @@
 
 namespace wing {
 
-struct DivergenceWindow::Shared {
-    SweepSeries series;                 // written by the running worker only
-    bool closed = false;                // GUI thread only
-    QPointer<DivergenceWindow> window;  // GUI thread only
+// The series is written by the running worker only, and read by the window once that worker has
+// ended; `closed` and `window` are read and written on the GUI thread only.
+struct SweepShared {
+    SweepSeries series;
+    bool closed = false;
+    QPointer<DivergenceWindow> window;
 };
 
 namespace {
@@ -29,7 +32,7 @@ namespace {
 // action first looks whether the window is still there; once it is gone, nothing more is shown.
 class WindowSink : public SweepSink {
 public:
-    explicit WindowSink(std::shared_ptr<DivergenceWindow::Shared> shared) : shared_(std::move(shared)) {}
+    explicit WindowSink(std::shared_ptr<SweepShared> shared) : shared_(std::move(shared)) {}
 
     bool write(std::string_view line) override {
         return hand_over([&](DivergenceWindow* w) {
@@ -70,13 +73,25 @@ private:
         return carried_out;
     }
 
-    std::shared_ptr<DivergenceWindow::Shared> shared_;
+    std::shared_ptr<SweepShared> shared_;
 };
+
+// The body of one sweep's worker thread: runs the whole sweep, then says that it has ended. A
+// failure (of the solver) ends the sweep and is reported on standard error.
+void sweep_worker(std::shared_ptr<SweepShared> shared, std::shared_ptr<std::atomic<bool>> running, WingParams params) {
+    try {
+        WindowSink sink(shared);
+        run_sweep(solver_tip(params), sink, shared->series);
+    } catch (const std::exception& e) {
+        std::cerr << "Divergence sweep stopped: " << e.what() << std::endl;
+    }
+    running->store(false);
+}
 
 } // namespace
 
 DivergenceWindow::DivergenceWindow(QWidget* parent, FormReader read_form)
-    : QWidget(parent), read_form_(std::move(read_form)), shared_(std::make_shared<Shared>()) {
+    : QWidget(parent), read_form_(std::move(read_form)), shared_(std::make_shared<SweepShared>()) {
     make_owned_window(this, "Find Divergence Speed", {700, 500}, {600, 400});
     shared_->window = this;
 
@@ -85,8 +100,10 @@ DivergenceWindow::DivergenceWindow(QWidget* parent, FormReader read_form)
 
     start_ = new QPushButton("Start", this);
     close_ = new QPushButton("Close", this);
-    connect(start_, &QPushButton::clicked, this, &DivergenceWindow::start_sweep);
-    connect(close_, &QPushButton::clicked, this, &QWidget::close);
+    start_->setObjectName("start");
+    close_->setObjectName("close");
+    connect(start_, &QPushButton::clicked, this, guarded("Start", [this] { start_sweep(); }));
+    connect(close_, &QPushButton::clicked, this, guarded("Close", [this] { close(); }));
 
     lay_out_view_with_buttons(this, log_txt, {start_, close_});
 }
@@ -103,8 +120,12 @@ DivergenceWindow::~DivergenceWindow() {
     shared_->closed = true;
 }
 
-const std::vector<double>& DivergenceWindow::V_list() const { return shared_->series.V_list; }
-const std::vector<double>& DivergenceWindow::theta_list() const { return shared_->series.theta_list; }
+bool DivergenceWindow::sweep_running() const { return worker_running_ && worker_running_->load(); }
+
+std::optional<SweepSeries> DivergenceWindow::last_series() const {
+    if (sweep_running()) return std::nullopt;
+    return shared_->series;
+}
 
 void DivergenceWindow::log(const QString& msg) { log_txt->append_line(msg.toStdString()); }
 
@@ -122,27 +143,16 @@ void DivergenceWindow::start_sweep() {
     }
     // Running from the moment the thread exists: if it cannot be started, the failure leaves here
     // like any other unhandled one (reported on standard error) and the window stays idle.
-    auto thread = std::make_shared<SweepThread>();
-    start_worker_thread([shared = shared_, thread, params = std::get<WingParams>(form)] {
-        sweep_worker(shared, thread, params);
+    auto running = std::make_shared<std::atomic<bool>>(true);
+    start_worker_thread([shared = shared_, running, params = std::get<WingParams>(form)] {
+        sweep_worker(shared, running, params);
     });
-    sweep_thread = std::move(thread);
+    worker_running_ = std::move(running);
 }
 
 void DivergenceWindow::start_worker_thread(std::function<void()> body) {
     // Detached: a worker never keeps the process alive, and the GUI thread never waits for one.
     std::thread(std::move(body)).detach();
-}
-
-void DivergenceWindow::sweep_worker(std::shared_ptr<Shared> shared, std::shared_ptr<SweepThread> thread,
-                                    WingParams params) {
-    try {
-        WindowSink sink(shared);
-        run_sweep(solver_tip(params), sink, shared->series);
-    } catch (const std::exception& e) {
-        std::cerr << "Divergence sweep stopped: " << e.what() << std::endl;
-    }
-    thread->running.store(false);
 }
 
 } // namespace wing

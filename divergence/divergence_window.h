@@ -1,23 +1,28 @@
 #pragma once
 // The divergence sweep window: a log, "Start" and "Close". Each accepted Start runs one sweep on a
 // worker thread of this window; every step is logged, and the end of the sweep opens a curve window.
+//
+// The worker and the state it shares with the window live in the .cpp: the worker writes the
+// series of its sweep and hands every action on the window to the GUI thread; the window hands the
+// series out only as a copy, once no worker runs.
 
 #include <QWidget>
 #include <atomic>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string_view>
-#include <vector>
 #include <variant>
 
 #include "core/wing_params.hpp"
+#include "divergence/sweep.hpp"
 
 class QPushButton;
 
 namespace wing {
 
 class LogView;
-struct SweepSeries;
+struct SweepShared; // what a sweep window shares with its workers; defined with the window's code
 
 class DivergenceWindow : public QWidget {
     Q_OBJECT
@@ -32,21 +37,13 @@ public:
     void log(std::string_view utf8); // the same, for text already in UTF-8
     void start_sweep();
 
-    // State shared by the window and its workers; it outlives the window until the last worker
-    // has ended. `closed` and `window` are read and written on the GUI thread only.
-    struct Shared;
-    struct SweepThread {
-        std::atomic<bool> running{true};
-    };
-    static void sweep_worker(std::shared_ptr<Shared> shared, std::shared_ptr<SweepThread> thread, WingParams params);
-
     LogView* log_txt = nullptr;
-    const std::vector<double>& V_list() const;
-    const std::vector<double>& theta_list() const;
-    bool sweep_running() const { return sweep_thread && sweep_thread->running.load(); }
-    std::shared_ptr<const SweepThread> current_sweep() const { return sweep_thread; }
 
-    QPushButton* start_button() const { return start_; }
+    bool sweep_running() const;
+    // The speeds and tip twists of the last sweep, copied; nothing while a sweep runs (its worker
+    // is still writing them).
+    std::optional<SweepSeries> last_series() const;
+
     QPushButton* close_button() const { return close_; }
 
 protected:
@@ -54,12 +51,14 @@ protected:
 
 private:
     // Starts the worker thread that runs `body`; throws std::system_error when the system cannot
-    // start one. A test double replaces it to see that failure.
+    // start one. A test double replaces it to see that failure, or to watch its workers end.
     virtual void start_worker_thread(std::function<void()> body);
 
     FormReader read_form_;
-    std::shared_ptr<Shared> shared_;
-    std::shared_ptr<SweepThread> sweep_thread; // unset until the first accepted Start
+    std::shared_ptr<SweepShared> shared_; // outlives the window until its last worker has ended
+    // Stands for the worker of the current or last sweep (a detached thread, so no handle is kept):
+    // true while it runs. Unset until the first accepted Start.
+    std::shared_ptr<std::atomic<bool>> worker_running_;
     QPushButton* start_ = nullptr;
     QPushButton* close_ = nullptr;
 };

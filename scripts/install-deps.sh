@@ -7,7 +7,7 @@ set -euo pipefail
 packages=(
   # Build: compiler, CMake and the libraries the two programs link.
   build-essential cmake pkg-config ninja-build
-  qt6-base-dev libgl-dev
+  qt6-base-dev qt6-svg-dev libgl-dev
   libqcustomplot-dev
   libfmt-dev libeigen3-dev
   libvips-dev

@@ -1,4 +1,9 @@
+#include <QAccessible>
+#include <QAction>
 #include <QLabel>
+#include <QMenuBar>
+#include <QRegularExpression>
+#include <QStatusBar>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QGridLayout>
@@ -11,12 +16,16 @@
 #include <qcustomplot.h>
 
 #include "app/galerkin_app.h"
+#include "app/galerkin_app_probe.h"
 #include "app/plot_grid.h"
 #include "app/wing_application.h"
 #include "detail/logo_popup.h"
 #include "detail/pop_out_window.h"
+#include "core/version.hpp"
+#include "divergence/divergence_analysis_window.h"
 #include "divergence/divergence_window.h"
 #include "gui_support.h"
+#include "widgets/busy_overlay.h"
 #include "widgets/plot_style.h"
 
 using namespace wing;
@@ -41,9 +50,30 @@ QPushButton* button(GalerkinApp* app, const QString& text) {
 // The plot cells as laid out on screen: once the pane's layout has placed the canvas, a replot lays
 // the cells out at that size (QCustomPlot lays out on replot).
 void settle(GalerkinApp* app) {
-    QTRY_VERIFY(app->canvas->isVisible());
-    QTRY_COMPARE(app->canvas->geometry(), app->canvas->parentWidget()->layout()->contentsRect());
+    QTRY_VERIFY(app->fig->isVisible());
+    QTRY_COMPARE(app->fig->geometry(), app->fig->parentWidget()->layout()->contentsRect());
     app->fig->replot(QCustomPlot::rpImmediateRefresh);
+}
+
+QAction* save_action(GalerkinApp* app) { return app->findChild<QAction*>("save_plots"); }
+
+QString status_text(GalerkinApp* app) { return app->statusBar()->findChild<QLabel*>("status")->text(); }
+
+// Sets the form to the defaults with four graphs, then applies one named change: "bad" makes a field
+// unreadable, "fail" makes the solver fail at the second speed (q overflows at 1.5e154 m/s),
+// "nospan" makes it fail at the first (b2 = 0, at 150 m/s with two graphs).
+void prepare_form(GalerkinApp* app, const QString& how) {
+    for (std::size_t i = 0; i < kParamCount; ++i) app->entries[i].second->setText(QString::fromUtf8(kWingParams[i].initial.data()));
+    app->entry("graphs")->setText("4");
+    if (how == "bad") app->entry("e")->setText("0,25");
+    if (how == "fail") {
+        app->entry("V")->setText("1.5e154");
+        app->entry("graphs")->setText("2");
+    }
+    if (how == "nospan") {
+        app->entry("b2")->setText("0");
+        app->entry("graphs")->setText("2");
+    }
 }
 
 // The rectangle of `widget` in the coordinates of `ancestor`.
@@ -71,27 +101,27 @@ private slots:
         QVERIFY(app->img.has_value());
         QCOMPARE(app->img->size(), QSize(200, 80));
         QCOMPARE(app->logo_label()->cursor().shape(), Qt::PointingHandCursor);
-        QCOMPARE(app->start_row(), 2);
+        QCOMPARE(GalerkinAppProbe::start_row(*app), 2);
         const char* texts[] = {"4.774", "-0.04", "5.0", "0.25", "300.0", "1.225", "30.0",
                                "0.001", "4.0", "0.8", "0.06", "0.0257", "6"};
         QCOMPARE(app->entries.size(), std::size_t(13));
         for (int i = 0; i < 13; ++i) {
             QCOMPARE(app->entries[i].first, std::string(kWingParams[i].key));
             QCOMPARE(app->entries[i].second->text(), QString(texts[i]));
-            QVERIFY(app->form_layout()->itemAtPosition(2 + i, 1)->widget()->isAncestorOf(app->entries[i].second));
+            QVERIFY(GalerkinAppProbe::form_layout(*app)->itemAtPosition(2 + i, 1)->widget()->isAncestorOf(app->entries[i].second));
         }
-        auto* control = app->form_layout()->itemAtPosition(15, 0)->widget()->findChild<QLabel*>();
+        auto* control = qobject_cast<QLabel*>(GalerkinAppProbe::form_layout(*app)->itemAtPosition(15, 0)->widget());
         QCOMPARE(control->text(), QString("Control"));
-        QVERIFY(app->form_layout()->itemAtPosition(16, 0)->widget()->isAncestorOf(button(app.get(), "Calculate")));
+        QVERIFY(GalerkinAppProbe::form_layout(*app)->itemAtPosition(16, 0)->widget()->isAncestorOf(button(app.get(), "Calculate")));
         // The four buttons stacked top to bottom.
         QVERIFY(button(app.get(), "Calculate")->y() < button(app.get(), "Find Divergence speed")->y());
         QVERIFY(button(app.get(), "Help")->y() < button(app.get(), "Exit")->y());
         // Initial introduction: the built-in text, no banner, no canvas.
-        QCOMPARE(app->intro_lbl->toPlainText(),
+        QCOMPARE(app->intro_view->toPlainText(),
                  QString("3-D Wing Divergence\n\nCreate Divergence_Intro.txt next to the exe for custom help."));
-        QVERIFY(app->intro_lbl->isVisible());
-        QVERIFY(app->intro_lbl->isReadOnly());
-        QVERIFY(!app->canvas->isVisible());
+        QVERIFY(app->intro_view->isVisible());
+        QVERIFY(app->intro_view->isReadOnly());
+        QVERIFY(!app->fig->isVisible());
         QVERIFY(!app->calc_label->isVisible());
         QVERIFY(!app->click_cid);
         QVERIFY(!app->first_calc_done);
@@ -106,11 +136,11 @@ private slots:
         QVERIFY2(std::count(printed.begin(), printed.end(), '\n') == 1, printed.c_str());
         QVERIFY(!app->img.has_value());
         QVERIFY(app->logo_label() == nullptr);
-        QCOMPARE(app->start_row(), 1);
+        QCOMPARE(GalerkinAppProbe::start_row(*app), 1);
         for (int i = 0; i < 13; ++i)
-            QVERIFY(app->form_layout()->itemAtPosition(1 + i, 1)->widget()->isAncestorOf(app->entries[i].second));
-        QCOMPARE(app->form_layout()->itemAtPosition(14, 0)->widget()->findChild<QLabel*>()->text(), QString("Control"));
-        QVERIFY(app->form_layout()->itemAtPosition(15, 0)->widget()->isAncestorOf(button(app.get(), "Exit")));
+            QVERIFY(GalerkinAppProbe::form_layout(*app)->itemAtPosition(1 + i, 1)->widget()->isAncestorOf(app->entries[i].second));
+        QCOMPARE(qobject_cast<QLabel*>(GalerkinAppProbe::form_layout(*app)->itemAtPosition(14, 0)->widget())->text(), QString("Control"));
+        QVERIFY(GalerkinAppProbe::form_layout(*app)->itemAtPosition(15, 0)->widget()->isAncestorOf(button(app.get(), "Exit")));
     }
 
     void undecodableLogoIsReportedOnce() {
@@ -119,21 +149,21 @@ private slots:
         StreamCapture out(std::cout);
         auto app = shown_app();
         QVERIFY2(out.text().rfind("Image not loaded: ", 0) == 0, out.text().c_str());
-        QCOMPARE(app->start_row(), 1);
+        QCOMPARE(GalerkinAppProbe::start_row(*app), 1);
     }
 
     void introFileIsReadOnceAndHelpResetsIt() {
         std::ofstream("Divergence_Intro.txt", std::ios::binary) << "Line one\r\nLine two θ\r\n";
         auto app = shown_app();
-        QCOMPARE(app->intro_lbl->toPlainText(), QString::fromUtf8("Line one\nLine two θ\n"));
+        QCOMPARE(app->intro_view->toPlainText(), QString::fromUtf8("Line one\nLine two θ\n"));
         std::filesystem::remove("Divergence_Intro.txt");
-        app->intro_lbl->setReadOnly(false);
-        app->intro_lbl->setPlainText("scribbled");
+        app->intro_view->setReadOnly(false);
+        app->intro_view->setPlainText("scribbled");
         for (int i = 0; i < 2; ++i) {
             QTest::mouseClick(button(app.get(), "Help"), Qt::LeftButton);
-            QCOMPARE(app->intro_lbl->toPlainText(), QString::fromUtf8("Line one\nLine two θ\n"));
-            QVERIFY(app->intro_lbl->isReadOnly());
-            QVERIFY(app->intro_lbl->isVisible());
+            QCOMPARE(app->intro_view->toPlainText(), QString::fromUtf8("Line one\nLine two θ\n"));
+            QVERIFY(app->intro_view->isReadOnly());
+            QVERIFY(app->intro_view->isVisible());
         }
     }
 
@@ -146,21 +176,22 @@ private slots:
         QTest::addColumn<int>("records");
         QTest::addColumn<bool>("hooked");
         QTest::addColumn<int>("boxes");
-        //                                      actions                intro  canvas banner done  recs hook boxes
-        QTest::newRow("initial")             << ""                  << true  << false << false << false << 0 << false << 0;
-        QTest::newRow("help at start")       << "help"              << true  << false << false << true  << 0 << false << 0;
-        QTest::newRow("refused first")       << "bad"               << false << true  << false << true  << 0 << false << 1;
-        QTest::newRow("help, refused")       << "help,bad"          << true  << false << false << true  << 0 << false << 1;
-        QTest::newRow("accepted")            << "calc"              << false << true  << false << true  << 4 << true  << 0;
-        QTest::newRow("plot, refused")       << "calc,bad"          << false << true  << false << true  << 4 << true  << 1;
-        QTest::newRow("plot, help")          << "calc,help"         << true  << false << false << true  << 0 << false << 0;
-        QTest::newRow("plot, help, refused") << "calc,help,bad"     << true  << false << false << true  << 0 << false << 1;
-        QTest::newRow("failure")             << "fail"              << false << false << true  << true  << 1 << false << 0;
-        QTest::newRow("plot, failure")       << "calc,fail"         << false << false << true  << true  << 1 << true  << 0;
-        QTest::newRow("failure, help")       << "fail,help"         << true  << false << false << true  << 0 << false << 0;
-        QTest::newRow("failure, accepted")   << "fail,calc"         << false << true  << false << true  << 4 << true  << 0;
-        QTest::newRow("failure, refused")    << "fail,bad"          << false << false << true  << true  << 1 << false << 1;
-        QTest::newRow("two accepted")        << "calc,calc"         << false << true  << false << true  << 4 << true  << 0;
+        QTest::addColumn<bool>("savable"); // File → Save plots as… enabled: a completed grid is on screen
+        //                                      actions                intro  canvas banner done  recs hook boxes save
+        QTest::newRow("initial")             << ""                  << true  << false << false << false << 0 << false << 0 << false;
+        QTest::newRow("help at start")       << "help"              << true  << false << false << true  << 0 << false << 0 << false;
+        QTest::newRow("refused first")       << "bad"               << false << true  << false << true  << 0 << false << 1 << false;
+        QTest::newRow("help, refused")       << "help,bad"          << true  << false << false << true  << 0 << false << 1 << false;
+        QTest::newRow("accepted")            << "calc"              << false << true  << false << true  << 4 << true  << 0 << true;
+        QTest::newRow("plot, refused")       << "calc,bad"          << false << true  << false << true  << 4 << true  << 1 << true;
+        QTest::newRow("plot, help")          << "calc,help"         << true  << false << false << true  << 0 << false << 0 << false;
+        QTest::newRow("plot, help, refused") << "calc,help,bad"     << true  << false << false << true  << 0 << false << 1 << false;
+        QTest::newRow("failure")             << "fail"              << false << false << true  << true  << 1 << false << 0 << false;
+        QTest::newRow("plot, failure")       << "calc,fail"         << false << false << true  << true  << 1 << true  << 0 << false;
+        QTest::newRow("failure, help")       << "fail,help"         << true  << false << false << true  << 0 << false << 0 << false;
+        QTest::newRow("failure, accepted")   << "fail,calc"         << false << true  << false << true  << 4 << true  << 0 << true;
+        QTest::newRow("failure, refused")    << "fail,bad"          << false << false << true  << true  << 1 << false << 1 << false;
+        QTest::newRow("two accepted")        << "calc,calc"         << false << true  << false << true  << 4 << true  << 0 << true;
     }
 
     void rightPaneTransitions() {
@@ -185,19 +216,20 @@ private slots:
             }
             QTest::mouseClick(button(app.get(), "Calculate"), Qt::LeftButton);
         }
-        QTEST(app->intro_lbl->isVisible(), "intro");
-        QTEST(app->canvas->isVisible(), "canvas");
+        QTEST(app->intro_view->isVisible(), "intro");
+        QTEST(app->fig->isVisible(), "canvas");
         QTEST(app->calc_label->isVisible(), "banner");
         QTEST(app->first_calc_done, "first_calc_done");
         QTEST(int(app->axes_data.size()), "records");
         QTEST(app->click_cid.has_value(), "hooked");
         QTEST(int(watcher.boxes.size()), "boxes");
+        QTEST(save_action(app.get())->isEnabled(), "savable");
         for (const auto& box : watcher.boxes) {
             QCOMPARE(box.title, QString("Input error"));
             QCOMPARE(box.text, QString("Not a number: '0,25'"));
         }
         if (actions.contains("fail")) QVERIFY(err.text().find("Calculate stopped:") != std::string::npos);
-        if (app->calc_label->isVisible()) QCOMPARE(app->calc_label->geometry(), app->canvas->parentWidget()->rect());
+        if (app->calc_label->isVisible()) QCOMPARE(app->calc_label->geometry(), app->fig->parentWidget()->rect());
     }
 
     // The grey pane keeps 4 pixels of window background on every side, whatever it shows, and its
@@ -213,11 +245,11 @@ private slots:
         QFETCH(QString, action);
         StreamCapture err(std::cerr);
         auto app = shown_app();
-        QWidget* pane = app->intro_lbl->parentWidget();
-        QWidget* shown = app->intro_lbl;
+        QWidget* pane = app->intro_view->parentWidget();
+        QWidget* shown = app->intro_view;
         if (action == "calc") {
             app->calculate();
-            shown = app->canvas;
+            shown = app->fig;
         } else if (action == "fail") {
             app->entry("V")->setText("1.5e154"); // the solver fails at the second speed
             app->entry("graphs")->setText("2");
@@ -231,8 +263,9 @@ private slots:
         QVERIFY(background != grey);
         for (const QSize size : {QSize(1400, 850), QSize(1100, 700), QSize(1600, 1000)}) {
             app->resize(size);
-            QTRY_COMPARE(central->size(), app->size());
-            const QRect left = rect_in(app->form_layout()->parentWidget(), central);
+            // The window less its menu bar and status bar.
+            QTRY_COMPARE(central->size(), QSize(app->width(), app->height() - app->menuBar()->height() - app->statusBar()->height()));
+            const QRect left = rect_in(GalerkinAppProbe::form_layout(*app)->parentWidget(), central);
             QTRY_COMPARE(rect_in(pane, central).right(), central->width() - 1 - 4);
             const QRect r = rect_in(pane, central);
             QCOMPARE(r.top(), 4);
@@ -307,7 +340,7 @@ private slots:
         auto app = shown_app();
         app->entry("graphs")->setText(graphs);
         QTest::mouseClick(button(app.get(), "Calculate"), Qt::LeftButton);
-        const PlotGrid& grid = app->plot_grid();
+        const PlotGrid& grid = GalerkinAppProbe::plot_grid(*app);
         QCOMPARE(grid.cells().size(), rows * cols);
         QCOMPARE(int(app->axes_data.size()), plots);
         QCOMPARE(grid.figure_title(), QString("Galerkin FEM – %1 speeds").arg(plots));
@@ -330,7 +363,7 @@ private slots:
         }
         QCOMPARE(app->axes_data.front().colour, green_to_red(0.0));
         if (plots > 1) QCOMPARE(app->axes_data.back().colour, green_to_red(1.0));
-        QVERIFY(app->canvas->isVisible());
+        QVERIFY(app->fig->isVisible());
         QVERIFY(!app->calc_label->isVisible());
     }
 
@@ -391,7 +424,7 @@ private slots:
         app->entry("graphs")->setText("7");
         app->calculate();
         settle(app.get());
-        const PlotGrid& grid = app->plot_grid();
+        const PlotGrid& grid = GalerkinAppProbe::plot_grid(*app);
         for (int i = 0; i < 7; ++i) {
             const QRect r = grid.cells()[i]->rect();
             QCOMPARE(grid.cell_at(r.center()), grid.cells()[i]);
@@ -456,6 +489,197 @@ private slots:
         QTRY_VERIFY(!main);
         QVERIFY(!sweep);
         QVERIFY(!logo);
+    }
+
+    // The status bar says how the last accepted Calculate ended; a refused one changes nothing there.
+    void statusBarTellsHowTheCalculateEnded_data() {
+        QTest::addColumn<QString>("actions");
+        QTest::addColumn<QString>("status"); // a pattern for the whole text
+        QTest::newRow("at start") << "" << "";
+        QTest::newRow("completed") << "calc" << R"(Solved 4 speeds in \d+ ms)";
+        QTest::newRow("one speed") << "one" << R"(Solved 1 speeds in \d+ ms)";
+        QTest::newRow("stopped at the first speed") << "nospan"
+                                                    << R"(Stopped at V = 150\.0 m/s: the semi-span b2 is zero: the wing has no span)";
+        QTest::newRow("stopped at the second speed")
+            << "fail" << QString(R"(Stopped at V = \d{155}\.0 m/s: the Galerkin system is not finite: .+)");
+        QTest::newRow("refused after completed") << "calc,bad" << R"(Solved 4 speeds in \d+ ms)";
+        QTest::newRow("refused after stopped") << "nospan,bad" << R"(Stopped at V = 150\.0 m/s: .+)";
+        QTest::newRow("refused first") << "bad" << "";
+        QTest::newRow("stopped after completed") << "calc,nospan" << R"(Stopped at V = 150\.0 m/s: .+)";
+        QTest::newRow("completed after stopped") << "nospan,calc" << R"(Solved 4 speeds in \d+ ms)";
+        QTest::newRow("help keeps it") << "calc,help" << R"(Solved 4 speeds in \d+ ms)";
+    }
+
+    void statusBarTellsHowTheCalculateEnded() {
+        QFETCH(QString, actions);
+        QFETCH(QString, status);
+        auto app = shown_app();
+        BoxWatcher watcher;
+        StreamCapture err(std::cerr);
+        for (const QString& action : actions.split(',', Qt::SkipEmptyParts)) {
+            prepare_form(app.get(), action);
+            if (action == "one") app->entry("graphs")->setText("1");
+            if (action == "help")
+                QTest::mouseClick(button(app.get(), "Help"), Qt::LeftButton);
+            else
+                QTest::mouseClick(button(app.get(), "Calculate"), Qt::LeftButton);
+        }
+        const QString shown = status_text(app.get());
+        QVERIFY2(QRegularExpression(QRegularExpression::anchoredPattern(status)).match(shown).hasMatch(), qPrintable(shown));
+        // A stop is still reported on standard error, with the same reason, and the banner stays.
+        if (shown.startsWith("Stopped")) {
+            const QString reason = shown.mid(shown.indexOf(": ") + 2);
+            QVERIFY2(err.text().find("Calculate stopped: " + reason.toStdString()) != std::string::npos, err.text().c_str());
+            QVERIFY(app->calc_label->isVisible());
+        }
+    }
+
+    void menuBarHoldsFileAnalysisHelp() {
+        auto app = shown_app();
+        QStringList titles;
+        for (QAction* menu : app->menuBar()->actions()) titles << menu->text().remove('&');
+        QCOMPARE(titles, (QStringList{"File", "Analysis", "Help"}));
+        struct Item {
+            const char* name;
+            QString text;
+            QKeySequence shortcut;
+        };
+        const Item items[] = {{"save_plots", "Save plots as…", {}},
+                              {"quit", "Quit", QKeySequence(Qt::CTRL | Qt::Key_Q)},
+                              {"divergence_analysis", "Divergence analysis…", QKeySequence(Qt::CTRL | Qt::Key_D)},
+                              {"about", "About 3D Wing Divergence", {}}};
+        const int menu_of[] = {0, 0, 1, 2};
+        for (int i = 0; i < 4; ++i) {
+            auto* action = app->findChild<QAction*>(items[i].name);
+            QVERIFY2(action, items[i].name);
+            QCOMPARE(action->text(), items[i].text);
+            QCOMPARE(action->shortcut(), items[i].shortcut);
+            QVERIFY(app->menuBar()->actions()[menu_of[i]]->menu()->actions().contains(action));
+        }
+    }
+
+    // Ctrl+D, typed in a field of the form, opens one more analysis window, owned by the main window,
+    // which follows the form as it is typed; once it is closed, typing reaches nothing.
+    void ctrlDOpensTheAnalysisThatFollowsTheForm() {
+        auto app = shown_app();
+        app->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(app.get()));
+        app->entry("l1")->setFocus();
+        QTest::keyClick(app->entry("l1"), Qt::Key_D, Qt::ControlModifier);
+        QTest::keyClick(app->entry("l1"), Qt::Key_D, Qt::ControlModifier);
+        QTRY_COMPARE(app->findChildren<DivergenceAnalysisWindow*>().size(), 2);
+        QCOMPARE(app->entry("l1")->text(), QString("0.06")); // the key did not edit the field
+        QPointer<DivergenceAnalysisWindow> w = app->findChildren<DivergenceAnalysisWindow*>().first();
+        QCOMPARE(w->parentWidget(), app.get());
+        QVERIFY(w->isWindow());
+        auto two_term = [&w] { return w->findChild<QLabel*>("two_term_v")->text(); };
+        QVERIFY2(two_term().startsWith("V_D = 323.19"), qPrintable(two_term()));
+        app->entry("l1")->setText("0"); // a uniform wing
+        QVERIFY2(two_term().startsWith("V_D = 288.61"), qPrintable(two_term()));
+        w->close();
+        QTRY_VERIFY(!w);
+        app->entry("l1")->setText("0.06");
+        QCOMPARE(app->findChildren<DivergenceAnalysisWindow*>().size(), 1);
+    }
+
+    void quitIsExit() {
+        auto* app = new GalerkinApp;
+        app->setAttribute(Qt::WA_DeleteOnClose);
+        app->show();
+        QVERIFY(QTest::qWaitForWindowExposed(app));
+        app->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(app));
+        QTest::mouseClick(button(app, "Find Divergence speed"), Qt::LeftButton);
+        QPointer<QWidget> sweep = app->findChild<DivergenceWindow*>();
+        QPointer<GalerkinApp> main = app;
+        app->entries[0].second->setFocus();
+        QTest::keyClick(app->entries[0].second, Qt::Key_Q, Qt::ControlModifier);
+        QTRY_VERIFY(!main);
+        QVERIFY(!sweep);
+    }
+
+    // The grid on screen, written by its file's suffix; refused without a grid or with another suffix.
+    void savePlots_data() {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<bool>("calculated");
+        QTest::addColumn<QByteArray>("starts"); // the file's first bytes, or empty when it is refused
+        QTest::newRow("png") << "grid.png" << true << QByteArray("\x89PNG");
+        QTest::newRow("PNG in capitals") << "grid.PNG" << true << QByteArray("\x89PNG");
+        QTest::newRow("pdf") << "grid.pdf" << true << QByteArray("%PDF");
+        QTest::newRow("svg") << "grid.svg" << true << QByteArray("<?xml");
+        QTest::newRow("other suffix") << "grid.jpg" << true << QByteArray();
+        QTest::newRow("no folder") << "no/such/folder/grid.png" << true << QByteArray();
+        QTest::newRow("no grid yet") << "grid.png" << false << QByteArray();
+    }
+
+    void savePlots() {
+        QFETCH(QString, name);
+        QFETCH(bool, calculated);
+        QFETCH(QByteArray, starts);
+        std::filesystem::remove(name.toStdString());
+        auto app = shown_app();
+        if (calculated) app->calculate();
+        const auto failure = app->save_plots(name);
+        QFile file(name);
+        if (starts.isEmpty()) {
+            QVERIFY(failure.has_value());
+            QVERIFY2(failure->find(name.toStdString()) != std::string::npos || !calculated, failure->c_str());
+            QVERIFY(!file.exists());
+            return;
+        }
+        QVERIFY2(!failure, failure ? failure->c_str() : "");
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        const QByteArray bytes = file.readAll();
+        QVERIFY(bytes.startsWith(starts));
+        if (name.endsWith("png", Qt::CaseInsensitive)) QCOMPARE(QImage(name).size(), app->fig->size());
+        if (name.endsWith(".svg")) {
+            QVERIFY(bytes.contains("<svg"));
+            QVERIFY(bytes.contains("Galerkin FEM"));    // the figure title, as text
+        }
+        file.remove();
+    }
+
+    void aboutBoxNamesTheVersion() {
+        auto app = shown_app();
+        BoxWatcher watcher;
+        app->findChild<QAction*>("about")->trigger();
+        QTRY_COMPARE(watcher.boxes.size(), std::size_t(1));
+        QCOMPARE(watcher.boxes[0].title, QString("About 3D Wing Divergence"));
+        const QString text = watcher.boxes[0].text;
+        QVERIFY2(text.contains("3D Wing Divergence"), qPrintable(text));
+        QVERIFY2(text.contains(QString("Version ") + wing::kVersion), qPrintable(text));
+        QVERIFY2(text.contains("MIT"), qPrintable(text));
+        QVERIFY2(text.contains("Galerkin"), qPrintable(text));
+    }
+
+    // Screen readers: the window with its title, every field named by its label, Tab in table order.
+    void fieldsAreNamedByTheirLabels() {
+        auto app = shown_app();
+        QAccessibleInterface* window = QAccessible::queryAccessibleInterface(app.get());
+        QCOMPARE(window->role(), QAccessible::Window);
+        QCOMPARE(window->text(QAccessible::Name), QString("3D Wing Divergence"));
+        QList<QLabel*> labels = app->findChildren<QLabel*>();
+        for (std::size_t i = 0; i < kParamCount; ++i) {
+            QLineEdit* field = app->entries[i].second;
+            const QString label = QString::fromUtf8(kWingParams[i].label.data(), qsizetype(kWingParams[i].label.size()));
+            QAccessibleInterface* named = QAccessible::queryAccessibleInterface(field);
+            QCOMPARE(named->role(), QAccessible::EditableText);
+            QCOMPARE(named->text(QAccessible::Name), label);
+            const auto buddies = std::count_if(labels.begin(), labels.end(), [&](QLabel* l) { return l->buddy() == field && l->text() == label; });
+            QCOMPARE(int(buddies), 1);
+        }
+        app->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(app.get()));
+        app->entries[0].second->setFocus();
+        QTRY_COMPARE(QApplication::focusWidget(), app->entries[0].second);
+        for (std::size_t i = 1; i < kParamCount; ++i) {
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+            QCOMPARE(QApplication::focusWidget(), app->entries[i].second);
+        }
+        for (const char* next : {"Calculate", "Find Divergence speed", "Help", "Exit"}) {
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+            QCOMPARE(QApplication::focusWidget(), button(app.get(), next));
+        }
     }
 
     void unhandledFailureIsReportedAndTheLoopGoesOn() {

@@ -47,7 +47,7 @@ int check(wing::GalerkinApp& app, const fs::path& expected) {
     const std::string installed_text = wing::normalise_line_ends(read_file(expected / wing::kIntroFile));
     if (installed_text.empty()) fault("the installed introduction text is missing or empty");
     if (app.intro_text != installed_text) fault("the introduction text is not the installed file's");
-    if (!app.intro_lbl || app.intro_lbl->toPlainText() != QString::fromStdString(installed_text))
+    if (!app.intro_view || app.intro_view->toPlainText() != QString::fromStdString(installed_text))
         fault("the introduction view does not show the installed text");
 
     // The logo: the installed file, decoded into the 200 x 80 thumbnail that the logo label shows.

@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include "app/galerkin_app.h"
+#include "app/galerkin_app_probe.h"
 #include "app/wing_application.h"
 #include "detail/logo_popup.h"
 #include "gui_support.h"
@@ -181,7 +182,7 @@ private slots:
         QVERIFY2(out.text().find("logo.png") != std::string::npos, out.text().c_str());
         QVERIFY(!app.img.has_value());
         QVERIFY(app.logo_label() == nullptr);
-        QCOMPARE(app.start_row(), 1);
+        QCOMPARE(GalerkinAppProbe::start_row(app), 1);
         // The image library's warnings, hundreds of lines for one damaged file, stay off the stream.
         QVERIFY2(err.text().find("VIPS") == std::string::npos, err.text().c_str());
         fs::remove("logo.png");

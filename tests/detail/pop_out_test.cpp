@@ -253,8 +253,8 @@ private slots:
         app->entry("graphs")->setText("2");
         app->calculate();
         // Once the pane's layout has placed the canvas, a replot lays the cells out at that size.
-        QTRY_VERIFY(app->canvas->isVisible());
-        QTRY_COMPARE(app->canvas->geometry(), app->canvas->parentWidget()->layout()->contentsRect());
+        QTRY_VERIFY(app->fig->isVisible());
+        QTRY_COMPARE(app->fig->geometry(), app->fig->parentWidget()->layout()->contentsRect());
         app->fig->replot();
         const QPoint inside = app->axes_data[1].ax->rect().center();
         QTest::mousePress(app->fig, Qt::LeftButton, {}, inside);

@@ -70,6 +70,39 @@ private:
     }
 };
 
+// A sweep window whose workers a test can count and watch end: one flag per started worker, set
+// once its body has returned. The flags are shared, so a test keeps them after the window is gone.
+class WatchedWorkers : public DivergenceWindow {
+public:
+    using DivergenceWindow::DivergenceWindow;
+    std::vector<std::shared_ptr<std::atomic<bool>>> ended;
+
+private:
+    void start_worker_thread(std::function<void()> body) override {
+        auto done = std::make_shared<std::atomic<bool>>(false);
+        std::thread([body = std::move(body), done] {
+            body();
+            done->store(true);
+        }).detach();
+        ended.push_back(std::move(done));
+    }
+};
+
+WatchedWorkers* open_watched_window(GalerkinApp* app) {
+    auto* w = new WatchedWorkers(app, [app] { return read_form(app); });
+    w->show();
+    return w;
+}
+
+QPushButton* start_button(const DivergenceWindow* w) { return w->findChild<QPushButton*>("start"); }
+
+// The series of the last sweep, once its worker has ended.
+SweepSeries series_of(const DivergenceWindow* w) {
+    const auto series = w->last_series();
+    if (!series) qFatal("the sweep is still running");
+    return *series;
+}
+
 void zero_load(GalerkinApp* app) {
     app->entry("Cmac")->setText("0");
     app->entry("alpha_deg")->setText("0");
@@ -89,9 +122,11 @@ private slots:
         QCOMPARE(w->minimumSize(), QSize(600, 400));
         QCOMPARE(w->parentWidget(), app.get());
         QCOMPARE(lines(w), std::vector<std::string>{"Ready – press Start to sweep from 1 m/s upwards."});
-        QVERIFY(w->start_button()->x() < w->close_button()->x());
-        QVERIFY(w->log_txt->geometry().bottom() < w->start_button()->y());
-        QVERIFY(!w->current_sweep());
+        QCOMPARE(start_button(w)->text(), QString("Start"));
+        QVERIFY(start_button(w)->x() < w->close_button()->x());
+        QVERIFY(w->log_txt->geometry().bottom() < start_button(w)->y());
+        QVERIFY(!w->sweep_running());
+        QVERIFY(series_of(w).V_list.empty());
     }
 
     void shortSweepLogsEveryLineThenAnnouncesAndPlots() {
@@ -99,7 +134,7 @@ private slots:
         app->entry("alpha_deg")->setText("1"); // the tip is negative at 1 m/s already
         DivergenceWindow* w = open_sweep_window(app.get());
         BoxWatcher watcher;
-        QTest::mouseClick(w->start_button(), Qt::LeftButton);
+        QTest::mouseClick(start_button(w), Qt::LeftButton);
         QTRY_VERIFY_WITH_TIMEOUT(w->findChild<DivergenceGraphWindow*>(), kPatience);
         QTRY_VERIFY_WITH_TIMEOUT(!w->sweep_running(), kPatience);
         const auto log = lines(w);
@@ -112,9 +147,10 @@ private slots:
         QCOMPARE(watcher.boxes[0].title, QString("Divergence Speed"));
         QCOMPARE(watcher.boxes[0].text, QString("Divergence speed ≈ 1.00 m/s"));
         QCOMPARE(watcher.boxes[0].icon, QMessageBox::Information);
-        QCOMPARE(w->V_list(), std::vector<double>{1.0});
-        QCOMPARE(w->theta_list().size(), std::size_t(1));
-        QVERIFY(w->theta_list()[0] < 0);
+        const SweepSeries series = series_of(w);
+        QCOMPARE(series.V_list, std::vector<double>{1.0});
+        QCOMPARE(series.theta_list.size(), std::size_t(1));
+        QVERIFY(series.theta_list[0] < 0);
         auto* curve = w->findChild<DivergenceGraphWindow*>();
         QCOMPARE(curve->canvas()->graph(0)->data()->size(), 1);
     }
@@ -125,11 +161,13 @@ private slots:
         BoxWatcher watcher;
         w->start_sweep();
         QTRY_VERIFY_WITH_TIMEOUT(w->findChild<DivergenceGraphWindow*>(), kPatience);
+        QTRY_VERIFY_WITH_TIMEOUT(!w->sweep_running(), kPatience);
+        const SweepSeries series = series_of(w);
         const auto log = lines(w);
         QCOMPARE(log.size(), std::size_t(1 + 1 + 324 + 2));
-        QCOMPARE(log[325], std::string("V =   324.00 m/s   tip θ = ") + fmt::format("{:10.4f}°", w->theta_list().back()));
+        QCOMPARE(log[325], std::string("V =   324.00 m/s   tip θ = ") + fmt::format("{:10.4f}°", series.theta_list.back()));
         QCOMPARE(log.back(), std::string("Divergence speed ≈ 324.00 m/s"));
-        QCOMPARE(w->V_list().size(), std::size_t(324));
+        QCOMPARE(series.V_list.size(), std::size_t(324));
         auto* curve = w->findChild<DivergenceGraphWindow*>();
         QCOMPARE(curve->windowTitle(), QString("Divergence Speed – θ(V) curve"));
         QCOMPARE(curve->size(), QSize(700, 500));
@@ -150,17 +188,19 @@ private slots:
     void startWhileRunningIsBusy() {
         auto app = make_app();
         zero_load(app.get());
-        DivergenceWindow* w = open_sweep_window(app.get());
+        WatchedWorkers* w = open_watched_window(app.get());
         BoxWatcher watcher;
         w->start_sweep();
-        const auto first = w->current_sweep();
+        QCOMPARE(w->ended.size(), std::size_t(1));
         w->start_sweep(); // the worker waits for its first hand-over: it is surely running
         QTRY_COMPARE_WITH_TIMEOUT(watcher.boxes.size(), std::size_t(1), kPatience);
         QCOMPARE(watcher.boxes[0].title, QString("Busy"));
         QCOMPARE(watcher.boxes[0].text, QString("Sweep already running…"));
         // No second worker: the window still runs the first sweep, which goes on logging.
-        QVERIFY(w->current_sweep() == first);
-        QVERIFY(first->running.load());
+        QCOMPARE(w->ended.size(), std::size_t(1));
+        QVERIFY(w->sweep_running());
+        QVERIFY(!w->ended[0]->load());
+        QVERIFY(!w->last_series()); // not handed out while the worker writes it
         const std::size_t logged = w->log_txt->line_count();
         QTRY_VERIFY_WITH_TIMEOUT(w->log_txt->line_count() > logged + 10, kPatience);
         const auto log = lines(w);
@@ -185,7 +225,7 @@ private slots:
         auto app = make_app();
         app->entry(key.toStdString())->setText(text);
         app->entry("alpha_deg")->setText("1");
-        DivergenceWindow* w = open_sweep_window(app.get());
+        WatchedWorkers* w = open_watched_window(app.get());
         BoxWatcher watcher;
         w->start_sweep();
         if (accepted) {
@@ -196,7 +236,8 @@ private slots:
             QCOMPARE(watcher.boxes[0].title, QString("Input error"));
             QCOMPARE(watcher.boxes[0].text, QString("Non-numeric value in entries"));
             QCOMPARE(watcher.boxes[0].icon, QMessageBox::Critical);
-            QVERIFY(!w->current_sweep());
+            QVERIFY(w->ended.empty()); // no worker was started
+            QVERIFY(!w->sweep_running());
             QCOMPARE(w->log_txt->line_count(), std::size_t(1));
         }
     }
@@ -221,16 +262,16 @@ private slots:
     void closingMidSweepShowsNothingMore() {
         auto app = make_app();
         zero_load(app.get());
-        QPointer<DivergenceWindow> w = open_sweep_window(app.get());
+        QPointer<WatchedWorkers> w = open_watched_window(app.get());
         BoxWatcher watcher;
         w->start_sweep();
-        const auto sweep = w->current_sweep();
+        const auto sweep_ended = w->ended.at(0);
         QTRY_VERIFY_WITH_TIMEOUT(w->log_txt->line_count() > 100, kPatience);
         w->close();
         QTRY_VERIFY_WITH_TIMEOUT(!w, kPatience);
         // Ended at its next hand-over. Every hand-over is waited for, so once the worker has ended
         // nothing of it can still be on its way to the screen.
-        QTRY_VERIFY_WITH_TIMEOUT(!sweep->running.load(), kPatience);
+        QTRY_VERIFY_WITH_TIMEOUT(sweep_ended->load(), kPatience);
         QVERIFY(watcher.boxes.empty());
         QVERIFY(app->findChildren<DivergenceGraphWindow*>().isEmpty());
     }
@@ -248,14 +289,14 @@ private slots:
         QFETCH(bool, by_key);
         auto app = make_app();
         app->entry("alpha_deg")->setText("1"); // one step, then the box
-        QPointer<DivergenceWindow> w = open_sweep_window(app.get());
+        QPointer<WatchedWorkers> w = open_watched_window(app.get());
         QVERIFY(QTest::qWaitForWindowExposed(w));
         QPushButton* find = nullptr;
         for (auto* b : app->findChildren<QPushButton*>())
             if (b->text() == "Find Divergence speed") find = b;
         QVERIFY(find);
         w->start_sweep();
-        const auto sweep = w->current_sweep();
+        const auto sweep_ended = w->ended.at(0);
 
         // The box runs its own event loop: act from inside it, then dismiss it.
         struct Seen {
@@ -292,7 +333,7 @@ private slots:
         QVERIFY(seen.main_blocked);
         QVERIFY(seen.closed_under_box);
         QTRY_VERIFY_WITH_TIMEOUT(!w, kPatience);
-        QTRY_VERIFY_WITH_TIMEOUT(!sweep->running.load(), kPatience);
+        QTRY_VERIFY_WITH_TIMEOUT(sweep_ended->load(), kPatience);
         QVERIFY(app->findChildren<DivergenceGraphWindow*>().isEmpty());
         QCOMPARE(app->findChildren<DivergenceWindow*>().size(), 0);
     }
@@ -308,14 +349,17 @@ private slots:
         BoxWatcher watcher;
         {
             StreamCapture err(std::cerr);
-            QTest::mouseClick(w->start_button(), Qt::LeftButton);
-            QVERIFY2(err.text().find("Unhandled failure: ") != std::string::npos, err.text().c_str());
+            QTest::mouseClick(start_button(w), Qt::LeftButton);
+            // Caught at the edge of the button's action, before it could cross Qt: one line.
+            const std::string printed = err.text();
+            QVERIFY2(printed.rfind("Unhandled failure in Start: ", 0) == 0, printed.c_str());
+            QCOMPARE(int(std::count(printed.begin(), printed.end(), '\n')), 1);
         }
         QCOMPARE(w->failures, 1);
         QVERIFY(!w->sweep_running());
-        QVERIFY(!w->current_sweep());
+        QVERIFY(series_of(w).V_list.empty());
         QVERIFY(watcher.boxes.empty());
-        QTest::mouseClick(w->start_button(), Qt::LeftButton);
+        QTest::mouseClick(start_button(w), Qt::LeftButton);
         QTRY_VERIFY_WITH_TIMEOUT(w->findChild<DivergenceGraphWindow*>(), kPatience);
         QCOMPARE(watcher.boxes.size(), std::size_t(1));
         QCOMPARE(watcher.boxes[0].title, QString("Divergence Speed")); // not "Busy"
@@ -382,7 +426,7 @@ private slots:
         QTRY_COMPARE_WITH_TIMEOUT(w->findChildren<DivergenceGraphWindow*>().size(), 2, kPatience);
         QTRY_VERIFY_WITH_TIMEOUT(!w->sweep_running(), kPatience);
         QCOMPARE(first->canvas()->graph(0)->data()->size(), 1);
-        QCOMPARE(w->V_list().size(), std::size_t(324));
+        QCOMPARE(series_of(w).V_list.size(), std::size_t(324));
         // The log keeps the first sweep's lines above the second's.
         QCOMPARE(w->log_txt->line_count(), std::size_t(5 + 1 + 324 + 2));
     }

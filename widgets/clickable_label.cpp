@@ -1,0 +1,21 @@
+#include "widgets/clickable_label.h"
+
+#include <QMouseEvent>
+
+namespace wing {
+
+ClickableLabel::ClickableLabel(QWidget* parent) : QLabel(parent) { setCursor(Qt::PointingHandCursor); }
+
+void ClickableLabel::mousePressEvent(QMouseEvent* event) {
+    if (event->button() != Qt::LeftButton) return QLabel::mousePressEvent(event);
+    event->accept();
+    emit pressed();
+}
+
+void ClickableLabel::mouseDoubleClickEvent(QMouseEvent* event) {
+    if (event->button() != Qt::LeftButton) return QLabel::mouseDoubleClickEvent(event);
+    event->accept();
+    emit pressed();
+}
+
+} // namespace wing
