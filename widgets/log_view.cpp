@@ -1,14 +1,21 @@
 #include "widgets/log_view.h"
 
+#include <QAccessible>
+#include <QAccessibleWidget>
 #include <QClipboard>
 #include <QContextMenuEvent>
 #include <QGuiApplication>
 #include <QKeyEvent>
 #include <QMenu>
+#include <QMouseEvent>
 #include <QPainter>
 #include <QScrollBar>
+#include <QStyleHints>
+#include <QTextBoundaryFinder>
+#include <QTextLayout>
 #include <QTimer>
 #include <algorithm>
+#include <climits>
 
 #include "widgets/fixed_font.h"
 
@@ -18,6 +25,10 @@ namespace {
 constexpr int kFrameMs = 16; // at most one repaint per frame of a 60 Hz screen
 constexpr std::size_t kBlockBytes = std::size_t(1) << 20;
 constexpr int kMargin = 4;
+constexpr std::size_t kLinesPerMark = 256; // a few kB of marks for a million lines
+constexpr int kAutoScrollMs = 50;          // while a drag holds the pointer above or below the text
+
+LogView::AccessibilityListener accessibility_listener = nullptr;
 
 std::size_t code_points(std::string_view s) {
     std::size_t n = 0;
@@ -25,15 +36,222 @@ std::size_t code_points(std::string_view s) {
     return n;
 }
 
+// UTF-16 code units of well-formed UTF-8: one per code point, two for those beyond the Basic
+// Multilingual Plane (the ones with a four-byte encoding).
+std::int64_t utf16_units(std::string_view s) {
+    std::int64_t n = 0;
+    for (unsigned char c : s) n += ((c & 0xC0) != 0x80) + (c >= 0xF0);
+    return n;
+}
+
+// Whether `s` is well-formed UTF-8: no stray or missing continuation bytes, no overlong forms, no
+// surrogates, nothing beyond U+10FFFF. Exactly such text decodes without replacement characters,
+// so its UTF-16 length can be counted from its bytes.
+bool well_formed_utf8(std::string_view s) {
+    const auto* p = reinterpret_cast<const unsigned char*>(s.data());
+    const auto* const end = p + s.size();
+    while (p < end) {
+        const unsigned lead = *p;
+        if (lead < 0x80) {
+            ++p;
+            continue;
+        }
+        int follow;
+        unsigned least;
+        if ((lead & 0xE0) == 0xC0) follow = 1, least = 0x80;
+        else if ((lead & 0xF0) == 0xE0) follow = 2, least = 0x800;
+        else if ((lead & 0xF8) == 0xF0) follow = 3, least = 0x10000;
+        else return false;
+        if (end - p <= follow) return false;
+        unsigned code = lead & (0x3Fu >> follow);
+        for (int k = 1; k <= follow; ++k) {
+            if ((p[k] & 0xC0) != 0x80) return false;
+            code = (code << 6) | (p[k] & 0x3Fu);
+        }
+        if (code < least || code > 0x10FFFF || (code >= 0xD800 && code <= 0xDFFF)) return false;
+        p += follow + 1;
+    }
+    return true;
+}
+
+QString from_utf8(std::string_view s) { return QString::fromUtf8(s.data(), qsizetype(s.size())); }
+
+int to_int(std::int64_t offset) { return int(std::clamp<std::int64_t>(offset, INT_MIN, INT_MAX)); }
+
+// One row laid out as the painter draws it (one line, never wrapped), to find where its characters lie.
+struct RowLayout {
+    QTextLayout layout;
+    QTextLine line;
+    RowLayout(const QString& text, const QFont& font, QPaintDevice* device) : layout(text, font, device) {
+        QTextOption option;
+        option.setWrapMode(QTextOption::NoWrap);
+        layout.setTextOption(option);
+        layout.beginLayout();
+        line = layout.createLine();
+        line.setLineWidth(1e6);
+        layout.endLayout();
+    }
+    qreal x_of(std::int64_t column) const { return line.cursorToX(int(column)); }
+};
+
+} // namespace
+
+// The log as one read-only text for assistive technology: its characters, caret and selection, by
+// offsets in UTF-16 code units into the whole log with a line feed after every line.
+class LogViewAccessible : public QAccessibleWidget, public QAccessibleTextInterface {
+public:
+    explicit LogViewAccessible(LogView* view) : QAccessibleWidget(view, QAccessible::EditableText) {}
+
+    void* interface_cast(QAccessible::InterfaceType type) override {
+        if (type == QAccessible::TextInterface) return static_cast<QAccessibleTextInterface*>(this);
+        return QAccessibleWidget::interface_cast(type);
+    }
+
+    QAccessible::State state() const override {
+        QAccessible::State state = QAccessibleWidget::state();
+        state.readOnly = true;
+        state.multiLine = true;
+        state.selectableText = true;
+        state.focusable = true;
+        return state;
+    }
+
+    using QAccessibleWidget::text;
+
+    QString text(int start, int end) const override {
+        return view()->text_between(view()->position_at(start), view()->position_at(end));
+    }
+
+    int characterCount() const override { return to_int(view()->character_count()); }
+
+    int cursorPosition() const override { return to_int(view()->offset_of(view()->cursor_position())); }
+
+    void setCursorPosition(int position) override {
+        const auto place = view()->position_at(position);
+        view()->set_selection(place, place);
+    }
+
+    int selectionCount() const override { return view()->has_selection() ? 1 : 0; }
+
+    void selection(int index, int* start, int* end) const override {
+        *start = *end = 0;
+        if (index != 0 || !view()->has_selection()) return;
+        const auto [from, to] = view()->selection();
+        *start = to_int(view()->offset_of(from));
+        *end = to_int(view()->offset_of(to));
+    }
+
+    // One selection at most: a new one replaces it.
+    void addSelection(int start, int end) override { setSelection(0, start, end); }
+    void setSelection(int index, int start, int end) override {
+        if (index == 0) view()->set_selection(view()->position_at(start), view()->position_at(end));
+    }
+    void removeSelection(int index) override {
+        if (index == 0) view()->set_selection(view()->cursor_position(), view()->cursor_position());
+    }
+
+    QString textAtOffset(int offset, QAccessible::TextBoundaryType boundary, int* start, int* end) const override {
+        const std::int64_t count = view()->character_count();
+        *start = *end = -1;
+        if (offset < 0 || offset > count) return {};
+        if (boundary == QAccessible::NoBoundary) {
+            *start = 0;
+            *end = to_int(count);
+            return view()->text();
+        }
+        *start = *end = offset;
+        if (offset == count) return {}; // the end of the text: nothing lies there
+        const LogView::Position place = view()->position_at(offset);
+        const QString line = view()->line_string(place.line);
+        const std::int64_t line_start = offset - place.column;
+        qsizetype from = place.column, to = place.column + 1; // the line end by itself
+        switch (boundary) {
+        case QAccessible::CharBoundary:
+            if (from < line.size() && line.at(from).isHighSurrogate()) to = from + 2;
+            break;
+        case QAccessible::WordBoundary:
+            if (from < line.size()) {
+                QTextBoundaryFinder finder(QTextBoundaryFinder::Word, line);
+                finder.setPosition(from);
+                if (!finder.isAtBoundary()) from = std::max<qsizetype>(0, finder.toPreviousBoundary());
+                finder.setPosition(place.column);
+                to = finder.toNextBoundary();
+                if (to < 0) to = line.size();
+            }
+            break;
+        default: // a line of the log is its sentence, paragraph and line, with its line end
+            from = 0;
+            to = line.size() + 1;
+            break;
+        }
+        *start = to_int(line_start + from);
+        *end = to_int(line_start + to);
+        return to <= line.size() ? line.mid(from, to - from) : line.mid(from) + QLatin1Char('\n');
+    }
+
+    QString textBeforeOffset(int offset, QAccessible::TextBoundaryType boundary, int* start, int* end) const override {
+        textAtOffset(offset, boundary, start, end);
+        if (*start <= 0 || boundary == QAccessible::NoBoundary) {
+            *start = *end = *start < 0 ? -1 : 0;
+            return {};
+        }
+        return textAtOffset(*start - 1, boundary, start, end);
+    }
+
+    QString textAfterOffset(int offset, QAccessible::TextBoundaryType boundary, int* start, int* end) const override {
+        textAtOffset(offset, boundary, start, end);
+        if (*start < 0 || *end >= characterCount() || boundary == QAccessible::NoBoundary) {
+            if (*start >= 0) *start = *end = characterCount();
+            return {};
+        }
+        return textAtOffset(*end, boundary, start, end);
+    }
+
+    QRect characterRect(int offset) const override {
+        const QRect rect = view()->character_rect(view()->position_at(offset));
+        return QRect(view()->viewport()->mapToGlobal(rect.topLeft()), rect.size());
+    }
+
+    int offsetAtPoint(const QPoint& point) const override {
+        const QPoint local = view()->viewport()->mapFromGlobal(point);
+        if (!view()->viewport()->rect().contains(local)) return -1;
+        return to_int(view()->offset_of(view()->position_at_point(local, true)));
+    }
+
+    void scrollToSubstring(int start, int) override { view()->scroll_to_line(view()->position_at(start).line); }
+
+    QString attributes(int, int* start, int* end) const override {
+        *start = 0; // one plain run: the whole text
+        *end = characterCount();
+        return {};
+    }
+
+private:
+    LogView* view() const { return static_cast<LogView*>(widget()); }
+};
+
+namespace {
+
+QAccessibleInterface* accessible_log_view(const QString&, QObject* object) {
+    if (auto* view = qobject_cast<LogView*>(object)) return new LogViewAccessible(view);
+    return nullptr;
+}
+
+// Installed before any log view exists, so that none is ever described as a plain scroll area.
+void install_accessible_log_view() { QAccessible::installFactory(&accessible_log_view); }
+Q_CONSTRUCTOR_FUNCTION(install_accessible_log_view)
+
 } // namespace
 
 LogView::LogView(QWidget* parent) : QAbstractScrollArea(parent) {
     setFont(fixed_pitch_font(10));
+    setAccessibleName("Sweep log");
     setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     setFocusPolicy(Qt::StrongFocus);
     viewport()->setBackgroundRole(QPalette::Base);
     viewport()->setAutoFillBackground(true);
+    viewport()->setCursor(Qt::IBeamCursor);
     // Address space for a million lines up front: pages are only touched as lines arrive, and the
     // index is never copied while a long sweep logs.
     lines_.reserve(std::size_t(1) << 20);
@@ -41,8 +259,13 @@ LogView::LogView(QWidget* parent) : QAbstractScrollArea(parent) {
     flush_timer_->setSingleShot(true);
     flush_timer_->setInterval(kFrameMs);
     connect(flush_timer_, &QTimer::timeout, this, &LogView::flush);
+    scroll_timer_ = new QTimer(this);
+    scroll_timer_->setInterval(kAutoScrollMs);
+    connect(scroll_timer_, &QTimer::timeout, this, &LogView::auto_scroll);
     update_metrics();
 }
+
+void LogView::set_accessibility_listener(AccessibilityListener listener) { accessibility_listener = listener; }
 
 std::string_view LogView::line_view(std::size_t i) const {
     const LineRef& ref = lines_[i];
@@ -52,15 +275,69 @@ std::string_view LogView::line_view(std::size_t i) const {
 
 std::string LogView::line(std::size_t i) const { return std::string(line_view(i)); }
 
+QString LogView::line_string(std::size_t i) const { return from_utf8(line_view(i)); }
+
+std::int64_t LogView::line_length(std::size_t i) const { return utf16_units(line_view(i)); }
+
 QString LogView::text() const {
     QString all;
+    all.reserve(qsizetype(characters_));
     for (std::size_t i = 0; i < line_count(); ++i) {
-        const auto l = line_view(i);
-        all += QString::fromUtf8(l.data(), qsizetype(l.size()));
+        all += line_string(i);
         all += '\n';
     }
     return all;
 }
+
+// ---- places in the text -------------------------------------------------------------------------
+
+LogView::Position LogView::clamped(Position place) const {
+    if (place.line >= line_count()) return {line_count(), 0};
+    place.column = std::clamp<std::int64_t>(place.column, 0, line_length(place.line));
+    return place;
+}
+
+LogView::Position LogView::position_at(std::int64_t offset) const {
+    if (offset <= 0 || lines_.empty()) return {};
+    if (offset >= characters_) return {line_count(), 0};
+    const std::size_t mark = std::size_t(std::upper_bound(marks_.begin(), marks_.end(), offset) - marks_.begin()) - 1;
+    std::int64_t start = marks_[mark];
+    for (std::size_t line = mark * kLinesPerMark;; ++line) {
+        const std::int64_t length = line_length(line);
+        if (offset <= start + length) return {line, offset - start};
+        start += length + 1;
+    }
+}
+
+std::int64_t LogView::offset_of(Position place) const {
+    place = clamped(place);
+    if (place.line >= line_count()) return characters_;
+    const std::size_t mark = place.line / kLinesPerMark;
+    std::int64_t start = marks_[mark];
+    for (std::size_t line = mark * kLinesPerMark; line < place.line; ++line) start += line_length(line) + 1;
+    return start + place.column;
+}
+
+QString LogView::text_between(Position from, Position to) const {
+    from = clamped(from);
+    to = clamped(to);
+    QString between;
+    if (!(from < to)) return between;
+    between.reserve(qsizetype(offset_of(to) - offset_of(from)));
+    for (std::size_t line = from.line; line < line_count(); ++line) {
+        const QString text = line_string(line);
+        const qsizetype begin = line == from.line ? qsizetype(from.column) : 0;
+        if (line == to.line) {
+            between += QStringView(text).mid(begin, qsizetype(to.column) - begin);
+            break;
+        }
+        between += QStringView(text).mid(begin);
+        between += '\n';
+    }
+    return between;
+}
+
+// ---- appending and layout -----------------------------------------------------------------------
 
 int LogView::columns() const { return std::max(1, (viewport()->width() - 2 * kMargin) / char_width_); }
 
@@ -92,6 +369,11 @@ int LogView::rows_of(std::string_view l) const {
     return code_points(l) <= std::size_t(cols) ? 1 : int(wrap(l, cols).size());
 }
 
+std::size_t LogView::first_row_of(std::size_t line) const {
+    if (row_before_.empty()) return std::min(line, total_rows_);
+    return line < row_before_.size() ? row_before_[line] : total_rows_;
+}
+
 void LogView::rebuild_rows() {
     row_before_.clear();
     total_rows_ = line_count();
@@ -106,6 +388,14 @@ void LogView::rebuild_rows() {
 }
 
 void LogView::append_line(std::string_view utf8) {
+    // Places in the text are counted from the bytes, which holds for well-formed UTF-8 only: any
+    // other bytes are stored as the replacement characters that decoding would show for them.
+    QByteArray repaired;
+    if (!well_formed_utf8(utf8)) {
+        repaired = from_utf8(utf8).toUtf8();
+        utf8 = std::string_view(repaired.constData(), std::size_t(repaired.size()));
+    }
+    if (lines_.size() % kLinesPerMark == 0) marks_.push_back(characters_);
     if (utf8.empty()) {
         lines_.push_back(LineRef{0, 0, 0});
     } else {
@@ -118,6 +408,7 @@ void LogView::append_line(std::string_view utf8) {
         lines_.push_back(LineRef{std::uint32_t(blocks_.size() - 1), std::uint32_t(block_used_), std::uint32_t(utf8.size())});
         block_used_ += utf8.size();
     }
+    characters_ += utf16_units(utf8) + 1;
     const std::size_t length = code_points(utf8);
     longest_line_ = std::max(longest_line_, length);
     if (!row_before_.empty()) {
@@ -136,20 +427,40 @@ void LogView::schedule_flush() {
 }
 
 void LogView::flush() {
+    flush_timer_->stop(); // when called directly, the frame that was due has nothing left to do
     const int page = std::max(1, viewport()->height() / line_height_);
     QScrollBar* bar = verticalScrollBar();
     bar->setPageStep(page);
     bar->setRange(0, int(std::max<std::ptrdiff_t>(0, std::ptrdiff_t(total_rows_) - page + 1)));
     bar->setValue(bar->maximum()); // the end stays in view after every line
     viewport()->update();
+    // Assistive technology hears of the new lines once a frame too, as one insertion at the end.
+    if (announced_lines_ < line_count() && accessibility_listening()) {
+        const Position from{announced_lines_, 0};
+        QAccessibleTextInsertEvent event(this, to_int(offset_of(from)), text_between(from, {line_count(), 0}));
+        event.setCursorPosition(to_int(offset_of(cursor_)));
+        notify_accessibility(&event);
+    }
+    announced_lines_ = line_count();
 }
+
+bool LogView::accessibility_listening() const { return accessibility_listener || QAccessible::isActive(); }
+
+void LogView::notify_accessibility(QAccessibleEvent* event) const {
+    if (accessibility_listener) accessibility_listener(event);
+    else QAccessible::updateAccessibility(event);
+}
+
+// ---- painting and geometry ----------------------------------------------------------------------
 
 void LogView::paintEvent(QPaintEvent*) {
     QPainter painter(viewport());
-    painter.setPen(palette().color(QPalette::Text));
+    const QColor text_colour = palette().color(QPalette::Text);
+    painter.setPen(text_colour);
     const std::size_t first_row = std::size_t(verticalScrollBar()->value());
     const int visible_rows = viewport()->height() / line_height_ + 2;
     const int ascent = fontMetrics().ascent();
+    const auto [selected_from, selected_to] = selection();
 
     // The first line that has rows on screen.
     std::size_t line = first_row;
@@ -163,12 +474,90 @@ void LogView::paintEvent(QPaintEvent*) {
     for (int y = int(row - first_row) * line_height_; line < line_count() && y < visible_rows * line_height_; ++line) {
         const auto l = line_view(line);
         const auto pieces = row_before_.empty() ? std::vector<std::string_view>{l} : wrap(l, cols);
+        // The selected columns of this line; beyond its length when its line end is selected too.
+        std::int64_t from = 0, to = 0;
+        if (has_selection() && selected_from.line <= line && line <= selected_to.line) {
+            from = line == selected_from.line ? selected_from.column : 0;
+            to = line == selected_to.line ? selected_to.column : INT64_MAX;
+        }
         for (const auto& piece : pieces) {
-            if (y + line_height_ > 0)
-                painter.drawText(kMargin, y + ascent + 2, QString::fromUtf8(piece.data(), qsizetype(piece.size())));
+            if (y + line_height_ > 0) {
+                const QString text = from_utf8(piece);
+                const int baseline = y + ascent + 2;
+                const std::int64_t start = utf16_units(std::string_view(l.data(), std::size_t(piece.data() - l.data())));
+                const std::int64_t end = start + text.size();
+                // Selected characters of this row, and whether the selection goes on past its end
+                // (into the blanks of a wrap or the line end), which shows as one more blank.
+                const std::int64_t a = std::max(from, start), b = std::min(to, end);
+                const bool past_end = to > end && from <= end;
+                if (a < b || past_end) {
+                    const RowLayout layout(text, font(), viewport());
+                    const qreal left = kMargin + layout.x_of(std::min(a, end) - start);
+                    const qreal right = kMargin + layout.x_of(std::max(a, b) - start) + (past_end ? char_width_ : 0);
+                    const QRectF band(QPointF(left, y), QPointF(right, y + line_height_));
+                    painter.fillRect(band, palette().color(QPalette::Highlight));
+                    painter.drawText(kMargin, baseline, text);
+                    painter.save();
+                    painter.setClipRect(band);
+                    painter.setPen(palette().color(QPalette::HighlightedText));
+                    painter.drawText(kMargin, baseline, text);
+                    painter.restore();
+                } else {
+                    painter.drawText(kMargin, baseline, text);
+                }
+            }
             y += line_height_;
         }
     }
+}
+
+QRect LogView::character_rect(Position place) const {
+    place = clamped(place);
+    const int first_row = verticalScrollBar()->value();
+    if (place.line >= line_count())
+        return QRect(kMargin, int(std::int64_t(total_rows_) - first_row) * line_height_, char_width_, line_height_);
+    const auto l = line_view(place.line);
+    const auto pieces = row_before_.empty() ? std::vector<std::string_view>{l} : wrap(l, columns());
+    // The row that holds the column; a column in the blanks of a wrap lies at the end of the row before.
+    std::size_t k = 0;
+    std::int64_t start = 0, end = 0;
+    for (; k < pieces.size(); ++k) {
+        start = utf16_units(std::string_view(l.data(), std::size_t(pieces[k].data() - l.data())));
+        end = start + utf16_units(pieces[k]);
+        if (place.column <= end || k + 1 == pieces.size()) break;
+    }
+    const RowLayout layout(from_utf8(pieces[k]), font(), viewport());
+    const std::int64_t column = std::clamp(place.column, start, end) - start;
+    const qreal left = layout.x_of(column);
+    const qreal width = column < end - start ? layout.x_of(column + 1) - left : char_width_;
+    const std::int64_t row = std::int64_t(first_row_of(place.line) + k) - first_row;
+    return QRect(kMargin + qRound(left), int(row * line_height_), std::max(1, qRound(width)), line_height_);
+}
+
+LogView::Position LogView::position_at_point(QPoint point, bool on_character) const {
+    if (lines_.empty()) return {};
+    const int y = point.y();
+    const std::int64_t row = std::int64_t(verticalScrollBar()->value()) + (y >= 0 ? y / line_height_ : -1 - (-y - 1) / line_height_);
+    if (row < 0) return {};
+    if (row >= std::int64_t(total_rows_)) return {line_count() - 1, line_length(line_count() - 1)};
+    std::size_t line = std::size_t(row), k = 0;
+    if (!row_before_.empty()) {
+        line = std::size_t(std::upper_bound(row_before_.begin(), row_before_.end(), std::size_t(row)) - row_before_.begin()) - 1;
+        k = std::size_t(row) - row_before_[line];
+    }
+    const auto l = line_view(line);
+    const auto pieces = row_before_.empty() ? std::vector<std::string_view>{l} : wrap(l, columns());
+    const auto piece = pieces[std::min(k, pieces.size() - 1)];
+    const std::int64_t start = utf16_units(std::string_view(l.data(), std::size_t(piece.data() - l.data())));
+    const RowLayout layout(from_utf8(piece), font(), viewport());
+    const int column = layout.line.xToCursor(point.x() - kMargin, on_character ? QTextLine::CursorOnCharacter
+                                                                                : QTextLine::CursorBetweenCharacters);
+    return {line, start + std::max(0, column)};
+}
+
+void LogView::scroll_to_line(std::size_t line) {
+    QScrollBar* bar = verticalScrollBar();
+    bar->setValue(int(std::min<std::size_t>(first_row_of(line), std::size_t(bar->maximum()))));
 }
 
 void LogView::resizeEvent(QResizeEvent* e) {
@@ -187,15 +576,166 @@ void LogView::changeEvent(QEvent* e) {
     if (e->type() == QEvent::FontChange) update_metrics();
 }
 
+// ---- selection ----------------------------------------------------------------------------------
+
+std::pair<LogView::Position, LogView::Position> LogView::selection() const {
+    return anchor_ < cursor_ ? std::pair{anchor_, cursor_} : std::pair{cursor_, anchor_};
+}
+
+QString LogView::selected_text() const {
+    const auto [from, to] = selection();
+    return text_between(from, to);
+}
+
+void LogView::set_selection(Position anchor, Position cursor) {
+    anchor = clamped(anchor);
+    cursor = clamped(cursor);
+    if (anchor == anchor_ && cursor == cursor_) return;
+    anchor_ = anchor;
+    cursor_ = cursor;
+    viewport()->update();
+    if (accessibility_listening()) {
+        const auto [from, to] = selection();
+        QAccessibleTextSelectionEvent event(this, to_int(offset_of(from)), to_int(offset_of(to)));
+        event.setCursorPosition(to_int(offset_of(cursor_)));
+        notify_accessibility(&event);
+    }
+}
+
+void LogView::select_all() { set_selection({0, 0}, {line_count(), 0}); }
+
+void LogView::copy() const {
+    if (has_selection()) QGuiApplication::clipboard()->setText(selected_text());
+}
+
+std::pair<LogView::Position, LogView::Position> LogView::unit_at(Position place, Unit unit) const {
+    place = clamped(place);
+    if (unit == Unit::character || place.line >= line_count()) return {place, place};
+    if (unit == Unit::line) return {{place.line, 0}, {place.line, line_length(place.line)}};
+    // A word as the Unicode rules find it: "1.00" is one word, "m/s" three; a run of blanks is one too.
+    const QString text = line_string(place.line);
+    if (text.isEmpty()) return {place, place};
+    const qsizetype at = std::min<qsizetype>(qsizetype(place.column), text.size() - 1);
+    QTextBoundaryFinder finder(QTextBoundaryFinder::Word, text);
+    finder.setPosition(at);
+    const qsizetype begin = finder.isAtBoundary() ? at : std::max<qsizetype>(0, finder.toPreviousBoundary());
+    finder.setPosition(at);
+    qsizetype end = finder.toNextBoundary();
+    if (end < 0) end = text.size();
+    return {{place.line, begin}, {place.line, end}};
+}
+
+void LogView::extend_selection_to(QPoint point) {
+    const Position place = position_at_point(point, unit_ == Unit::word);
+    if (unit_ == Unit::character) {
+        set_selection(anchor_, place);
+        return;
+    }
+    // By whole words or lines, keeping the first one selected on either side of it.
+    const auto [begin, end] = unit_at(place, unit_);
+    if (begin < first_unit_.first) set_selection(first_unit_.second, begin);
+    else set_selection(first_unit_.first, std::max(end, first_unit_.second));
+}
+
+void LogView::mousePressEvent(QMouseEvent* e) {
+    if (e->button() != Qt::LeftButton) {
+        QAbstractScrollArea::mousePressEvent(e);
+        return;
+    }
+    const QPoint point = e->position().toPoint();
+    const QStyleHints* hints = QGuiApplication::styleHints();
+    const bool third_click = since_double_click_.isValid() &&
+                             since_double_click_.elapsed() < hints->mouseDoubleClickInterval() &&
+                             (point - double_click_point_).manhattanLength() <= hints->startDragDistance();
+    since_double_click_.invalidate();
+    if (third_click) {
+        unit_ = Unit::line;
+        first_unit_ = unit_at(position_at_point(point), Unit::line);
+        set_selection(first_unit_.first, first_unit_.second);
+    } else if (e->modifiers() & Qt::ShiftModifier) {
+        unit_ = Unit::character;
+        set_selection(anchor_, position_at_point(point));
+    } else {
+        unit_ = Unit::character;
+        const Position place = position_at_point(point);
+        set_selection(place, place);
+    }
+    dragging_ = true;
+    drag_point_ = point;
+}
+
+void LogView::mouseDoubleClickEvent(QMouseEvent* e) {
+    if (e->button() != Qt::LeftButton) {
+        QAbstractScrollArea::mouseDoubleClickEvent(e);
+        return;
+    }
+    const QPoint point = e->position().toPoint();
+    unit_ = Unit::word;
+    first_unit_ = unit_at(position_at_point(point, true), Unit::word);
+    set_selection(first_unit_.first, first_unit_.second);
+    dragging_ = true;
+    drag_point_ = point;
+    // A third press soon after, at the same place, takes the whole line.
+    since_double_click_.start();
+    double_click_point_ = point;
+}
+
+void LogView::mouseMoveEvent(QMouseEvent* e) {
+    if (!dragging_) {
+        QAbstractScrollArea::mouseMoveEvent(e);
+        return;
+    }
+    drag_point_ = e->position().toPoint();
+    extend_selection_to(drag_point_);
+    // Above or below the text the view scrolls on by itself, and the selection follows.
+    const bool outside = drag_point_.y() < 0 || drag_point_.y() >= viewport()->height();
+    if (outside && !scroll_timer_->isActive()) scroll_timer_->start();
+    else if (!outside) scroll_timer_->stop();
+}
+
+void LogView::auto_scroll() {
+    if (!dragging_) {
+        scroll_timer_->stop();
+        return;
+    }
+    QScrollBar* bar = verticalScrollBar();
+    const int y = drag_point_.y();
+    const int rows = 1 + (y < 0 ? -y : y - viewport()->height()) / line_height_;
+    bar->setValue(bar->value() + (y < 0 ? -rows : rows));
+    extend_selection_to(drag_point_);
+}
+
+void LogView::mouseReleaseEvent(QMouseEvent* e) {
+    if (e->button() != Qt::LeftButton || !dragging_) {
+        QAbstractScrollArea::mouseReleaseEvent(e);
+        return;
+    }
+    dragging_ = false;
+    scroll_timer_->stop();
+    // Where the window system has a primary selection (X11), the selected text is pasted with the
+    // middle button, as from any other text.
+    QClipboard* clipboard = QGuiApplication::clipboard();
+    if (has_selection() && clipboard->supportsSelection()) clipboard->setText(selected_text(), QClipboard::Selection);
+}
+
 void LogView::contextMenuEvent(QContextMenuEvent* e) {
     QMenu menu(this);
+    QAction* copy_action = menu.addAction("Copy", this, &LogView::copy);
+    copy_action->setShortcut(QKeySequence::Copy);
+    copy_action->setEnabled(has_selection());
+    menu.addAction("Select all", this, &LogView::select_all)->setShortcut(QKeySequence::SelectAll);
+    menu.addSeparator();
     menu.addAction("Copy the whole log", this, [this] { QGuiApplication::clipboard()->setText(text()); });
     menu.exec(e->globalPos());
 }
 
 void LogView::keyPressEvent(QKeyEvent* e) {
     if (e->matches(QKeySequence::Copy)) {
-        QGuiApplication::clipboard()->setText(text());
+        copy();
+        return;
+    }
+    if (e->matches(QKeySequence::SelectAll)) {
+        select_all();
         return;
     }
     QScrollBar* bar = verticalScrollBar();
