@@ -287,6 +287,7 @@ void GalerkinApp::build_menus() {
 void GalerkinApp::build_status_bar() {
     status_ = new QLabel;
     status_->setObjectName("status");
+    // A label with an accessible name shows a screen reader only that name: the name is the text.
     status_->setAccessibleName("Status");
     status_->setTextFormat(Qt::PlainText);
     // A permanent part of the bar: a menu's hints, shown while the pointer is on a menu item, do
@@ -296,7 +297,7 @@ void GalerkinApp::build_status_bar() {
 
 void GalerkinApp::show_status(const std::string& text) {
     status_->setText(QString::fromStdString(text));
-    status_->setAccessibleDescription(status_->text());
+    status_->setAccessibleName(status_->text());
 }
 
 void GalerkinApp::open_logo_popup() {

@@ -83,7 +83,7 @@ public:
     std::optional<QImage> img;                                // the 200 × 80 logo thumbnail
     std::vector<std::pair<std::string, QLineEdit*>> entries;  // key → entry field, table order
     std::string intro_text;
-    QTextEdit* intro_view = nullptr; // the introduction: a read-only text view (the intro "label")
+    QTextEdit* intro_view = nullptr; // the introduction view: a read-only text view that serves as a label
     BusyOverlay* calc_label = nullptr;
     QCustomPlot* fig = nullptr;      // the figure, and as a widget also the canvas that shows it
     std::optional<PressHookConnections> click_cid; // the mouse-press hook, while one is connected

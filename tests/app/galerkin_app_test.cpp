@@ -526,6 +526,11 @@ private slots:
         }
         const QString shown = status_text(app.get());
         QVERIFY2(QRegularExpression(QRegularExpression::anchoredPattern(status)).match(shown).hasMatch(), qPrintable(shown));
+        // A screen reader reads the same line.
+        if (!shown.isEmpty()) {
+            QAccessibleInterface* read = QAccessible::queryAccessibleInterface(app->statusBar()->findChild<QLabel*>("status"));
+            QCOMPARE(read->text(QAccessible::Name), shown);
+        }
         // A stop is still reported on standard error, with the same reason, and the banner stays.
         if (shown.startsWith("Stopped")) {
             const QString reason = shown.mid(shown.indexOf(": ") + 2);
