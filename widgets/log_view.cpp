@@ -25,6 +25,7 @@ namespace {
 constexpr int kFrameMs = 16; // at most one repaint per frame of a 60 Hz screen
 constexpr std::size_t kBlockBytes = std::size_t(1) << 20;
 constexpr int kMargin = 4;
+constexpr int kTop = 2; // the text of a row sits this far below the row's top
 constexpr std::size_t kLinesPerMark = 256; // a few kB of marks for a million lines
 constexpr int kAutoScrollMs = 50;          // while a drag holds the pointer above or below the text
 
@@ -483,7 +484,7 @@ void LogView::paintEvent(QPaintEvent*) {
         for (const auto& piece : pieces) {
             if (y + line_height_ > 0) {
                 const QString text = from_utf8(piece);
-                const int baseline = y + ascent + 2;
+                const int baseline = y + kTop + ascent;
                 const std::int64_t start = utf16_units(std::string_view(l.data(), std::size_t(piece.data() - l.data())));
                 const std::int64_t end = start + text.size();
                 // Selected characters of this row, and whether the selection goes on past its end
@@ -494,7 +495,7 @@ void LogView::paintEvent(QPaintEvent*) {
                     const RowLayout layout(text, font(), viewport());
                     const qreal left = kMargin + layout.x_of(std::min(a, end) - start);
                     const qreal right = kMargin + layout.x_of(std::max(a, b) - start) + (past_end ? char_width_ : 0);
-                    const QRectF band(QPointF(left, y), QPointF(right, y + line_height_));
+                    const QRectF band(QPointF(left, y + kTop), QPointF(right, y + kTop + line_height_));
                     painter.fillRect(band, palette().color(QPalette::Highlight));
                     painter.drawText(kMargin, baseline, text);
                     painter.save();
@@ -515,7 +516,7 @@ QRect LogView::character_rect(Position place) const {
     place = clamped(place);
     const int first_row = verticalScrollBar()->value();
     if (place.line >= line_count())
-        return QRect(kMargin, int(std::int64_t(total_rows_) - first_row) * line_height_, char_width_, line_height_);
+        return QRect(kMargin, kTop + int(std::int64_t(total_rows_) - first_row) * line_height_, char_width_, line_height_);
     const auto l = line_view(place.line);
     const auto pieces = row_before_.empty() ? std::vector<std::string_view>{l} : wrap(l, columns());
     // The row that holds the column; a column in the blanks of a wrap lies at the end of the row before.
@@ -531,12 +532,12 @@ QRect LogView::character_rect(Position place) const {
     const qreal left = layout.x_of(column);
     const qreal width = column < end - start ? layout.x_of(column + 1) - left : char_width_;
     const std::int64_t row = std::int64_t(first_row_of(place.line) + k) - first_row;
-    return QRect(kMargin + qRound(left), int(row * line_height_), std::max(1, qRound(width)), line_height_);
+    return QRect(kMargin + qRound(left), kTop + int(row * line_height_), std::max(1, qRound(width)), line_height_);
 }
 
 LogView::Position LogView::position_at_point(QPoint point, bool on_character) const {
     if (lines_.empty()) return {};
-    const int y = point.y();
+    const int y = point.y() - kTop;
     const std::int64_t row = std::int64_t(verticalScrollBar()->value()) + (y >= 0 ? y / line_height_ : -1 - (-y - 1) / line_height_);
     if (row < 0) return {};
     if (row >= std::int64_t(total_rows_)) return {line_count() - 1, line_length(line_count() - 1)};
