@@ -3,6 +3,7 @@
 #include <QLabel>
 #include <QResizeEvent>
 #include <QVBoxLayout>
+#include <cmath>
 #include <iostream>
 
 #include "widgets/lanczos_image.h"
@@ -41,6 +42,9 @@ bool LogoPopup::eventFilter(QObject* watched, QEvent* event) {
     if (watched == label_ && event->type() == QEvent::Resize) {
         ++notifications_;
         _resize(static_cast<QResizeEvent*>(event)->size());
+    } else if (watched == label_ && event->type() == QEvent::ScreenChangeInternal) {
+        // Moved to a screen of another pixel density: the same size needs other device pixels.
+        _resize(label_->size());
     }
     return QWidget::eventFilter(watched, event);
 }
@@ -48,12 +52,17 @@ bool LogoPopup::eventFilter(QObject* watched, QEvent* event) {
 void LogoPopup::_resize(const QSize& label_size) {
     const int w = label_size.width() - 10;
     const int h = label_size.height() - 10;
+    // The target is w × h in the window's own units; on a high-density screen each of them holds
+    // several device pixels, and the image is resampled to those, so it is as sharp there as on a
+    // plain screen instead of being scaled up after the resampling.
+    const double ratio = label_->devicePixelRatioF();
     try {
-        img_ = full_->scaled(w, h);
+        img_ = full_->scaled(int(std::lround(w * ratio)), int(std::lround(h * ratio)));
     } catch (const std::exception& e) {
         std::cerr << "Logo not rescaled: " << e.what() << std::endl;
         return;
     }
+    img_.setDevicePixelRatio(ratio);
     label_->setPixmap(QPixmap::fromImage(img_));
 }
 

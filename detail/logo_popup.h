@@ -19,7 +19,8 @@ public:
     LogoPopup(QWidget* parent, const std::string& img_path);
     ~LogoPopup() override;
 
-    // Rescales the full-size image to the label's size less 10 pixels each way.
+    // Rescales the full-size image to the label's size less 10 pixels each way; on a high-density
+    // screen to the device pixels of that size, the image then carrying the screen's pixel ratio.
     void _resize(const QSize& label_size);
 
     QLabel* label() const { return label_; }

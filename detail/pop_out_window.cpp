@@ -22,7 +22,8 @@ PopOutWindow::PopOutWindow(QWidget* parent, std::vector<double> x, std::vector<d
     canvas_->setCursor(Qt::PointingHandCursor);
     canvas_->replot();
 
-    toolbar_ = new NavigationToolbar(canvas_, this);
+    // The read-out names the coordinates as the axes do: the spanwise station y and the twist θ.
+    toolbar_ = new NavigationToolbar(canvas_, this, ReadoutAxes{"y", "m", "θ", "°"});
 
     data_button_ = new QPushButton("Data", this);
     connect(data_button_, &QPushButton::clicked, this, &PopOutWindow::open_data_table);

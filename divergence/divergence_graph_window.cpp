@@ -39,7 +39,7 @@ DivergenceGraphWindow::DivergenceGraphWindow(QWidget* parent, const std::vector<
     graph->fit_axes();
     canvas_->replot();
 
-    toolbar_ = new NavigationToolbar(canvas_, this);
+    toolbar_ = new NavigationToolbar(canvas_, this, ReadoutAxes{"V", "m/s", "θ", "°"});
     close_ = new QPushButton("Close", this);
     connect(close_, &QPushButton::clicked, this, &QWidget::close);
 

@@ -3,9 +3,16 @@
 // views visited, pan and zoom-to-rectangle modes, adjustment of the plot margins, saving the figure
 // as an image file, and a read-out of the pointer's position in data units. It changes the view,
 // never the data.
+//
+// Keys, active while the toolbar's window is the active window (so two plot windows never share
+// them): Home or H = home, Left or Backspace = back, Right = forward, P = pan, Z = zoom, Ctrl+S =
+// save, Escape leaves pan or zoom. Each tool's tooltip names its keys.
 
 #include <QToolBar>
+#include <QPointF>
 #include <QVector>
+#include <optional>
+#include <string>
 
 class QAction;
 class QCustomPlot;
@@ -15,11 +22,19 @@ class QCPRange;
 
 namespace wing {
 
+// How the read-out names the pointer's coordinates: the symbol and unit of the horizontal and the
+// vertical axis, e.g. {"y", "m", "θ", "°"} for "y = 3.120 m   θ = −11.87°".
+struct ReadoutAxes {
+    std::string x_name = "x", x_unit;
+    std::string y_name = "y", y_unit;
+};
+
 class NavigationToolbar : public QToolBar {
     Q_OBJECT
 public:
-    // Binds to `plot`; the plot's current axis ranges become the first (home) view.
-    NavigationToolbar(QCustomPlot* plot, QWidget* parent);
+    // Binds to `plot`; the plot's current axis ranges become the first (home) view. The read-out
+    // names the coordinates by `axes`.
+    NavigationToolbar(QCustomPlot* plot, QWidget* parent, ReadoutAxes axes = {});
 
     enum class Mode { none, pan, zoom };
     Mode mode() const { return mode_; }
@@ -40,7 +55,11 @@ public:
     // steps ahead of it. A view equal to the current one is not recorded twice.
     void push_current_view();
 
+    // The read-out: the pointer's coordinates while it is over a plotting area, else empty.
     QString coordinates_text() const;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     struct View {
@@ -53,6 +72,7 @@ private:
     void update_actions();
     void on_mouse_move(QMouseEvent* event);
     void on_mouse_release();
+    void show_coordinates();
 
     QCustomPlot* plot_;
     QVector<View> history_;
@@ -62,7 +82,10 @@ private:
     QAction* forward_action_;
     QAction* pan_action_;
     QAction* zoom_action_;
+    QAction* leave_mode_action_;
     QLabel* coordinates_;
+    ReadoutAxes axes_;
+    std::optional<QPointF> pointer_; // over the canvas, in its pixels; none once it has left
 };
 
 } // namespace wing

@@ -1,11 +1,69 @@
 #include "widgets/plot_style.h"
 
+#include <QEvent>
+#include <algorithm>
 #include <cmath>
+#include <limits>
 #include <qcustomplot.h>
 
 #include "core/plot_series.hpp"
 
 namespace wing {
+namespace {
+
+// The lowest and highest coordinate that the plot can show among the points; false if none can.
+template <typename Coord>
+bool drawable_span(const QCPGraphDataContainer& data, Coord coord, double& lowest, double& highest) {
+    lowest = std::numeric_limits<double>::infinity();
+    highest = -lowest;
+    for (auto it = data.constBegin(); it != data.constEnd(); ++it) {
+        const double c = coord(*it);
+        if (!(std::abs(c) < QCPRange::maxRange)) continue; // also NaN
+        lowest = std::min(lowest, c);
+        highest = std::max(highest, c);
+    }
+    return lowest <= highest;
+}
+
+// Watches one plot for a change of its screen's pixel density (see follow_device_pixel_ratio).
+class PixelRatioFollower : public QObject {
+public:
+    static constexpr const char* kName = "device pixel ratio follower";
+    explicit PixelRatioFollower(QCustomPlot* plot) : QObject(plot), plot_(plot) {
+        setObjectName(kName);
+        plot->installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (watched == plot_) {
+            switch (event->type()) {
+            case QEvent::ScreenChangeInternal: // the window moved to another screen, or its density changed
+                follow(QCustomPlot::rpQueuedReplot);
+                break;
+            case QEvent::Paint:
+                // Before the plot copies its buffers to the screen: redraw them at once at the new
+                // ratio, so this very paint is sharp (the refresh that the redraw asks for is one
+                // more paint, at the right ratio, that changes nothing).
+                follow(QCustomPlot::rpQueuedRefresh);
+                break;
+            default: break;
+            }
+        }
+        return QObject::eventFilter(watched, event);
+    }
+
+private:
+    void follow(QCustomPlot::RefreshPriority priority) {
+        const double ratio = plot_->devicePixelRatioF();
+        if (ratio == plot_->bufferDevicePixelRatio()) return;
+        plot_->setBufferDevicePixelRatio(ratio);
+        plot_->replot(priority);
+    }
+    QCustomPlot* plot_;
+};
+
+} // namespace
 
 double points_to_pixels(const QWidget* widget, double points) { return points * widget->logicalDpiY() / 72.0; }
 
@@ -37,17 +95,55 @@ void show_grid(QCPAxisRect* rect) {
     }
 }
 
-void fit_ranges(QCPGraph* graph) {
-    graph->rescaleAxes();
-    for (QCPAxis* axis : {graph->keyAxis(), graph->valueAxis()}) {
-        const QCPRange r = axis->range();
-        if (r.size() == 0) {
-            // A flat line (zero twist everywhere) would give an empty range: widen it around the value.
-            const double half = r.center() == 0 ? 1.0 : std::abs(r.center()) * 0.05;
-            axis->setRange(r.center() - half, r.center() + half);
+QCPRange fitted_range(double lowest, double highest) {
+    const double limit = std::nextafter(QCPRange::maxRange, 0.0); // largest magnitude a range may reach
+    double lower, upper;
+    if (highest > lowest) {
+        const double spare = 0.05 * (highest - lowest);
+        lower = lowest - spare;
+        upper = highest + spare;
+    } else {
+        // A flat line (zero twist everywhere) would give an empty range: widen it around the value.
+        const double half = lowest == 0 ? 1.0 : 0.05 * std::abs(lowest);
+        lower = lowest - half;
+        upper = highest + half;
+    }
+    lower = std::max(lower, -limit);
+    upper = std::min(upper, limit);
+    if (!(upper - lower > QCPRange::minRange)) {
+        // Points closer together than the narrowest range the plot takes: centre that range on them.
+        const double centre = lowest / 2 + highest / 2;
+        lower = centre - QCPRange::minRange;
+        upper = centre + QCPRange::minRange;
+    }
+    if (!(upper - lower < QCPRange::maxRange)) {
+        // The spare room made the range too wide: keep what fits of it. If the points alone span
+        // more than the plot can show, centre the widest range it takes between them.
+        const double widest = 0.999 * QCPRange::maxRange;
+        const double room = widest - (highest - lowest);
+        if (room > 0) {
+            lower = std::max(lowest - room / 2, -limit);
+            upper = std::min(highest + room / 2, limit);
         } else {
-            axis->setRange(r.lower - 0.05 * r.size(), r.upper + 0.05 * r.size()); // a little air round the data
+            const double centre = lowest / 2 + highest / 2;
+            lower = centre - widest / 2;
+            upper = centre + widest / 2;
         }
+    }
+    return QCPRange(lower, upper);
+}
+
+void fit_ranges(QCPGraph* graph) {
+    double lowest = 0, highest = 0;
+    if (QCPAxis* axis = graph->keyAxis()) {
+        if (!drawable_span(*graph->data(), [](const QCPGraphData& p) { return p.key; }, lowest, highest))
+            lowest = highest = 0;
+        axis->setRange(fitted_range(lowest, highest));
+    }
+    if (QCPAxis* axis = graph->valueAxis()) {
+        if (!drawable_span(*graph->data(), [](const QCPGraphData& p) { return p.value; }, lowest, highest))
+            lowest = highest = 0;
+        axis->setRange(fitted_range(lowest, highest));
     }
 }
 
@@ -60,6 +156,7 @@ QCustomPlot* make_plot_canvas(QWidget* parent, const QString& title) {
     canvas->resize(int(6 * canvas->logicalDpiX()), int(4 * canvas->logicalDpiY()));
     canvas->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
     canvas->setMinimumSize(1, 1);
+    follow_device_pixel_ratio(canvas);
     canvas->plotLayout()->insertRow(0);
     canvas->plotLayout()->addElement(0, 0, make_title(canvas, title, 11));
     return canvas;
@@ -69,6 +166,43 @@ QCPTextElement* make_title(QCustomPlot* plot, const QString& text, double point_
     QFont font = plot->font();
     font.setPointSizeF(point_size);
     return new QCPTextElement(plot, text, font);
+}
+
+void follow_device_pixel_ratio(QCustomPlot* plot) {
+    // Once per plot. (The follower declares no meta-object of its own, so it is found by name.)
+    if (!plot->findChild<QObject*>(PixelRatioFollower::kName, Qt::FindDirectChildrenOnly)) new PixelRatioFollower(plot);
+}
+
+namespace {
+const QString kMathTheta = QString::fromUtf8("\U0001D703");
+const QString kPlainTheta = QString::fromUtf8("θ");
+} // namespace
+
+SearchableThetaLabels::SearchableThetaLabels(QCustomPlot* plot) : plot_(plot) {
+    for (QCPAxisRect* rect : plot->axisRects())
+        for (QCPAxis* axis : rect->axes()) {
+            if (!axis->label().contains(kMathTheta)) continue;
+            saved_.append({axis, axis->label(), axis->labelFont()});
+            QFont italic = axis->labelFont();
+            italic.setItalic(true);
+            axis->setLabelFont(italic);
+            axis->setLabel(QString(axis->label()).replace(kMathTheta, kPlainTheta));
+        }
+}
+
+SearchableThetaLabels::~SearchableThetaLabels() {
+    if (saved_.isEmpty()) return;
+    for (const Saved& s : saved_) {
+        s.axis->setLabel(s.label);
+        s.axis->setLabelFont(s.font);
+    }
+    // Writing the file laid the plot out with the other labels; lay it out again for the screen.
+    plot_->replot(QCustomPlot::rpQueuedReplot);
+}
+
+bool save_searchable_pdf(QCustomPlot* plot, const QString& path, const QString& title) {
+    SearchableThetaLabels searchable(plot);
+    return plot->savePdf(path, 0, 0, QCP::epAllowCosmetic, QStringLiteral("3D Wing Divergence"), title);
 }
 
 } // namespace wing

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <limits>
 #include <vector>
 
 namespace wing {
@@ -20,70 +19,9 @@ struct LinearPixels {
     double operator()(double coord) const { return at_lower + (coord - lower) * per_unit; }
 };
 
-// The lowest and highest coordinate that the plot can show among the points; false if none can.
-template <typename Coord>
-bool drawable_span(const QCPGraphDataContainer& data, Coord coord, double& lowest, double& highest) {
-    lowest = std::numeric_limits<double>::infinity();
-    highest = -lowest;
-    for (auto it = data.constBegin(); it != data.constEnd(); ++it) {
-        const double c = coord(*it);
-        if (!(std::abs(c) < QCPRange::maxRange)) continue; // also NaN
-        lowest = std::min(lowest, c);
-        highest = std::max(highest, c);
-    }
-    return lowest <= highest;
-}
-
 } // namespace
 
-QCPRange fitted_range(double lowest, double highest) {
-    const double limit = std::nextafter(QCPRange::maxRange, 0.0); // largest magnitude a range may reach
-    double lower, upper;
-    if (highest > lowest) {
-        const double spare = 0.05 * (highest - lowest);
-        lower = lowest - spare;
-        upper = highest + spare;
-    } else {
-        const double half = lowest == 0 ? 1.0 : 0.05 * std::abs(lowest);
-        lower = lowest - half;
-        upper = highest + half;
-    }
-    lower = std::max(lower, -limit);
-    upper = std::min(upper, limit);
-    if (!(upper - lower > QCPRange::minRange)) {
-        // Points closer together than the narrowest range the plot takes: centre that range on them.
-        const double centre = lowest / 2 + highest / 2;
-        lower = centre - QCPRange::minRange;
-        upper = centre + QCPRange::minRange;
-    }
-    if (!(upper - lower < QCPRange::maxRange)) {
-        // The spare room made the range too wide: keep what fits of it. If the points alone span
-        // more than the plot can show, centre the widest range it takes between them.
-        const double widest = 0.999 * QCPRange::maxRange;
-        const double room = widest - (highest - lowest);
-        if (room > 0) {
-            lower = std::max(lowest - room / 2, -limit);
-            upper = std::min(highest + room / 2, limit);
-        } else {
-            const double centre = lowest / 2 + highest / 2;
-            lower = centre - widest / 2;
-            upper = centre + widest / 2;
-        }
-    }
-    return QCPRange(lower, upper);
-}
-
-void ThinnedGraph::fit_axes() {
-    double lowest = 0, highest = 0;
-    if (QCPAxis* axis = keyAxis()) {
-        if (!drawable_span(*data(), [](const QCPGraphData& p) { return p.key; }, lowest, highest)) lowest = highest = 0;
-        axis->setRange(fitted_range(lowest, highest));
-    }
-    if (QCPAxis* axis = valueAxis()) {
-        if (!drawable_span(*data(), [](const QCPGraphData& p) { return p.value; }, lowest, highest)) lowest = highest = 0;
-        axis->setRange(fitted_range(lowest, highest));
-    }
-}
+void ThinnedGraph::fit_axes() { fit_ranges(this); }
 
 void ThinnedGraph::getOptimizedScatterData(QVector<QCPGraphData>* out, QCPGraphDataContainer::const_iterator begin,
                                            QCPGraphDataContainer::const_iterator end) const {

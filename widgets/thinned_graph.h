@@ -8,31 +8,20 @@
 
 #include <qcustomplot.h>
 
+#include "widgets/plot_style.h"
+
 namespace wing {
 
 class ThinnedGraph : public QCPGraph {
 public:
     using QCPGraph::QCPGraph;
 
-    // Fits both axes to every point that the plot can show, with 5 % to spare on each side; a
-    // range of zero width is widened around its value (by 5 % of it, or by 1 around zero).
-    //
-    // The plot refuses any range reaching QCPRange::maxRange (1e250) in magnitude or width, or
-    // narrower than QCPRange::minRange, and keeps its old range instead. Its own rescaling fails
-    // as a whole when one value lies beyond the limit, or when a single point's range rounds to
-    // zero width (a twist of -9.4e201 ± 2.5); here such values are left out, and the spare room is
-    // cut to what the limits allow, so every finite value of smaller magnitude is inside. Only
-    // values of both signs near the limit, spanning more than it, cannot all be shown: the range
-    // is then centred between the extremes.
+    // Fits both axes to every point that the plot can show: fit_ranges of plot_style.h.
     void fit_axes();
 
 protected:
     void getOptimizedScatterData(QVector<QCPGraphData>* scatterData, QCPGraphDataContainer::const_iterator begin,
                                  QCPGraphDataContainer::const_iterator end) const override;
 };
-
-// The range that fit_axes gives an axis whose points span lowest…highest (finite, lowest ≤ highest,
-// both of magnitude below QCPRange::maxRange); always a range the plot accepts.
-QCPRange fitted_range(double lowest, double highest);
 
 } // namespace wing

@@ -1,5 +1,7 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QProcess>
+#include <QStandardPaths>
 #include <QPushButton>
 #include <QtTest>
 #include <filesystem>
@@ -11,6 +13,7 @@
 #include "app/wing_application.h"
 #include "detail/data_popup.h"
 #include "detail/pop_out_window.h"
+#include "divergence/divergence_graph_window.h"
 #include "gui_support.h"
 #include "solver/galerkin.hpp"
 #include "widgets/navigation_toolbar.h"
@@ -52,6 +55,28 @@ void drag(QCustomPlot* plot, QPoint from, QPoint to) {
     bool handled = false;
     QMetaObject::invokeMethod(plot, [&handled] { handled = true; }, Qt::QueuedConnection);
     QTRY_VERIFY(handled);
+}
+
+// The pointer moved over the canvas without a button, as the window system delivers it.
+void hover(QCustomPlot* plot, QPoint at) {
+    QTest::mouseMove(plot->window()->windowHandle(), plot->mapTo(plot->window(), at));
+}
+
+// The read-out's two numbers with the count of their decimals; false if the text is not
+// "<x name> = <number> <x unit>   θ = <number>°".
+struct Reading {
+    double x = 0, y = 0;
+    int x_decimals = 0, y_decimals = 0;
+};
+bool parse_reading(const QString& text, const QString& x_name, const QString& x_unit, Reading& r) {
+    const QString number = QString::fromUtf8("(\u2212?\\d+(?:\\.(\\d+))?)");
+    const QRegularExpression re("^" + QRegularExpression::escape(x_name) + " = " + number + " " +
+                                QRegularExpression::escape(x_unit) + "   θ = " + number + "°$");
+    const QRegularExpressionMatch m = re.match(text);
+    if (!m.hasMatch()) return false;
+    const auto value = [](QString t) { return t.replace(QChar(0x2212), '-').toDouble(); };
+    r = {value(m.captured(1)), value(m.captured(3)), int(m.captured(2).size()), int(m.captured(4).size())};
+    return true;
 }
 
 // Columns of numbers line up only if every glyph the table and the log use has one advance: digits,
@@ -291,6 +316,150 @@ private slots:
         QVERIFY(!t2);
     }
 
+    // The read-out names the axes as their labels do, and shows as many decimals as the visible
+    // span needs to tell neighbouring pixels apart: few on the first view, many when zoomed in.
+    void readoutFollowsTheAxesAndTheirSpan_data() {
+        QTest::addColumn<bool>("curve");
+        QTest::addColumn<bool>("zoomed");
+        QTest::addColumn<int>("fewest_x_decimals");
+        QTest::addColumn<int>("fewest_y_decimals");
+        QTest::newRow("pop-out, first view") << false << false << 2 << 2;
+        QTest::newRow("pop-out, zoomed in on tiny spans") << false << true << 7 << 8;
+        QTest::newRow("curve window, first view") << true << false << 0 << 2;
+        QTest::newRow("curve window, zoomed in") << true << true << 7 << 8;
+    }
+
+    void readoutFollowsTheAxesAndTheirSpan() {
+        QFETCH(bool, curve);
+        QFETCH(bool, zoomed);
+        QFETCH(int, fewest_x_decimals);
+        QFETCH(int, fewest_y_decimals);
+        QWidget owner;
+        const auto r = worked_example();
+        std::vector<double> speeds, tips;
+        for (int v = 1; v <= 324; ++v) {
+            speeds.push_back(v);
+            tips.push_back(3.0 - v / 100.0);
+        }
+        QWidget* window = curve ? static_cast<QWidget*>(new DivergenceGraphWindow(&owner, speeds, tips))
+                                : new PopOutWindow(&owner, vec(r.x), vec(r.y), 300.0, Qt::blue);
+        window->show();
+        QVERIFY(QTest::qWaitForWindowExposed(window));
+        auto* plot = window->findChild<QCustomPlot*>();
+        auto* bar = window->findChild<NavigationToolbar*>();
+        if (zoomed) {
+            plot->xAxis->setRange(2.0, 2.0005);
+            plot->yAxis->setRange(-1.23456, -1.234555);
+        }
+        plot->replot(QCustomPlot::rpImmediateRefresh);
+        const QRect area = plot->axisRect()->rect();
+        const QString x_name = curve ? "V" : "y", x_unit = curve ? "m/s" : "m";
+
+        const QPoint at = area.center() + QPoint(7, -5);
+        hover(plot, at);
+        QTRY_VERIFY(!bar->coordinates_text().isEmpty());
+        const QString first = bar->coordinates_text();
+        Reading reading;
+        QVERIFY2(parse_reading(first, x_name, x_unit, reading), qPrintable(first));
+        QVERIFY2(reading.x_decimals >= fewest_x_decimals && reading.y_decimals >= fewest_y_decimals, qPrintable(first));
+
+        // Each number is the pointer's coordinate, rounded to its last decimal.
+        const auto unit = [](int decimals) { return std::pow(10.0, -decimals); };
+        QVERIFY2(std::abs(reading.x - plot->xAxis->pixelToCoord(at.x())) <= 0.51 * unit(reading.x_decimals), qPrintable(first));
+        QVERIFY2(std::abs(reading.y - plot->yAxis->pixelToCoord(at.y())) <= 0.51 * unit(reading.y_decimals), qPrintable(first));
+        // A pixel spans at least one unit of the last decimal, and less than one of the decimal
+        // before it: no digit the pointer cannot set.
+        const double x_pixel = plot->xAxis->range().size() / area.width();
+        const double y_pixel = plot->yAxis->range().size() / area.height();
+        QVERIFY2(x_pixel >= unit(reading.x_decimals) * (1 - 1e-9), qPrintable(first));
+        QVERIFY2(y_pixel >= unit(reading.y_decimals) * (1 - 1e-9), qPrintable(first));
+        if (reading.x_decimals > 0) QVERIFY2(x_pixel < unit(reading.x_decimals - 1), qPrintable(first));
+        if (reading.y_decimals > 0) QVERIFY2(y_pixel < unit(reading.y_decimals - 1), qPrintable(first));
+
+        // One pixel to the right reads another horizontal coordinate, one pixel down another twist.
+        hover(plot, at + QPoint(1, 0));
+        QTRY_VERIFY(bar->coordinates_text() != first);
+        Reading right;
+        QVERIFY(parse_reading(bar->coordinates_text(), x_name, x_unit, right));
+        QVERIFY(right.x != reading.x);
+        QCOMPARE(right.y, reading.y);
+        hover(plot, at + QPoint(1, 1));
+        QTRY_VERIFY(bar->coordinates_text() != first);
+        Reading down;
+        QVERIFY(parse_reading(bar->coordinates_text(), x_name, x_unit, down));
+        QVERIFY(down.y != right.y);
+
+        // Off the plotting area (over the tick labels), nothing is read out.
+        hover(plot, QPoint(2, area.center().y()));
+        QTRY_VERIFY(bar->coordinates_text().isEmpty());
+    }
+
+    // A saved PDF holds θ as text (so it can be searched and copied) in an italic face, while the
+    // screen goes on showing the mathematical italic θ.
+    void savedPdfHoldsThetaAsText() {
+        const QString pdftotext = QStandardPaths::findExecutable("pdftotext");
+        const QString pdffonts = QStandardPaths::findExecutable("pdffonts");
+        if (pdftotext.isEmpty() || pdffonts.isEmpty())
+            QSKIP("pdftotext and pdffonts (poppler-utils) are missing: scripts/install-deps.sh installs them");
+        QWidget owner;
+        const auto r = worked_example();
+        auto* popout = new PopOutWindow(&owner, vec(r.x), vec(r.y), 300.0, Qt::blue);
+        popout->show();
+        QVERIFY(QTest::qWaitForWindowExposed(popout));
+        QCPAxis* axis = popout->canvas()->yAxis;
+        const QFont screen_font = axis->labelFont();
+        QVERIFY(popout->toolbar()->save_figure_to("searchable.pdf"));
+
+        const auto run = [](const QString& program, const QStringList& args) {
+            QProcess process;
+            process.start(program, args);
+            process.waitForFinished(60000);
+            return QString::fromUtf8(process.readAllStandardOutput());
+        };
+        const QString text = run(pdftotext, {"-enc", "UTF-8", "searchable.pdf", "-"});
+        QVERIFY2(text.contains(QString::fromUtf8("θ [°]")), qPrintable(text));
+        QVERIFY2(text.contains("y [m]") && text.contains("V = 300.0 m/s"), qPrintable(text));
+        const QString fonts = run(pdffonts, {"searchable.pdf"});
+        QVERIFY2(fonts.contains("Oblique") || fonts.contains("Italic"), qPrintable(fonts));
+
+        QCOMPARE(axis->label(), kThetaLabel);
+        QCOMPARE(axis->labelFont(), screen_font);
+    }
+
+    // The pop-out's ranges hold every point the plot can show, however far from zero; values the
+    // plot cannot show (beyond 1e250, infinite, not a number) do not take the others off the view.
+    void rangesHoldEveryPointThePlotCanShow_data() {
+        QTest::addColumn<QVector<double>>("twist");
+        const auto r = worked_example();
+        QTest::newRow("worked example") << QVector<double>(r.y.begin(), r.y.end());
+        QTest::newRow("no twist") << QVector<double>(11, 0.0);
+        QTest::newRow("one huge twist everywhere") << QVector<double>(11, -9.4e201);
+        QVector<double> beyond;
+        for (int i = 0; i < 10; ++i) beyond << -1.0 - i;
+        QTest::newRow("tip twist beyond the plot's limit") << (QVector<double>(beyond) << -1e260);
+        QTest::newRow("infinite and undefined twists") << (QVector<double>(beyond.mid(0, 9)) << -qInf() << qQNaN());
+        QVector<double> near_limit;
+        for (int i = 0; i < 11; ++i) near_limit << -9.9e249 + i * 4e248;
+        QTest::newRow("twists near the plot's limit") << near_limit;
+        QVector<double> minute;
+        for (int i = 0; i < 11; ++i) minute << 1e-300 * i;
+        QTest::newRow("twists closer than the narrowest range") << minute;
+    }
+
+    void rangesHoldEveryPointThePlotCanShow() {
+        QFETCH(QVector<double>, twist);
+        QWidget owner;
+        std::vector<double> x;
+        for (int i = 0; i < twist.size(); ++i) x.push_back(0.5 * i);
+        PopOutWindow popout(&owner, x, {twist.begin(), twist.end()}, 300.0, Qt::blue);
+        const QCPRange xs = popout.canvas()->xAxis->range(), ys = popout.canvas()->yAxis->range();
+        for (int i = 0; i < twist.size(); ++i) {
+            QVERIFY2(xs.contains(x[std::size_t(i)]), qPrintable(QString("station %1").arg(x[std::size_t(i)])));
+            if (std::abs(twist[i]) < QCPRange::maxRange)
+                QVERIFY2(ys.contains(twist[i]), qPrintable(QString("%1 outside %2 … %3").arg(twist[i]).arg(ys.lower).arg(ys.upper)));
+        }
+    }
+
     void toolbarHistoryRestoresExactRanges() {
         QWidget owner;
         const auto r = worked_example();
@@ -334,7 +503,7 @@ private slots:
         // The pointer's position in data units.
         bar->set_mode(NavigationToolbar::Mode::none);
         QTest::mouseMove(plot, area.center());
-        QTRY_VERIFY(bar->coordinates_text().startsWith("x = "));
+        QTRY_VERIFY(bar->coordinates_text().startsWith("y = "));
 
         // Saving the figure.
         QVERIFY(bar->save_figure_to("figure_test.png"));

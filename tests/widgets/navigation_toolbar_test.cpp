@@ -1,5 +1,6 @@
 #include <QAccessible>
 #include <QAccessibleActionInterface>
+#include <QFileDialog>
 #include <QToolButton>
 #include <QVBoxLayout>
 #include <QtTest>
@@ -35,7 +36,15 @@ struct PlotWindow {
     QToolButton* button(const QString& text) const {
         return qobject_cast<QToolButton*>(toolbar->widgetForAction(action(text)));
     }
+    // Shown and made the active window, which keys of the window's context need.
+    bool activate() {
+        window.activateWindow();
+        return QTest::qWaitForWindowActive(&window);
+    }
+    double x_lower() const { return plot->xAxis->range().lower; }
 };
+
+const QStringList kTools{"Home", "Back", "Forward", "Pan", "Zoom", "Margins…", "Save…"};
 
 // The ways a user ticks a checkable tool button; each must switch the mode as a click does.
 enum class Way { mouse_click, keyboard_toggle, accessible_toggle, action_toggle };
@@ -72,6 +81,10 @@ void expect_mode(const PlotWindow& w, Mode mode) {
 } // namespace
 
 Q_DECLARE_METATYPE(Way)
+
+// What a key press is expected to do in a window standing on the third of four views.
+enum class Effect { home, back, forward, pan, zoom, leave_pan, leave_zoom, nothing };
+Q_DECLARE_METATYPE(Effect)
 
 class NavigationToolbarTest : public QObject {
     Q_OBJECT
@@ -130,6 +143,131 @@ private slots:
             }
         }
         QCOMPARE(checked, 3 * 7); // home, back, forward, pan, zoom, margins, save
+    }
+
+    // Each key drives its tool. Four views visited and one step back: home, back and forward
+    // each lead to a different view.
+    void keysDriveTheTools_data() {
+        QTest::addColumn<int>("key");
+        QTest::addColumn<Effect>("effect");
+        QTest::newRow("Home") << int(Qt::Key_Home) << Effect::home;
+        QTest::newRow("H") << int(Qt::Key_H) << Effect::home;
+        QTest::newRow("Left") << int(Qt::Key_Left) << Effect::back;
+        QTest::newRow("Backspace") << int(Qt::Key_Backspace) << Effect::back;
+        QTest::newRow("Right") << int(Qt::Key_Right) << Effect::forward;
+        QTest::newRow("P") << int(Qt::Key_P) << Effect::pan;
+        QTest::newRow("Z") << int(Qt::Key_Z) << Effect::zoom;
+        QTest::newRow("Escape in pan") << int(Qt::Key_Escape) << Effect::leave_pan;
+        QTest::newRow("Escape in zoom") << int(Qt::Key_Escape) << Effect::leave_zoom;
+        QTest::newRow("Escape without a mode") << int(Qt::Key_Escape) << Effect::nothing;
+        QTest::newRow("a key of no tool") << int(Qt::Key_Q) << Effect::nothing;
+    }
+
+    void keysDriveTheTools() {
+        QFETCH(int, key);
+        QFETCH(Effect, effect);
+        PlotWindow w;
+        QVERIFY(w.activate());
+        const double home = w.x_lower();
+        for (double lower : {10.0, 20.0, 30.0}) {
+            w.plot->xAxis->setRange(lower, lower + 1);
+            w.toolbar->push_current_view();
+        }
+        w.toolbar->back(); // on the view at 20
+        if (effect == Effect::leave_pan) w.toolbar->set_mode(Mode::pan);
+        if (effect == Effect::leave_zoom) w.toolbar->set_mode(Mode::zoom);
+
+        QTest::keyClick(&w.window, Qt::Key(key));
+
+        const double expected_lower = effect == Effect::home ? home
+                                      : effect == Effect::back    ? 10.0
+                                      : effect == Effect::forward ? 30.0
+                                                                  : 20.0;
+        QCOMPARE(w.x_lower(), expected_lower);
+        expect_mode(w, effect == Effect::pan ? Mode::pan : effect == Effect::zoom ? Mode::zoom : Mode::none);
+    }
+
+    // Two plot windows have the same keys: each acts in the active window alone, and neither
+    // makes the other's key ambiguous.
+    void keysActInTheActiveWindowOnly() {
+        PlotWindow first, second;
+        QVERIFY(second.activate());
+        QTest::keyClick(&second.window, Qt::Key_P);
+        expect_mode(second, Mode::pan);
+        expect_mode(first, Mode::none);
+        QVERIFY(first.activate());
+        QTest::keyClick(&first.window, Qt::Key_Z);
+        expect_mode(first, Mode::zoom);
+        expect_mode(second, Mode::pan);
+        QTest::keyClick(&first.window, Qt::Key_Escape);
+        expect_mode(first, Mode::none);
+        expect_mode(second, Mode::pan);
+    }
+
+    void ctrlSOpensTheSaveDialog() {
+        PlotWindow w;
+        QVERIFY(w.activate());
+        QString title;
+        QTimer closer;
+        connect(&closer, &QTimer::timeout, [&title] {
+            if (auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget())) {
+                title = dialog->windowTitle();
+                dialog->reject();
+            }
+        });
+        closer.start(5);
+        QTest::keyClick(&w.window, Qt::Key_S, Qt::ControlModifier);
+        QCOMPARE(title, QString("Save the figure"));
+    }
+
+    // A tooltip names every key of its tool, as the key is written on the keyboard.
+    void tooltipsNameTheKeys_data() {
+        QTest::addColumn<QString>("tool");
+        QTest::addColumn<QStringList>("keys");
+        QTest::newRow("Home") << "Home" << QStringList{"Home", "H"};
+        QTest::newRow("Back") << "Back" << QStringList{"Left", "Backspace"};
+        QTest::newRow("Forward") << "Forward" << QStringList{"Right"};
+        QTest::newRow("Pan") << "Pan" << QStringList{"P", "Esc"};
+        QTest::newRow("Zoom") << "Zoom" << QStringList{"Z", "Esc"};
+        QTest::newRow("Save") << "Save…" << QStringList{"Ctrl+S"};
+    }
+
+    void tooltipsNameTheKeys() {
+        QFETCH(QString, tool);
+        QFETCH(QStringList, keys);
+        PlotWindow w;
+        const QString tip = w.button(tool)->toolTip();
+        for (const QString& key : keys) {
+            // A whole word: "P" in "Pan: drag the plot" does not count.
+            const QRegularExpression word("(^|[ (,;])" + QRegularExpression::escape(key) + "($|[ ),;])");
+            QVERIFY2(tip.contains(word), qPrintable(tool + ": " + tip));
+        }
+    }
+
+    // Vector icons: drawn afresh at every pixel density, never a smaller bitmap stretched.
+    void iconsAreDrawnAtTheDevicePixelRatio_data() {
+        QTest::addColumn<double>("ratio");
+        QTest::newRow("1") << 1.0;
+        QTest::newRow("1.5") << 1.5;
+        QTest::newRow("2") << 2.0;
+        QTest::newRow("3") << 3.0;
+    }
+
+    void iconsAreDrawnAtTheDevicePixelRatio() {
+        QFETCH(double, ratio);
+        PlotWindow w;
+        const QSize size = w.toolbar->iconSize();
+        for (const QString& tool : kTools) {
+            const QPixmap drawn = w.action(tool)->icon().pixmap(size, ratio);
+            QCOMPARE(drawn.size(), size * ratio);
+            QCOMPARE(drawn.devicePixelRatio(), ratio);
+            // Something drawn, in the toolbar's ink.
+            const QImage image = drawn.toImage();
+            int inked = 0;
+            for (int y = 0; y < image.height(); ++y)
+                for (int x = 0; x < image.width(); ++x) inked += qAlpha(image.pixel(x, y)) > 128;
+            QVERIFY2(inked > image.width(), qPrintable(tool));
+        }
     }
 };
 
