@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <ostream>
 #include <string>
 
 namespace {
@@ -32,6 +33,8 @@ const DecimalsCase kDecimals[] = {
     {"infinite_span", INFINITY, 600, 0},
     {"span_not_a_number", NAN, 600, 0},
 };
+
+void PrintTo(const DecimalsCase& c, std::ostream* os) { *os << c.name; }
 
 class ReadoutDecimals : public testing::TestWithParam<DecimalsCase> {};
 
@@ -81,6 +84,8 @@ const NumberCase kNumbers[] = {
     {"minute_value_on_a_minute_span", 1.234e-200, 1e-203, 500, "1.234000e\u2212200"},
     {"not_a_number", NAN, 1, 100, "nan"},
 };
+
+void PrintTo(const NumberCase& c, std::ostream* os) { *os << c.name; }
 
 class ReadoutNumber : public testing::TestWithParam<NumberCase> {};
 
