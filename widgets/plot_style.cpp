@@ -56,7 +56,9 @@ protected:
 private:
     void follow(QCustomPlot::RefreshPriority priority) {
         const double ratio = plot_->devicePixelRatioF();
-        if (ratio == plot_->bufferDevicePixelRatio()) return;
+        // The plot takes a new ratio only if it differs beyond rounding: ask no more of it, or
+        // every paint would redraw and ask for another paint.
+        if (qFuzzyCompare(ratio, plot_->bufferDevicePixelRatio())) return;
         plot_->setBufferDevicePixelRatio(ratio);
         plot_->replot(priority);
     }
