@@ -427,7 +427,7 @@ void GalerkinApp::calculate() {
     fig->replot(QCustomPlot::rpImmediateRefresh);
     save_plots_->setEnabled(true);
     const std::chrono::duration<double, std::milli> took = std::chrono::steady_clock::now() - started;
-    show_status(fmt::format("Solved {} speeds in {} ms", n_graphs, std::llround(took.count())));
+    show_status(fmt::format("Solved {} {} in {} ms", n_graphs, n_graphs == 1 ? "speed" : "speeds", std::llround(took.count())));
 }
 
 void GalerkinApp::on_graph_click(QMouseEvent* event) {

@@ -497,7 +497,7 @@ private slots:
         QTest::addColumn<QString>("status"); // a pattern for the whole text
         QTest::newRow("at start") << "" << "";
         QTest::newRow("completed") << "calc" << R"(Solved 4 speeds in \d+ ms)";
-        QTest::newRow("one speed") << "one" << R"(Solved 1 speeds in \d+ ms)";
+        QTest::newRow("one speed") << "one" << R"(Solved 1 speed in \d+ ms)";
         QTest::newRow("stopped at the first speed") << "nospan"
                                                     << R"(Stopped at V = 150\.0 m/s: the semi-span b2 is zero: the wing has no span)";
         QTest::newRow("stopped at the second speed")

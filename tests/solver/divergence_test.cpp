@@ -18,6 +18,23 @@ SolverInputs defaults() {
     return SolverInputs{4.774, -0.04, 5.0, 0.25, 300, 1.225, 30e9, 0.001, 4.0, 0.8, 0.06, 0.0257};
 }
 
+// K0 and K1 straight from the program's two-term solver (K = K0 + q·K1), in its own basis.
+std::pair<Eigen::Matrix2d, Eigen::Matrix2d> own_basis_stiffness(SolverInputs in) {
+    in.V = 0;
+    const auto K0 = wing::galerkin_system(in).K;
+    in.V = 100;
+    const double q100 = 0.5 * in.rho * in.V * in.V;
+    const auto K100 = wing::galerkin_system(in).K;
+    Eigen::Matrix2d k0, k1;
+    for (int i = 0; i < 2; ++i)
+        for (int j = 0; j < 2; ++j) {
+            k0(i, j) = K0[i][j];
+            k1(i, j) = (K100[i][j] - K0[i][j]) / q100;
+        }
+    k1 = 0.5 * (k1 + k1.transpose()).eval(); // symmetric to rounding; make it exactly so for Eigen
+    return {k0, k1};
+}
+
 struct Wing {
     const char* name;
     SolverInputs in;
@@ -157,19 +174,7 @@ TEST_P(TaperedWing, TwoTermRootIsTheOwnBasisRitzValueAndZeroesDetK) {
     SolverInputs in = GetParam().in;
     const auto two = std::get<wing::TwoTermDivergence>(wing::two_term_divergence(in));
 
-    // K0 and K1 straight from the program's two-term solver: K = K0 + q·K1.
-    in.V = 0;
-    const auto K0 = wing::galerkin_system(in).K;
-    in.V = 100;
-    const double q100 = 0.5 * in.rho * in.V * in.V;
-    const auto K100 = wing::galerkin_system(in).K;
-    Eigen::Matrix2d k0, k1;
-    for (int i = 0; i < 2; ++i)
-        for (int j = 0; j < 2; ++j) {
-            k0(i, j) = K0[i][j];
-            k1(i, j) = (K100[i][j] - K0[i][j]) / q100;
-        }
-    k1 = 0.5 * (k1 + k1.transpose()).eval(); // symmetric to rounding; make it exactly so for Eigen
+    const auto [k0, k1] = own_basis_stiffness(in);
     // Multiplied by b2 so that −K0 is positive definite for a mirrored span too.
     const Eigen::GeneralizedSelfAdjointEigenSolver<Eigen::Matrix2d> es(in.b2 * k1, -in.b2 * k0, Eigen::EigenvaluesOnly);
     const double q_own_basis = 1.0 / es.eigenvalues()(1);
@@ -234,16 +239,8 @@ INSTANTIATE_TEST_SUITE_P(Wings, TaperedWing, testing::ValuesIn(kTaperedWings));
 
 // Against the two-term mode from the program's own basis: the eigenvector of K1·v = μ·(−K0)·v.
 TEST(Divergence, TwoTermModeIsTheOwnBasisEigenvector) {
-    SolverInputs in = defaults();
-    in.V = 0;
-    const auto K0 = wing::galerkin_system(in).K;
-    in.V = 100;
-    const double q100 = 0.5 * in.rho * in.V * in.V;
-    const auto K100 = wing::galerkin_system(in).K;
-    Eigen::Matrix2d k0, k1;
-    for (int i = 0; i < 2; ++i)
-        for (int j = 0; j < 2; ++j) k0(i, j) = K0[i][j], k1(i, j) = (K100[i][j] - K0[i][j]) / q100;
-    k1 = 0.5 * (k1 + k1.transpose()).eval();
+    const SolverInputs in = defaults();
+    const auto [k0, k1] = own_basis_stiffness(in);
     const Eigen::GeneralizedSelfAdjointEigenSolver<Eigen::Matrix2d> es(k1, -k0);
     const Eigen::Vector2d v = es.eigenvectors().col(1);
     const auto mode = *wing::analyse_divergence(defaults()).two_term_mode;
