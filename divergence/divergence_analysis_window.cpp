@@ -18,6 +18,7 @@
 
 #include "core/csv_export.hpp"
 #include "solver/divergence.hpp"
+#include "widgets/guarded.h"
 #include "widgets/owner.h"
 #include "widgets/plot_style.h"
 
@@ -90,9 +91,9 @@ DivergenceAnalysisWindow::DivergenceAnalysisWindow(QWidget* parent, FormTexts te
     copy_ = new QPushButton("Copy table", this);
     export_ = new QPushButton("Export CSV", this);
     close_ = new QPushButton("Close", this);
-    connect(copy_, &QPushButton::clicked, this, &DivergenceAnalysisWindow::copy_table);
-    connect(export_, &QPushButton::clicked, this, &DivergenceAnalysisWindow::export_csv);
-    connect(close_, &QPushButton::clicked, this, &QWidget::close);
+    connect(copy_, &QPushButton::clicked, this, guarded("Copy table", [this] { copy_table(); }));
+    connect(export_, &QPushButton::clicked, this, guarded("Export CSV", [this] { export_csv(); }));
+    connect(close_, &QPushButton::clicked, this, guarded("Close", [this] { close(); }));
 
     // The values column has a fixed width: its texts change with every keystroke, and the plot beside
     // it keeps its size (a new size would also make the plot reallocate its paint buffers).
