@@ -9,6 +9,7 @@
 #include "core/text_format.hpp"
 #include "core/csv_export.hpp"
 #include "detail/data_table.hpp"
+#include "widgets/guarded.h"
 #include "widgets/fixed_font.h"
 #include "widgets/owner.h"
 #include "widgets/window_layout.h"
@@ -29,8 +30,8 @@ DataPopup::DataPopup(QWidget* parent, std::vector<double> x_, std::vector<double
 
     close_ = new QPushButton("Close", this);
     export_ = new QPushButton("Export CSV", this);
-    connect(close_, &QPushButton::clicked, this, &QWidget::close);
-    connect(export_, &QPushButton::clicked, this, &DataPopup::export_csv);
+    connect(close_, &QPushButton::clicked, this, guarded("Close", [this] { close(); }));
+    connect(export_, &QPushButton::clicked, this, guarded("Export CSV", [this] { export_csv(); }));
 
     lay_out_view_with_buttons(this, text_, {close_, export_});
 }

@@ -6,6 +6,7 @@
 
 #include "core/text_format.hpp"
 #include "detail/data_popup.h"
+#include "widgets/guarded.h"
 #include "widgets/navigation_toolbar.h"
 #include "widgets/owner.h"
 #include "widgets/plot_style.h"
@@ -26,7 +27,7 @@ PopOutWindow::PopOutWindow(QWidget* parent, std::vector<double> x, std::vector<d
     toolbar_ = new NavigationToolbar(canvas_, this, ReadoutAxes{"y", "m", "θ", "°"});
 
     data_button_ = new QPushButton("Data", this);
-    connect(data_button_, &QPushButton::clicked, this, &PopOutWindow::open_data_table);
+    connect(data_button_, &QPushButton::clicked, this, guarded("Data", [this] { open_data_table(); }));
 
     lay_out_plot_window(this, canvas_, data_button_, toolbar_);
 }

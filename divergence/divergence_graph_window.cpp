@@ -4,6 +4,7 @@
 #include <QVBoxLayout>
 #include <qcustomplot.h>
 
+#include "widgets/guarded.h"
 #include "widgets/navigation_toolbar.h"
 #include "widgets/owner.h"
 #include "widgets/plot_style.h"
@@ -41,7 +42,7 @@ DivergenceGraphWindow::DivergenceGraphWindow(QWidget* parent, const std::vector<
 
     toolbar_ = new NavigationToolbar(canvas_, this, ReadoutAxes{"V", "m/s", "θ", "°"});
     close_ = new QPushButton("Close", this);
-    connect(close_, &QPushButton::clicked, this, &QWidget::close);
+    connect(close_, &QPushButton::clicked, this, guarded("Close", [this] { close(); }));
 
     lay_out_plot_window(this, canvas_, close_, toolbar_);
 }

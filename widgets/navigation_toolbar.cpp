@@ -1,3 +1,4 @@
+#include "widgets/guarded.h"
 #include "widgets/navigation_toolbar.h"
 
 #include <QAction>
@@ -194,9 +195,11 @@ NavigationToolbar::NavigationToolbar(QCustomPlot* plot, QWidget* parent, Readout
     zoom_action_->setToolTip(with_keys("Zoom: drag a rectangle with the left button", zoom_action_, leave));
     connect(zoom_action_, &QAction::toggled, this, [this](bool on) { follow_tick(Mode::zoom, on); });
     addSeparator();
-    addAction(vector_icon("margins", draw_margins, ink), "Margins…", this, &NavigationToolbar::configure_margins)
+    addAction(vector_icon("margins", draw_margins, ink), "Margins…", this,
+              guarded("Margins", [this] { configure_margins(); }))
         ->setToolTip("Adjust the plot margins");
-    QAction* save_action = addAction(vector_icon("save", draw_save, ink), "Save…", this, &NavigationToolbar::save_figure);
+    QAction* save_action = addAction(vector_icon("save", draw_save, ink), "Save…", this,
+                                     guarded("Save", [this] { save_figure(); }));
     keys(save_action, {QKeySequence(QKeySequence::Save)});
     save_action->setToolTip(with_keys("Save the figure as an image file", save_action));
 
