@@ -253,6 +253,7 @@ QFrame* GalerkinApp::build_right_pane() {
     fig->resize(int(10 * fig->logicalDpiX()), int(7 * fig->logicalDpiY()));
     fig->setCursor(Qt::PointingHandCursor);
     fig->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Ignored);
+    follow_device_pixel_ratio(fig);
     grid_ = std::make_unique<PlotGrid>(fig);
     fig->hide();
     stack->addWidget(fig, 0, 0);
@@ -464,6 +465,7 @@ std::optional<std::string> GalerkinApp::save_plots(const QString& path) const {
     if (suffix == "png") {
         saved = fig->savePng(path, width, height);
     } else if (suffix == "pdf") {
+        const SearchableThetaLabels searchable(fig); // θ stays findable in the file's text
         saved = fig->savePdf(path, width, height, QCP::epAllowCosmetic, "3D Wing Divergence",
                              grid_->figure_title());
     } else if (suffix == "svg") {

@@ -9,6 +9,8 @@
 #include <QGridLayout>
 #include <QTextEdit>
 #include <QtTest>
+#include <QStandardPaths>
+#include <QProcess>
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -640,6 +642,16 @@ private slots:
         if (name.endsWith(".svg")) {
             QVERIFY(bytes.contains("<svg"));
             QVERIFY(bytes.contains("Galerkin FEM"));    // the figure title, as text
+        }
+        if (name.endsWith(".pdf")) {
+            // θ is text in the file, so it can be searched and copied.
+            const QString pdftotext = QStandardPaths::findExecutable("pdftotext");
+            QVERIFY2(!pdftotext.isEmpty(), "pdftotext (poppler-utils) is missing: scripts/install-deps.sh installs it");
+            QProcess process;
+            process.start(pdftotext, {"-enc", "UTF-8", name, "-"});
+            QVERIFY(process.waitForFinished(60000));
+            const QString text = QString::fromUtf8(process.readAllStandardOutput());
+            QVERIFY2(text.contains(QString::fromUtf8("θ [°]")) && text.contains("V = 300.0 m/s"), qPrintable(text));
         }
         file.remove();
     }
