@@ -131,16 +131,25 @@ QWidget* GalerkinApp::build_left_column() {
 
 void GalerkinApp::load_logo() {
     logo_path_ = resource_path(kLogoFile);
+    QPixmap shown;
     try {
-        img = LanczosImage(logo_path_).scaled(kThumbWidth, kThumbHeight);
+        const LanczosImage full(logo_path_);
+        img = full.scaled(kThumbWidth, kThumbHeight);
+        // On a high-density screen the thumbnail is resampled from the full image at the screen's
+        // pixels rather than stretched from the 200 × 80 one, so it stays sharp.
+        const qreal ratio = devicePixelRatioF();
+        shown = QPixmap::fromImage(ratio > 1.0 ? full.scaled(qRound(kThumbWidth * ratio), qRound(kThumbHeight * ratio))
+                                               : *img);
+        shown.setDevicePixelRatio(ratio > 1.0 ? ratio : 1.0);
     } catch (const std::exception& e) {
+        img.reset();
         std::cout << "Image not loaded: " << e.what() << std::endl;
         start_row_ = 1;
         return;
     }
     logo_lbl_ = new ClickableLabel;
     logo_lbl_->setObjectName("logo");
-    logo_lbl_->setPixmap(QPixmap::fromImage(*img));
+    logo_lbl_->setPixmap(shown);
     logo_lbl_->setFixedSize(kThumbWidth, kThumbHeight);
     logo_lbl_->setToolTip("Show the logo enlarged");
     logo_lbl_->setAccessibleName("Logo");

@@ -6,6 +6,7 @@
 #include <QtTest>
 #include <qcustomplot.h>
 
+#include "app/galerkin_app.h"
 #include "app/wing_application.h"
 #include "detail/logo_popup.h"
 #include "detail/pop_out_window.h"
@@ -101,6 +102,19 @@ private slots:
         QTRY_COMPARE(popup->img().deviceIndependentSize(), QSizeF(580, 380));
         QCOMPARE(popup->img().size(), QSize(580, 380) * ratio);
         QCOMPARE(popup->label()->pixmap().devicePixelRatio(), ratio);
+    }
+
+    // The main window's thumbnail: 200 × 80 on the screen, drawn from the full logo at device pixels.
+    void thumbnailIsDrawnAtDevicePixels() {
+        wing::test::provide_logo(true);
+        GalerkinApp app;
+        const double ratio = app.devicePixelRatioF();
+        auto* logo = app.findChild<QLabel*>("logo");
+        QVERIFY(logo);
+        QVERIFY(app.img.has_value());
+        QCOMPARE(app.img->size(), QSize(200, 80));
+        QCOMPARE(logo->pixmap().deviceIndependentSize(), QSizeF(200, 80));
+        QCOMPARE(logo->pixmap().size(), QSize(200, 80) * ratio);
     }
 };
 
