@@ -27,7 +27,6 @@ public:
     OutputSink(Output& out, bool csv) : out_(out), csv_(csv) {
         if (csv_) buffer_ = "V [m/s],tip θ [°]\r\n";
     }
-    ~OutputSink() override = default;
 
     bool write(std::string_view line) override {
         if (csv_) return true;
@@ -114,9 +113,6 @@ int sweep(const WingParams& params, bool csv, Output& out) {
     return end == SweepEnd::diverged ? kExitOk : kExitNoSignChange;
 }
 
-} // namespace wing::cli
-
-namespace wing::cli {
 namespace {
 
 // "[#########           ]  45 %" on standard error, redrawn in place.
@@ -181,9 +177,6 @@ Variation parse_variation(const std::string& text) {
     return v;
 }
 
-} // namespace wing::cli
-
-namespace wing::cli {
 namespace {
 
 std::string json_string(std::string_view text) {

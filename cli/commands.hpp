@@ -40,7 +40,7 @@ struct Variation {
 Variation parse_variation(const std::string& text); // "KEY=FROM:TO:COUNT"; throws InputError
 
 // The cartesian grid of the variations: one CSV row per point with the two-term divergence speed and,
-// when terms is set, the converged one. progress is called now and then with the fraction done.
+// when terms is set, the converged one. With show_progress a bar on standard error shows the fraction done.
 int study(const WingParams& params, const std::vector<Variation>& vary, std::optional<int> terms, Output& out,
           bool show_progress);
 

@@ -18,12 +18,6 @@ std::string_view trim(std::string_view s) {
 
 } // namespace
 
-std::optional<Param> find_param(std::string_view key) {
-    for (std::size_t i = 0; i < kParamCount; ++i)
-        if (kWingParams[i].key == key) return Param(i);
-    return std::nullopt;
-}
-
 double read_value(std::string_view what, std::string_view text) {
     auto result = read_number(text);
     if (auto* failure = std::get_if<ReadFailure>(&result))
@@ -53,8 +47,9 @@ void InputTexts::read_file(const std::string& path) {
         if (eq == std::string_view::npos)
             throw InputError(fmt::format("{}:{}: expected 'key = value', found '{}'", path, number, rest));
         const std::string_view key = trim(rest.substr(0, eq));
-        if (!find_param(key)) throw InputError(fmt::format("{}:{}: unknown key '{}'", path, number, key));
-        set(key, std::string(trim(rest.substr(eq + 1))));
+        const auto p = find_param(key);
+        if (!p) throw InputError(fmt::format("{}:{}: unknown key '{}'", path, number, key));
+        texts_[std::size_t(*p)] = std::string(trim(rest.substr(eq + 1)));
     }
     if (in.bad()) throw InputError(fmt::format("cannot read '{}': {}", path, std::strerror(errno ? errno : EIO)));
 }

@@ -3,7 +3,6 @@
 // file of `key = value` lines, then from the command line, and read by the form's own number reader.
 
 #include <array>
-#include <optional>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -36,9 +35,6 @@ public:
 private:
     std::array<std::string, kParamCount> texts_;
 };
-
-// Index of a parameter key, or nothing for an unknown key.
-std::optional<Param> find_param(std::string_view key);
 
 // One number read as the form reads it; `what` names it in the failure (an option or a key).
 double read_value(std::string_view what, std::string_view text);

@@ -15,16 +15,21 @@
 
 namespace wing {
 
-// Decimals that tell neighbouring pixels apart on an axis showing `span` units over `pixels`
-// pixels: max(0, ceil(-log10(span / pixels))). A reversed axis counts by its size; an axis with no
-// span or no pixels gives 0.
-inline int readout_decimals(double span, double pixels) {
+// The decimal place of the last digit that one pixel can set, ceil(-log10(span / pixels)): negative
+// when a pixel covers tens or more. A reversed axis counts by its size; an axis with no span or no
+// pixels gives 0.
+inline int pixel_digit(double span, double pixels) {
     const double step = std::abs(span) / pixels;
     if (!(step > 0) || !std::isfinite(step)) return 0;
     // log10 of an exact power of ten may land a hair beyond the integer (0.01 is stored a little
     // above it): a tolerance far below one digit keeps such steps at their own decimal.
-    return std::max(0, int(std::ceil(-std::log10(step) - 1e-9)));
+    return int(std::ceil(-std::log10(step) - 1e-9));
 }
+
+// Decimals that tell neighbouring pixels apart on an axis showing `span` units over `pixels`
+// pixels: max(0, ceil(-log10(span / pixels))). A reversed axis counts by its size; an axis with no
+// span or no pixels gives 0.
+inline int readout_decimals(double span, double pixels) { return std::max(0, pixel_digit(span, pixels)); }
 
 // A coordinate as the read-out shows it: fixed point with readout_decimals(span, pixels) decimals,
 // a point as separator whatever the locale, and the typographic minus (−) of a negative value.
@@ -38,15 +43,13 @@ inline std::string readout_number(double value, double span, double pixels) {
     if (!std::isfinite(value)) {
         text = std::isnan(value) ? "nan" : (value < 0 ? "-inf" : "inf");
     } else {
-        const int decimals = readout_decimals(span, pixels);
-        if (decimals <= 15 && std::abs(value) < 1e15) {
-            text = fmt::format("{:.{}f}", value, decimals);
+        const int needed = pixel_digit(span, pixels);
+        if (needed <= 15 && std::abs(value) < 1e15) {
+            text = fmt::format("{:.{}f}", value, std::max(0, needed));
         } else {
             // Decimals of the mantissa: the digits down to the one a pixel needs, counted from the
             // value's leading digit.
             const int exponent = value == 0 ? 0 : int(std::floor(std::log10(std::abs(value))));
-            const double step = std::abs(span) / pixels;
-            const int needed = step > 0 && std::isfinite(step) ? int(std::ceil(-std::log10(step) - 1e-9)) : 0;
             text = fmt::format("{:.{}e}", value, std::clamp(exponent + needed, 0, 16));
         }
     }

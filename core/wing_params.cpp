@@ -85,9 +85,14 @@ ReadFailure unreadable(std::string_view text) {
 
 } // namespace
 
-double WingParams::at(std::string_view key) const {
+std::optional<Param> find_param(std::string_view key) {
     for (std::size_t i = 0; i < kParamCount; ++i)
-        if (kWingParams[i].key == key) return values_[i];
+        if (kWingParams[i].key == key) return Param(i);
+    return std::nullopt;
+}
+
+double WingParams::at(std::string_view key) const {
+    if (const auto p = find_param(key)) return (*this)[*p];
     throw std::out_of_range("unknown wing parameter: " + std::string(key));
 }
 

@@ -39,6 +39,9 @@ inline constexpr std::array<ParamRow, kParamCount> kWingParams{{
     {"graphs", "Graphs (1-16)", "6", "count"},
 }};
 
+// The parameter of a key of the table, or nothing for an unknown key.
+std::optional<Param> find_param(std::string_view key);
+
 // The thirteen numbers read from the form, indexed by Param, in table order.
 class WingParams {
 public:
