@@ -5,10 +5,7 @@ set(WING_APP_ID "org.wingdivergence.WingDivergence")
 set(WING_PACKAGING_DIR "${CMAKE_CURRENT_LIST_DIR}")
 
 # Programs. wingdiv is defined in cli/, the desktop program at the top level.
-install(TARGETS wing-divergence RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
-if(TARGET wingdiv)
-  install(TARGETS wingdiv RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
-endif()
+install(TARGETS wing-divergence wingdiv RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 
 # The resource folder that the installed program reads (see WING_RESOURCE_RELDIR).
 install(FILES resources/Divergence_Intro.txt resources/logo.png DESTINATION ${WING_DATA_DIR})
@@ -24,40 +21,36 @@ foreach(size 48 128 256)
           RENAME wing-divergence.png)
 endforeach()
 
-# Manual pages, written in roff with the version filled in at configure time, and compressed at build
-# time as Debian wants them (gzip -9n: no name, no time stamp, so two builds give the same bytes).
+# Debian wants manual pages and the change log compressed with gzip -9n: no name, no time stamp, so two
+# builds give the same bytes. Compresses a copy of `input` in `out_dir` at build time and appends the
+# compressed file to the list `outputs`.
 find_program(WING_GZIP gzip REQUIRED)
-set(man_pages wing-divergence.1)
-if(TARGET wingdiv)
-  list(APPEND man_pages wingdiv.1)
-endif()
-set(man_outputs)
-foreach(page ${man_pages})
-  configure_file(${WING_PACKAGING_DIR}/man/${page}.in ${PROJECT_BINARY_DIR}/man/${page} @ONLY)
-  set(out ${PROJECT_BINARY_DIR}/man/gz/${page}.gz)
-  add_custom_command(OUTPUT ${out}
-    COMMAND ${CMAKE_COMMAND} -E copy ${PROJECT_BINARY_DIR}/man/${page} ${PROJECT_BINARY_DIR}/man/gz/${page}
-    COMMAND ${WING_GZIP} -9nf ${PROJECT_BINARY_DIR}/man/gz/${page}
-    DEPENDS ${PROJECT_BINARY_DIR}/man/${page}
-    COMMENT "Compressing the manual page ${page}"
+function(wing_gzip input out_dir outputs)
+  get_filename_component(name ${input} NAME)
+  file(MAKE_DIRECTORY ${out_dir})
+  add_custom_command(OUTPUT ${out_dir}/${name}.gz
+    COMMAND ${CMAKE_COMMAND} -E copy ${input} ${out_dir}/${name}
+    COMMAND ${WING_GZIP} -9nf ${out_dir}/${name}
+    DEPENDS ${input}
+    COMMENT "Compressing ${name}"
     VERBATIM)
-  list(APPEND man_outputs ${out})
+  set(${outputs} ${${outputs}} ${out_dir}/${name}.gz PARENT_SCOPE)
+endfunction()
+
+# Manual pages, written in roff with the version filled in at configure time.
+set(man_outputs)
+foreach(page wing-divergence.1 wingdiv.1)
+  configure_file(${WING_PACKAGING_DIR}/man/${page}.in ${PROJECT_BINARY_DIR}/man/${page} @ONLY)
+  wing_gzip(${PROJECT_BINARY_DIR}/man/${page} ${PROJECT_BINARY_DIR}/man/gz man_outputs)
 endforeach()
-add_custom_target(man_pages ALL DEPENDS ${man_outputs})
 install(FILES ${man_outputs} DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
 
 # Debian wants the copyright and a compressed change log in share/doc/<package>.
-set(WING_DOC_DIR ${CMAKE_INSTALL_DATADIR}/doc/wing-divergence)
-set(changelog_gz ${PROJECT_BINARY_DIR}/doc/changelog.gz)
-file(MAKE_DIRECTORY ${PROJECT_BINARY_DIR}/doc ${PROJECT_BINARY_DIR}/man/gz)
-add_custom_command(OUTPUT ${changelog_gz}
-  COMMAND ${CMAKE_COMMAND} -E copy ${WING_PACKAGING_DIR}/changelog ${PROJECT_BINARY_DIR}/doc/changelog
-  COMMAND ${WING_GZIP} -9nf ${PROJECT_BINARY_DIR}/doc/changelog
-  DEPENDS ${WING_PACKAGING_DIR}/changelog
-  COMMENT "Compressing the change log"
-  VERBATIM)
-add_custom_target(changelog ALL DEPENDS ${changelog_gz})
-install(FILES ${WING_PACKAGING_DIR}/copyright ${changelog_gz} DESTINATION ${WING_DOC_DIR})
+set(doc_outputs)
+wing_gzip(${WING_PACKAGING_DIR}/changelog ${PROJECT_BINARY_DIR}/doc doc_outputs)
+add_custom_target(compressed_docs ALL DEPENDS ${man_outputs} ${doc_outputs})
+install(FILES ${WING_PACKAGING_DIR}/copyright ${doc_outputs}
+        DESTINATION ${CMAKE_INSTALL_DATADIR}/doc/wing-divergence)
 
 # The Debian package: wing-divergence_<version>_<arch>.deb, its library dependencies computed by
 # dpkg-shlibdeps from the installed binaries.

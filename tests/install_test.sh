@@ -91,7 +91,7 @@ done
 # The program's start-up in the installed layout. It runs in a folder holding other resource files of
 # the same names, which it must not take: the installed folder wins over the working directory.
 work=$scratch/work
-mkdir -p "$work" "$bin"
+mkdir "$work"
 printf 'not the installed introduction\n' >"$work/Divergence_Intro.txt"
 printf 'not a PNG' >"$work/logo.png"
 cp "$probe" "$bin/install_probe"
