@@ -12,10 +12,4 @@ void ClickableLabel::mousePressEvent(QMouseEvent* event) {
     emit pressed();
 }
 
-void ClickableLabel::mouseDoubleClickEvent(QMouseEvent* event) {
-    if (event->button() != Qt::LeftButton) return QLabel::mouseDoubleClickEvent(event);
-    event->accept();
-    emit pressed();
-}
-
 } // namespace wing

@@ -11,13 +11,12 @@ public:
     explicit ClickableLabel(QWidget* parent = nullptr);
 
 signals:
-    // A left press. Qt reports the second press of a double click as a double-click event, not as a
-    // press: it counts as one more press, so a double click gives two.
+    // A left press. Qt reports the second press of a double click as a double-click event, which a
+    // widget hands on to its press handler: it counts as one more press, so a double click gives two.
     void pressed();
 
 protected:
     void mousePressEvent(QMouseEvent* event) override;
-    void mouseDoubleClickEvent(QMouseEvent* event) override;
 };
 
 } // namespace wing

@@ -45,37 +45,12 @@ std::int64_t utf16_units(std::string_view s) {
     return n;
 }
 
-// Whether `s` is well-formed UTF-8: no stray or missing continuation bytes, no overlong forms, no
-// surrogates, nothing beyond U+10FFFF. Exactly such text decodes without replacement characters,
-// so its UTF-16 length can be counted from its bytes.
-bool well_formed_utf8(std::string_view s) {
-    const auto* p = reinterpret_cast<const unsigned char*>(s.data());
-    const auto* const end = p + s.size();
-    while (p < end) {
-        const unsigned lead = *p;
-        if (lead < 0x80) {
-            ++p;
-            continue;
-        }
-        int follow;
-        unsigned least;
-        if ((lead & 0xE0) == 0xC0) follow = 1, least = 0x80;
-        else if ((lead & 0xF0) == 0xE0) follow = 2, least = 0x800;
-        else if ((lead & 0xF8) == 0xF0) follow = 3, least = 0x10000;
-        else return false;
-        if (end - p <= follow) return false;
-        unsigned code = lead & (0x3Fu >> follow);
-        for (int k = 1; k <= follow; ++k) {
-            if ((p[k] & 0xC0) != 0x80) return false;
-            code = (code << 6) | (p[k] & 0x3Fu);
-        }
-        if (code < least || code > 0x10FFFF || (code >= 0xD800 && code <= 0xDFFF)) return false;
-        p += follow + 1;
-    }
-    return true;
-}
-
 QString from_utf8(std::string_view s) { return QString::fromUtf8(s.data(), qsizetype(s.size())); }
+
+// The column, in UTF-16 code units, at which `piece` (a row of `line`) starts within the line.
+std::int64_t column_of(std::string_view line, std::string_view piece) {
+    return utf16_units(line.substr(0, std::size_t(piece.data() - line.data())));
+}
 
 int to_int(std::int64_t offset) { return int(std::clamp<std::int64_t>(offset, INT_MIN, INT_MAX)); }
 
@@ -172,12 +147,9 @@ public:
             break;
         case QAccessible::WordBoundary:
             if (from < line.size()) {
-                QTextBoundaryFinder finder(QTextBoundaryFinder::Word, line);
-                finder.setPosition(from);
-                if (!finder.isAtBoundary()) from = std::max<qsizetype>(0, finder.toPreviousBoundary());
-                finder.setPosition(place.column);
-                to = finder.toNextBoundary();
-                if (to < 0) to = line.size();
+                const auto [begin, after] = view()->unit_at(place, LogView::Unit::word);
+                from = begin.column;
+                to = after.column;
             }
             break;
         default: // a line of the log is its sentence, paragraph and line, with its line end
@@ -365,6 +337,10 @@ std::vector<std::string_view> LogView::wrap(std::string_view s, int cols) {
     return rows;
 }
 
+std::vector<std::string_view> LogView::rows_of_line(std::string_view l) const {
+    return row_before_.empty() ? std::vector<std::string_view>{l} : wrap(l, columns());
+}
+
 int LogView::rows_of(std::string_view l) const {
     const int cols = columns();
     return code_points(l) <= std::size_t(cols) ? 1 : int(wrap(l, cols).size());
@@ -389,10 +365,11 @@ void LogView::rebuild_rows() {
 }
 
 void LogView::append_line(std::string_view utf8) {
-    // Places in the text are counted from the bytes, which holds for well-formed UTF-8 only: any
-    // other bytes are stored as the replacement characters that decoding would show for them.
+    // Places in the text are counted from the bytes, which holds for well-formed UTF-8 only (no
+    // stray or missing continuation bytes, overlong forms or surrogates): any other bytes are stored
+    // as the replacement characters that decoding would show for them.
     QByteArray repaired;
-    if (!well_formed_utf8(utf8)) {
+    if (!QByteArrayView(utf8.data(), qsizetype(utf8.size())).isValidUtf8()) {
         repaired = from_utf8(utf8).toUtf8();
         utf8 = std::string_view(repaired.constData(), std::size_t(repaired.size()));
     }
@@ -456,8 +433,7 @@ void LogView::notify_accessibility(QAccessibleEvent* event) const {
 
 void LogView::paintEvent(QPaintEvent*) {
     QPainter painter(viewport());
-    const QColor text_colour = palette().color(QPalette::Text);
-    painter.setPen(text_colour);
+    painter.setPen(palette().color(QPalette::Text));
     const std::size_t first_row = std::size_t(verticalScrollBar()->value());
     const int visible_rows = viewport()->height() / line_height_ + 2;
     const int ascent = fontMetrics().ascent();
@@ -471,10 +447,9 @@ void LogView::paintEvent(QPaintEvent*) {
         line = line > 0 ? line - 1 : 0;
         row = line < row_before_.size() ? row_before_[line] : total_rows_;
     }
-    const int cols = columns();
     for (int y = int(row - first_row) * line_height_; line < line_count() && y < visible_rows * line_height_; ++line) {
         const auto l = line_view(line);
-        const auto pieces = row_before_.empty() ? std::vector<std::string_view>{l} : wrap(l, cols);
+        const auto pieces = rows_of_line(l);
         // The selected columns of this line; beyond its length when its line end is selected too.
         std::int64_t from = 0, to = 0;
         if (has_selection() && selected_from.line <= line && line <= selected_to.line) {
@@ -485,7 +460,7 @@ void LogView::paintEvent(QPaintEvent*) {
             if (y + line_height_ > 0) {
                 const QString text = from_utf8(piece);
                 const int baseline = y + kTop + ascent;
-                const std::int64_t start = utf16_units(std::string_view(l.data(), std::size_t(piece.data() - l.data())));
+                const std::int64_t start = column_of(l, piece);
                 const std::int64_t end = start + text.size();
                 // Selected characters of this row, and whether the selection goes on past its end
                 // (into the blanks of a wrap or the line end), which shows as one more blank.
@@ -518,12 +493,12 @@ QRect LogView::character_rect(Position place) const {
     if (place.line >= line_count())
         return QRect(kMargin, kTop + int(std::int64_t(total_rows_) - first_row) * line_height_, char_width_, line_height_);
     const auto l = line_view(place.line);
-    const auto pieces = row_before_.empty() ? std::vector<std::string_view>{l} : wrap(l, columns());
+    const auto pieces = rows_of_line(l);
     // The row that holds the column; a column in the blanks of a wrap lies at the end of the row before.
     std::size_t k = 0;
     std::int64_t start = 0, end = 0;
     for (; k < pieces.size(); ++k) {
-        start = utf16_units(std::string_view(l.data(), std::size_t(pieces[k].data() - l.data())));
+        start = column_of(l, pieces[k]);
         end = start + utf16_units(pieces[k]);
         if (place.column <= end || k + 1 == pieces.size()) break;
     }
@@ -547,9 +522,9 @@ LogView::Position LogView::position_at_point(QPoint point, bool on_character) co
         k = std::size_t(row) - row_before_[line];
     }
     const auto l = line_view(line);
-    const auto pieces = row_before_.empty() ? std::vector<std::string_view>{l} : wrap(l, columns());
+    const auto pieces = rows_of_line(l);
     const auto piece = pieces[std::min(k, pieces.size() - 1)];
-    const std::int64_t start = utf16_units(std::string_view(l.data(), std::size_t(piece.data() - l.data())));
+    const std::int64_t start = column_of(l, piece);
     const RowLayout layout(from_utf8(piece), font(), viewport());
     const int column = layout.line.xToCursor(point.x() - kMargin, on_character ? QTextLine::CursorOnCharacter
                                                                                 : QTextLine::CursorBetweenCharacters);

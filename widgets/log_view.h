@@ -95,6 +95,7 @@ private:
     std::int64_t line_length(std::size_t i) const; // in UTF-16 code units, without the line end
     Position clamped(Position place) const;
     int rows_of(std::string_view line) const;
+    std::vector<std::string_view> rows_of_line(std::string_view line) const; // as drawn: wrapped or whole
     std::size_t first_row_of(std::size_t line) const;
     void rebuild_rows();
     void schedule_flush();

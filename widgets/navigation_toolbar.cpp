@@ -36,17 +36,6 @@ void drop_icon_cache() {
     icon_cache = nullptr;
 }
 
-template <typename Make>
-QIcon shared_icon(const QString& key, Make make) {
-    if (!icon_cache) {
-        icon_cache = new QHash<QString, QIcon>;
-        qAddPostRoutine(drop_icon_cache);
-    }
-    auto it = icon_cache->find(key);
-    if (it == icon_cache->end()) it = icon_cache->insert(key, make());
-    return *it;
-}
-
 // A toolbar icon drawn from vector shapes, so it is sharp at any size and any pixel density: a
 // high-density screen gets a pixmap drawn at its own resolution, never a small bitmap scaled up.
 // Shapes are given in a 24 × 24 box and drawn in the toolbar's ink, or in its disabled ink.
@@ -146,8 +135,14 @@ void draw_save(QPainter& p, const QColor&) {
 QIcon vector_icon(const char* name, IconShape shape, const QPalette& palette) {
     const QColor ink = palette.color(QPalette::Active, QPalette::ButtonText);
     const QColor disabled = palette.color(QPalette::Disabled, QPalette::ButtonText);
-    return shared_icon(QString("vector %1 %2 %3").arg(name, ink.name(QColor::HexArgb), disabled.name(QColor::HexArgb)),
-                       [&] { return QIcon(new VectorIconEngine(shape, ink, disabled)); });
+    if (!icon_cache) {
+        icon_cache = new QHash<QString, QIcon>;
+        qAddPostRoutine(drop_icon_cache);
+    }
+    const QString key = QString("%1 %2 %3").arg(name, ink.name(QColor::HexArgb), disabled.name(QColor::HexArgb));
+    auto it = icon_cache->find(key);
+    if (it == icon_cache->end()) it = icon_cache->insert(key, QIcon(new VectorIconEngine(shape, ink, disabled)));
+    return *it;
 }
 
 // "Back to the first view (Home, H)": the tool's description with the keys that trigger it.

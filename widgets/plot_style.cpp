@@ -11,18 +11,20 @@
 namespace wing {
 namespace {
 
-// The lowest and highest coordinate that the plot can show among the points; false if none can.
+// The fitted range of one axis: around the coordinates that the plot can show among the points, or
+// around zero if it can show none.
 template <typename Coord>
-bool drawable_span(const QCPGraphDataContainer& data, Coord coord, double& lowest, double& highest) {
-    lowest = std::numeric_limits<double>::infinity();
-    highest = -lowest;
+QCPRange fitted_drawable_range(const QCPGraphDataContainer& data, Coord coord) {
+    double lowest = std::numeric_limits<double>::infinity();
+    double highest = -lowest;
     for (auto it = data.constBegin(); it != data.constEnd(); ++it) {
         const double c = coord(*it);
         if (!(std::abs(c) < QCPRange::maxRange)) continue; // also NaN
         lowest = std::min(lowest, c);
         highest = std::max(highest, c);
     }
-    return lowest <= highest;
+    if (!(lowest <= highest)) lowest = highest = 0;
+    return fitted_range(lowest, highest);
 }
 
 // Watches one plot for a change of its screen's pixel density (see follow_device_pixel_ratio).
@@ -136,17 +138,10 @@ QCPRange fitted_range(double lowest, double highest) {
 }
 
 void fit_ranges(QCPGraph* graph) {
-    double lowest = 0, highest = 0;
-    if (QCPAxis* axis = graph->keyAxis()) {
-        if (!drawable_span(*graph->data(), [](const QCPGraphData& p) { return p.key; }, lowest, highest))
-            lowest = highest = 0;
-        axis->setRange(fitted_range(lowest, highest));
-    }
-    if (QCPAxis* axis = graph->valueAxis()) {
-        if (!drawable_span(*graph->data(), [](const QCPGraphData& p) { return p.value; }, lowest, highest))
-            lowest = highest = 0;
-        axis->setRange(fitted_range(lowest, highest));
-    }
+    if (QCPAxis* axis = graph->keyAxis())
+        axis->setRange(fitted_drawable_range(*graph->data(), [](const QCPGraphData& p) { return p.key; }));
+    if (QCPAxis* axis = graph->valueAxis())
+        axis->setRange(fitted_drawable_range(*graph->data(), [](const QCPGraphData& p) { return p.value; }));
 }
 
 void use_point_for_numbers(QCustomPlot* plot) { plot->setLocale(QLocale::c()); }
