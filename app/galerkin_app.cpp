@@ -190,24 +190,23 @@ QWidget* GalerkinApp::build_buttons() {
     auto* buttons = new QVBoxLayout(btn_frame);
     buttons->setContentsMargins(0, 5, 0, 5);
     buttons->setSpacing(4);
-    const int button_width = QFontMetrics(font()).horizontalAdvance(QString(12, QLatin1Char('0'))) + 24;
-    auto add_button = [&](const QString& text, const char* what, auto action) {
+    const int button_width = field_width(QFontMetrics(font())) + 12;
+    // `text` is also what a failure report names, so it must be a string literal (see guarded).
+    auto add_button = [&](const char* text, auto action) {
         auto* button = new QPushButton(text, btn_frame);
         button->setMinimumWidth(button_width);
         button->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
         buttons->addWidget(button);
-        connect(button, &QPushButton::clicked, this, guarded(what, action));
+        connect(button, &QPushButton::clicked, this, guarded(text, action));
         buttons_.push_back(button);
     };
-    add_button("Calculate", "Calculate", [this] { calculate(); });
-    add_button("Find Divergence speed", "Find Divergence speed", [this] { open_divergence_window(); });
-    add_button("Help", "Help", [this] { show_help_text(); });
-    add_button("Exit", "Exit", [this] { close(); });
+    add_button("Calculate", [this] { calculate(); });
+    add_button("Find Divergence speed", [this] { open_divergence_window(); });
+    add_button("Help", [this] { show_help_text(); });
+    add_button("Exit", [this] { close(); });
     return btn_frame;
 }
 
-// The grey pane and its three occupants, which share one cell that fills it: the introduction view,
-// the figure, and the busy banner that lies over both when shown.
 // Tab walks the fields in table order, then the buttons from top to bottom. Set once every widget
 // is in the window: Qt orders only widgets of one window.
 void GalerkinApp::set_tab_order() {
@@ -220,6 +219,8 @@ void GalerkinApp::set_tab_order() {
     for (QPushButton* button : buttons_) chain(button);
 }
 
+// The grey pane and its three occupants, which share one cell that fills it: the introduction view,
+// the figure, and the busy banner that lies over both when shown.
 QFrame* GalerkinApp::build_right_pane() {
     right_ = new QFrame;
     right_->setObjectName("right");

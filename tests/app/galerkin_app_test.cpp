@@ -202,21 +202,8 @@ private slots:
         BoxWatcher watcher;
         StreamCapture err(std::cerr);
         for (const QString& action : actions.split(',', Qt::SkipEmptyParts)) {
-            // Each action starts from the defaults with four graphs.
-            for (std::size_t i = 0; i < kParamCount; ++i)
-                app->entries[i].second->setText(QString::fromUtf8(kWingParams[i].initial.data()));
-            app->entry("graphs")->setText("4");
-            if (action == "help") {
-                QTest::mouseClick(button(app.get(), "Help"), Qt::LeftButton);
-                continue;
-            }
-            if (action == "bad") app->entry("e")->setText("0,25");
-            // q overflows at the second speed (1.5e154 m/s) but not at the first.
-            if (action == "fail") {
-                app->entry("V")->setText("1.5e154");
-                app->entry("graphs")->setText("2");
-            }
-            QTest::mouseClick(button(app.get(), "Calculate"), Qt::LeftButton);
+            prepare_form(app.get(), action); // each action starts from the defaults with four graphs
+            QTest::mouseClick(button(app.get(), action == "help" ? "Help" : "Calculate"), Qt::LeftButton);
         }
         QTEST(app->intro_view->isVisible(), "intro");
         QTEST(app->fig->isVisible(), "canvas");
@@ -253,8 +240,7 @@ private slots:
             app->calculate();
             shown = app->fig;
         } else if (action == "fail") {
-            app->entry("V")->setText("1.5e154"); // the solver fails at the second speed
-            app->entry("graphs")->setText("2");
+            prepare_form(app.get(), action); // the solver fails at the second speed
             app->calculate();
             shown = app->calc_label;
         }
@@ -521,10 +507,7 @@ private slots:
         for (const QString& action : actions.split(',', Qt::SkipEmptyParts)) {
             prepare_form(app.get(), action);
             if (action == "one") app->entry("graphs")->setText("1");
-            if (action == "help")
-                QTest::mouseClick(button(app.get(), "Help"), Qt::LeftButton);
-            else
-                QTest::mouseClick(button(app.get(), "Calculate"), Qt::LeftButton);
+            QTest::mouseClick(button(app.get(), action == "help" ? "Help" : "Calculate"), Qt::LeftButton);
         }
         const QString shown = status_text(app.get());
         QVERIFY2(QRegularExpression(QRegularExpression::anchoredPattern(status)).match(shown).hasMatch(), qPrintable(shown));

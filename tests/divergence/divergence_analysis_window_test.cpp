@@ -1,7 +1,6 @@
 #include <QAccessible>
 #include <QClipboard>
 #include <QDir>
-#include <QGroupBox>
 #include <QLabel>
 #include <QPushButton>
 #include <QRegularExpression>

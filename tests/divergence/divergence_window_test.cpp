@@ -48,13 +48,6 @@ std::vector<std::string> lines(const DivergenceWindow* w) {
     return out;
 }
 
-// The form's texts read as the main window reads them at Start.
-std::variant<WingParams, ReadFailure> read_form(GalerkinApp* app) {
-    std::array<std::string, kParamCount> texts;
-    for (std::size_t i = 0; i < kParamCount; ++i) texts[i] = app->entry(kWingParams[i].key)->text().toStdString();
-    return read_params(texts);
-}
-
 // A sweep window whose first worker thread cannot be started, as when the system has no thread
 // left to give; later ones start as usual.
 class StartFailsOnce : public DivergenceWindow {
@@ -89,7 +82,7 @@ private:
 };
 
 WatchedWorkers* open_watched_window(GalerkinApp* app) {
-    auto* w = new WatchedWorkers(app, [app] { return read_form(app); });
+    auto* w = new WatchedWorkers(app, [app] { return app->read_form(); });
     w->show();
     return w;
 }
@@ -343,7 +336,7 @@ private slots:
     void failureToStartTheWorkerLeavesTheWindowIdle() {
         auto app = make_app();
         app->entry("alpha_deg")->setText("1");
-        auto* w = new StartFailsOnce(app.get(), [&app] { return read_form(app.get()); });
+        auto* w = new StartFailsOnce(app.get(), [&app] { return app->read_form(); });
         w->show();
         QVERIFY(QTest::qWaitForWindowExposed(w));
         BoxWatcher watcher;
