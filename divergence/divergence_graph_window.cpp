@@ -37,7 +37,7 @@ DivergenceGraphWindow::DivergenceGraphWindow(QWidget* parent, const std::vector<
     show_grid(canvas_->axisRect());
     // Every point the plot can hold inside the ranges, however far from zero: extreme inputs give
     // tip twists like -9.4e201 degrees.
-    graph->fit_axes();
+    fit_ranges(graph);
     canvas_->replot();
 
     toolbar_ = new NavigationToolbar(canvas_, this, ReadoutAxes{"V", "m/s", "θ", "°"});

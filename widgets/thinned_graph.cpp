@@ -21,8 +21,6 @@ struct LinearPixels {
 
 } // namespace
 
-void ThinnedGraph::fit_axes() { fit_ranges(this); }
-
 void ThinnedGraph::getOptimizedScatterData(QVector<QCPGraphData>* out, QCPGraphDataContainer::const_iterator begin,
                                            QCPGraphDataContainer::const_iterator end) const {
     QCPAxis* key_axis = keyAxis();

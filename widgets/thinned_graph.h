@@ -8,16 +8,11 @@
 
 #include <qcustomplot.h>
 
-#include "widgets/plot_style.h"
-
 namespace wing {
 
 class ThinnedGraph : public QCPGraph {
 public:
     using QCPGraph::QCPGraph;
-
-    // Fits both axes to every point that the plot can show: fit_ranges of plot_style.h.
-    void fit_axes();
 
 protected:
     void getOptimizedScatterData(QVector<QCPGraphData>* scatterData, QCPGraphDataContainer::const_iterator begin,

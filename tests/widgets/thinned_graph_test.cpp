@@ -3,6 +3,7 @@
 #include <qcustomplot.h>
 
 #include "app/wing_application.h"
+#include "widgets/plot_style.h"
 #include "widgets/thinned_graph.h"
 
 using namespace wing;
