@@ -25,7 +25,7 @@
 #include <qcustomplot.h>
 
 #include "app/plot_grid.h"
-#include "app/resources.hpp"
+#include "core/resources.hpp"
 #include "core/text_format.hpp"
 #include "core/version.hpp"
 #include "detail/logo_popup.h"

@@ -10,7 +10,7 @@
 #include "core/csv_export.hpp"
 #include "core/plot_series.hpp"
 #include "core/text_format.hpp"
-#include "divergence/sweep.hpp"
+#include "core/sweep.hpp"
 #include "solver/divergence.hpp"
 #include "solver/galerkin.hpp"
 

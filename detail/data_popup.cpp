@@ -8,7 +8,7 @@
 
 #include "core/text_format.hpp"
 #include "core/csv_export.hpp"
-#include "detail/data_table.hpp"
+#include "core/data_table.hpp"
 #include "widgets/guarded.h"
 #include "widgets/fixed_font.h"
 #include "widgets/owner.h"

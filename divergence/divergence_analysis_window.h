@@ -23,7 +23,7 @@
 #include <vector>
 
 #include "core/wing_params.hpp"
-#include "divergence/analysis_table.hpp"
+#include "core/analysis_table.hpp"
 
 class QCPGraph;
 class QCPTextElement;

@@ -9,7 +9,7 @@
 #include <thread>
 
 #include "divergence/divergence_graph_window.h"
-#include "divergence/sweep.hpp"
+#include "core/sweep.hpp"
 #include "widgets/guarded.h"
 #include "widgets/gui_thread.h"
 #include "widgets/log_view.h"

@@ -15,7 +15,7 @@
 #include <variant>
 
 #include "core/wing_params.hpp"
-#include "divergence/sweep.hpp"
+#include "core/sweep.hpp"
 
 class QPushButton;
 

@@ -4,7 +4,7 @@
 set(WING_APP_ID "org.wingdivergence.WingDivergence")
 set(WING_PACKAGING_DIR "${CMAKE_CURRENT_LIST_DIR}")
 
-# Programs. wingdiv is defined in cli/, the desktop program at the top level.
+# Programs. wingdiv is defined in cli/, the desktop program in app/
 install(TARGETS wing-divergence wingdiv RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 
 # The resource folder that the installed program reads (see WING_RESOURCE_RELDIR).

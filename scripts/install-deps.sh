@@ -12,6 +12,9 @@ packages=(
   libfmt-dev libeigen3-dev
   libvips-dev
   libcli11-dev
+  nlohmann-json3-dev
+  # The Python module: pybind11 builds it, numpy is its array type, pytest tests it.
+  pybind11-dev python3-dev python3-numpy python3-pytest
   # Tests and benchmarks.
   libgtest-dev libbenchmark-dev
   desktop-file-utils appstream man-db

@@ -4,7 +4,8 @@
 set -euo pipefail
 here=$(pwd)
 root=$(cd "$(dirname "$0")/.." && pwd)
-bash "$root/scripts/build.sh"
+# Only what running needs: the two programs and the compressed manual pages they install with.
+bash "$root/scripts/build.sh" wing-divergence wingdiv compressed_docs
 cmake --install "$root/build" --prefix "$root/build/install" >/dev/null
 cd "$here"
 if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ]; then

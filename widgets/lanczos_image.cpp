@@ -8,7 +8,7 @@
 #include <string_view>
 #include <vector>
 
-#include "widgets/lanczos_resample.hpp"
+#include "core/lanczos_resample.hpp"
 #include "widgets/lanczos_image.h"
 
 namespace wing {

@@ -16,7 +16,7 @@
 #include <string>
 
 #include "app/galerkin_app.h"
-#include "app/resources.hpp"
+#include "core/resources.hpp"
 #include "app/wing_application.h"
 
 namespace fs = std::filesystem;

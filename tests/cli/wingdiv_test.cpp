@@ -14,7 +14,7 @@
 
 #include "core/csv_export.hpp"
 #include "core/wing_params.hpp"
-#include "divergence/sweep.hpp"
+#include "core/sweep.hpp"
 #include "solver/divergence.hpp"
 #include "solver/galerkin.hpp"
 

@@ -1,4 +1,4 @@
-#include "widgets/lanczos_resample.hpp"
+#include "core/lanczos_resample.hpp"
 
 #include <gtest/gtest.h>
 

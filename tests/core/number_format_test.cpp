@@ -1,5 +1,5 @@
 #include "core/text_format.hpp"
-#include "detail/data_table.hpp"
+#include "core/data_table.hpp"
 
 #include <gtest/gtest.h>
 

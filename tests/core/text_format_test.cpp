@@ -1,6 +1,6 @@
 #include "core/text_format.hpp"
-#include "detail/data_table.hpp"
-#include "divergence/sweep.hpp"
+#include "core/data_table.hpp"
+#include "core/sweep.hpp"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "divergence/analysis_table.hpp"
+#include "core/analysis_table.hpp"
 
 #include <fmt/format.h>
 #include <variant>

@@ -1,4 +1,4 @@
-#include "divergence/sweep.hpp"
+#include "core/sweep.hpp"
 
 #include <fmt/format.h>
 

@@ -1,4 +1,4 @@
-#include "detail/data_table.hpp"
+#include "core/data_table.hpp"
 
 #include <fmt/format.h>
 

@@ -1,5 +1,5 @@
 // The speed that the analysis says the stepped sweep will report, against the real sweep.
-#include "divergence/sweep.hpp"
+#include "core/sweep.hpp"
 #include "solver/divergence.hpp"
 
 #include <gtest/gtest.h>

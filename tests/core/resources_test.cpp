@@ -1,4 +1,4 @@
-#include "app/resources.hpp"
+#include "core/resources.hpp"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,5 @@
 // The Ritz series as a table: its rows, the clipboard text and the CSV export.
-#include "divergence/analysis_table.hpp"
+#include "core/analysis_table.hpp"
 #include "core/csv_export.hpp"
 #include "core/wing_params.hpp"
 
