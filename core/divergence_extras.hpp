@@ -26,8 +26,9 @@ namespace wing {
 //       and above its own divergence speed, where the wing has no static equilibrium.
 //
 // `in` is the wing (its V is not read), V_max in m/s. Throws SolverError for a wing the solver refuses
-// and std::invalid_argument for max_terms outside 1 … kMaxRitzTerms. Costs about one divergence
-// analysis plus a converged load solve per speed: well under a millisecond for 16 speeds.
+// and std::invalid_argument for max_terms outside 1 … kMaxRitzTerms. Costs one divergence analysis,
+// two sensitivity solves and a converged lift effectiveness per speed: about 0.25 ms for six speeds
+// (bench/loads_bench). Pure and reentrant.
 nlohmann::ordered_json divergence_extras_json(const SolverInputs& in, double V_max, std::span<const double> speeds,
                                               int max_terms = kMaxRitzTerms);
 

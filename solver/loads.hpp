@@ -35,9 +35,9 @@
 // Gauss-Legendre rule. Two terms are the program's two-term model (the first two Ritz functions span
 // {1 − u², 1 − u³}, see divergence.hpp); more terms converge on the exact equation.
 //
-// Cost (bench/loads_bench): one assembly of the basis and an LU of at most 16 × 16 per speed, then
-// stations·terms operations; about 10 µs for the two-term loads on 101 stations, a few times that for
-// the converged series. All functions are pure and reentrant and may run on any thread.
+// Cost (bench/loads_bench, CPU time on a shared 2-core machine): one assembly of the basis and one LU
+// per number of terms, then stations·terms operations; about 3 µs for the two-term loads on 101
+// stations, about 20 µs for the converged series of up to 16 terms (sixteen LUs of size 1 … 16). All functions are pure and reentrant and may run on any thread.
 
 #include <vector>
 

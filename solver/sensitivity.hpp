@@ -24,8 +24,8 @@
 // dive speed, here V_max. Since V_D² ∝ G·k·t exactly, the value of t alone (or k, or G) that puts V_D at
 // 1.15·V_max is t·(1.15·V_max/V_D)².
 //
-// Cost (bench/loads_bench): one assembly with four matrices and one generalised eigenproblem with
-// vectors of size N; about 40 µs for N = 16. Pure and reentrant; any thread.
+// Cost (bench/loads_bench, CPU time on a shared 2-core machine): one assembly of eight matrices and
+// one generalised eigenproblem with vectors of size N; about 1.3 µs for N = 2 and 25 µs for N = 16. Pure and reentrant; any thread.
 
 #include <array>
 #include <string_view>
