@@ -1,5 +1,6 @@
 #include "cli/loads.hpp"
 
+#include <cmath>
 #include <cstdio>
 
 #include "cli/commands.hpp"
@@ -9,6 +10,7 @@
 namespace wing::cli {
 
 int loads(const WingParams& params, double v, std::optional<int> terms, int stations, bool json, Output& out) {
+    if (!std::isfinite(v)) throw InputError("--V: the speed must be a finite number");
     const SpanLoads result = [&] {
         try {
             return model_loads(params, v, terms, stations);

@@ -11,6 +11,7 @@
 namespace wing {
 
 SpanLoads model_loads(const WingParams& params, double V, std::optional<int> terms, int stations) {
+    if (!std::isfinite(V)) throw SolverError("V is not a finite number");
     const SolverInputs in = params.solver_inputs(V);
     double V_D = INFINITY;
     if (terms) {

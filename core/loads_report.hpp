@@ -21,7 +21,7 @@ public:
 // The loads at speed V (m/s) on `stations` stations: the two-term model (the plots' model) when terms
 // is empty, otherwise the converged Ritz series of at most *terms terms. Throws BeyondDivergence when
 // |V| is at or above that model's divergence speed (for the series, the *terms-term value, the lowest),
-// SolverError for a wing the solver refuses, std::invalid_argument for terms or stations out of range.
+// SolverError for a wing the solver refuses or a V that is not finite, std::invalid_argument for terms or stations out of range.
 SpanLoads model_loads(const WingParams& params, double V, std::optional<int> terms, int stations = kLoadStationCount);
 
 // "y [m],θ [°],L' flexible [N/m],L' rigid [N/m]" and one row per station, then "# key = value unit"

@@ -134,6 +134,7 @@ INSTANTIATE_TEST_SUITE_P(
     Cli, LoadsRefusal,
     testing::Values(Refusal{"no_speed", {"loads"}, 2, "--V"},
                     Refusal{"unreadable_speed", {"loads", "--V", "fast"}, 2, "'fast'"},
+                    Refusal{"infinite_speed", {"loads", "--V", "inf"}, 2, "finite"},
                     Refusal{"beyond_two_term_divergence", {"loads", "--V", "330"}, 2, "323.191274"},
                     Refusal{"beyond_series_divergence", {"loads", "--V", "323", "--terms", "16"}, 2, "322.936988"},
                     Refusal{"one_station", {"loads", "--V", "100", "--stations", "1"}, 2, "--stations"},

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <fmt/format.h>
 #include <nlohmann/json.hpp>
 #include <optional>
@@ -117,5 +118,13 @@ INSTANTIATE_TEST_SUITE_P(
                     ModelCase{"series_below", 16, 0.9, false, false},
                     ModelCase{"few_terms_below", 4, 0.5, false, false}),
     [](const auto& info) { return std::string(info.param.name); });
+
+TEST(LoadsReport, SpeedMustBeFinite) {
+    for (const double V : {double(NAN), double(INFINITY), -double(INFINITY)})
+        EXPECT_THROW((void)wing::model_loads(form(), V, std::nullopt), wing::SolverError) << V;
+    auto stable = form();
+    stable[wing::Param::e] = -0.1; // no divergence speed to compare with: still refused
+    EXPECT_THROW((void)wing::model_loads(stable, INFINITY, 16), wing::SolverError);
+}
 
 } // namespace
