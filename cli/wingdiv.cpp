@@ -11,6 +11,7 @@
 
 #include "cli/commands.hpp"
 #include "cli/inputs.hpp"
+#include "cli/loads.hpp"
 #include "core/version.hpp"
 #include "solver/galerkin.hpp"
 
@@ -87,6 +88,21 @@ int run(int argc, char** argv) {
     study->add_option("--terms", study_terms, "also the converged divergence speed with this many Ritz terms")
         ->check(CLI::Range(1, 16));
 
+    // loads: lift and twist along the span at one speed.
+    WingOptions loads_opts;
+    auto* loads_cmd = app.add_subcommand("loads", "lift and twist along the span at one speed, and their totals");
+    loads_opts.add_to(loads_cmd, false);
+    std::string loads_V;
+    std::optional<int> loads_terms;
+    int loads_stations = 101;
+    bool loads_as_json = false;
+    loads_cmd->add_option("--V", loads_V, "the speed [m/s]")->required()->type_name("NUMBER");
+    loads_cmd->add_option("--terms", loads_terms, "the converged Ritz series of at most N terms, not the two-term model")
+        ->check(CLI::Range(1, 16));
+    loads_cmd->add_option("--stations", loads_stations, "stations from root to tip, both included")
+        ->check(CLI::Range(2, 100000));
+    loads_cmd->add_flag("--json", loads_as_json, "write one JSON object instead of CSV");
+
     try {
         app.parse(argc, argv);
     } catch (const CLI::CallForHelp& e) {
@@ -117,6 +133,11 @@ int run(int argc, char** argv) {
             const WingParams params = div_opts.read();
             Output out(div_opts.output);
             return divergence(params, div_terms, div_json, out);
+        }
+        if (loads_cmd->parsed()) {
+            const WingParams params = loads_opts.read();
+            Output out(loads_opts.output);
+            return loads(params, read_value("--V", loads_V), loads_terms, loads_stations, loads_as_json, out);
         }
         const WingParams params = study_opts.read();
         std::vector<Variation> vary;

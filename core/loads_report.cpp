@@ -1,0 +1,79 @@
+#include "core/loads_report.hpp"
+
+#include <cmath>
+#include <fmt/format.h>
+#include <nlohmann/json.hpp>
+#include <variant>
+
+#include "core/text_format.hpp"
+#include "solver/divergence.hpp"
+
+namespace wing {
+
+SpanLoads model_loads(const WingParams& params, double V, std::optional<int> terms, int stations) {
+    if (!std::isfinite(V)) throw SolverError("V is not a finite number");
+    const SolverInputs in = params.solver_inputs(V);
+    double V_D = INFINITY;
+    if (terms) {
+        const RitzResult r = ritz_divergence(in, *terms);
+        if (const auto* d = std::get_if<RitzDivergence>(&r)) V_D = d->V_D;
+    } else {
+        const DivergenceResult r = two_term_divergence(in);
+        if (const auto* d = std::get_if<TwoTermDivergence>(&r)) V_D = d->V_D;
+    }
+    if (std::abs(V) >= V_D)
+        throw BeyondDivergence(fmt::format(
+            "the speed {} m/s is at or above the divergence speed {} m/s of the {}: the wing has no static equilibrium there",
+            fixed_text(V, 0, 6), fixed_text(V_D, 0, 6),
+            terms ? fmt::format("{}-term Ritz series", *terms) : std::string("two-term model")));
+    return terms ? converged_span_loads(in, *terms, stations) : span_loads(in, 2, stations);
+}
+
+std::string loads_csv(const SpanLoads& loads) {
+    std::string csv = "y [m],θ [°],L' flexible [N/m],L' rigid [N/m]\r\n";
+    for (std::size_t i = 0; i < loads.y.size(); ++i) {
+        append_fixed(csv, loads.y[i], 0, 6);
+        csv.push_back(',');
+        append_fixed(csv, loads.theta_deg[i], 0, 6);
+        csv.push_back(',');
+        append_fixed(csv, loads.lift_flexible[i], 0, 6);
+        csv.push_back(',');
+        append_fixed(csv, loads.lift_rigid[i], 0, 6);
+        csv += "\r\n";
+    }
+    const auto line = [&](const char* key, double value, const char* unit) {
+        csv += fmt::format("# {} = {}{}\r\n", key, fixed_text(value, 0, 6), unit);
+    };
+    line("V", loads.V, " m/s");
+    line("q", loads.q, " Pa");
+    csv += fmt::format("# terms = {}\r\n", loads.terms);
+    line("lift_flexible", loads.totals.lift_flexible, " N");
+    line("lift_rigid", loads.totals.lift_rigid, " N");
+    line("root_bending_moment", loads.totals.root_bending_moment, " N·m");
+    line("root_torque", loads.totals.root_torque, " N·m");
+    line("centre_of_lift", loads.totals.centre_of_lift, " m");
+    line("lift_effectiveness", loads.lift_effectiveness, "");
+    return csv;
+}
+
+std::string loads_json(const SpanLoads& loads) {
+    using Json = nlohmann::ordered_json;
+    const auto number = [](double v) { return std::isfinite(v) ? Json(v) : Json(nullptr); };
+    Json j = Json::object();
+    j["V"] = loads.V;
+    j["q"] = loads.q;
+    j["terms"] = loads.terms;
+    j["stations"] = Json{{"y", loads.y},
+                         {"theta_deg", loads.theta_deg},
+                         {"lift_flexible", loads.lift_flexible},
+                         {"lift_rigid", loads.lift_rigid}};
+    j["totals"] = Json{{"lift_flexible", loads.totals.lift_flexible},
+                       {"lift_rigid", loads.totals.lift_rigid},
+                       {"root_bending_moment", loads.totals.root_bending_moment},
+                       {"root_torque", loads.totals.root_torque},
+                       {"centre_of_lift", number(loads.totals.centre_of_lift)}};
+    j["lift_effectiveness"] = loads.lift_effectiveness;
+    return j.dump() + "\n";
+}
+
+} // namespace wing

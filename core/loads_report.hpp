@@ -1,0 +1,38 @@
+#pragma once
+// The loads of one speed as `wingdiv loads` writes them: the model chosen as the command line chooses
+// it, a CSV table with the totals as comment lines after it, or one JSON object.
+
+#include <optional>
+#include <stdexcept>
+#include <string>
+
+#include "core/wing_params.hpp"
+#include "solver/loads.hpp"
+
+namespace wing {
+
+// A speed at or above the divergence speed of the model asked for: the wing has no static equilibrium
+// there, so it carries no steady load. what() names the speed and V_D.
+class BeyondDivergence : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+// The loads at speed V (m/s) on `stations` stations: the two-term model (the plots' model) when terms
+// is empty, otherwise the converged Ritz series of at most *terms terms. Throws BeyondDivergence when
+// |V| is at or above that model's divergence speed (for the series, the *terms-term value, the lowest),
+// SolverError for a wing the solver refuses or a V that is not finite, std::invalid_argument for terms or stations out of range.
+SpanLoads model_loads(const WingParams& params, double V, std::optional<int> terms, int stations = kLoadStationCount);
+
+// "y [m],θ [°],L' flexible [N/m],L' rigid [N/m]" and one row per station, then "# key = value unit"
+// lines: V, q, terms, the five totals and the lift effectiveness (the JSON keys). Numbers in fixed
+// point with six decimals, lines ended by CR LF as the data table's export.
+std::string loads_csv(const SpanLoads& loads);
+
+// {"V", "q", "terms", "stations": {"y", "theta_deg", "lift_flexible", "lift_rigid"}, "totals":
+// {"lift_flexible", "lift_rigid", "root_bending_moment", "root_torque", "centre_of_lift"},
+// "lift_effectiveness"} on one line with a newline; shortest round-trip digits, null for a centre of
+// lift that does not exist (no lift).
+std::string loads_json(const SpanLoads& loads);
+
+} // namespace wing

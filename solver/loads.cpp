@@ -1,0 +1,209 @@
+#include "solver/loads.hpp"
+
+#include "solver/gauss_legendre.hpp"
+#include "solver/ritz_basis.hpp"
+
+#include <Eigen/LU>
+#include <cmath>
+#include <limits>
+#include <numbers>
+#include <stdexcept>
+
+namespace wing {
+namespace {
+
+using namespace ritz;
+
+constexpr double kDegPerRad = 180.0 / std::numbers::pi;
+
+using Matrix = Eigen::Matrix<double, Eigen::Dynamic, Eigen::Dynamic, Eigen::ColMajor, kMaxRitzTerms, kMaxRitzTerms>;
+using Vector = Eigen::Matrix<double, Eigen::Dynamic, 1, Eigen::ColMajor, kMaxRitzTerms, 1>;
+using Coefficients = std::array<double, kMaxRitzTerms>;
+
+// The stiffness and aerodynamic matrices of basis (S, W, m, tip) and the further integrals that the
+// loads need, all over 0 ≤ u ≤ 1 with x = b2·(1 − u):
+//   p[j] = ∫ l·φj du,  r[j] = ∫ l·(1 − u)·φj du,  root_slope[j] = ψj(u = 1) (θ'(0) = Σ aj·ψj(1)/b2),
+//   int_l = ∫ l du,  int_lx = ∫ l·(1 − u) du,  int_l2 = ∫ l² du.
+// The degrees stay below those of W, so the 19-point rule is exact here too.
+struct LoadBasis {
+    Basis<kMaxRitzTerms> b;
+    Coefficients p{}, r{}, root_slope{};
+    double int_l = 0, int_lx = 0, int_l2 = 0;
+};
+
+LoadBasis load_basis(const Wing& w, int n) {
+    LoadBasis lb{assemble<kMaxRitzTerms>(w, n, gauss::kRule19)};
+    Coefficients psi, phi;
+    for (const gauss::Node& node : gauss::kRule19) {
+        const double s = 1.0 - node.u; // x/b2
+        const double l = w.l0 - w.l1 * w.b2 * s;
+        basis_at<kMaxRitzTerms>(node.u, n, lb.b.scale, psi, phi);
+        for (int j = 0; j < n; ++j) {
+            lb.p[j] += node.w * l * phi[j];
+            lb.r[j] += node.w * l * s * phi[j];
+        }
+        lb.int_l += node.w * l;
+        lb.int_lx += node.w * l * s;
+        lb.int_l2 += node.w * l * l;
+    }
+    basis_at<kMaxRitzTerms>(1.0, n, lb.b.scale, lb.root_slope, phi);
+    return lb;
+}
+
+// The speed's numbers: q, λ = q·b2²·ag·e (the eigenvalue scale of S − λ·W) and α in radians.
+struct Speed {
+    double V, q, lambda, alpha;
+};
+
+Speed speed_of(const Wing& w, const SolverInputs& in) {
+    require_finite(in.V, "V");
+    const double q = 0.5 * w.rho * in.V * in.V;
+    if (!std::isfinite(q)) throw SolverError("the dynamic pressure is beyond the range of double precision");
+    return {in.V, q, q * w.b2 * w.b2 * w.ag_e, in.alpha_deg * std::numbers::pi / 180.0};
+}
+
+// Twist coefficients for loads proportional to l² with the factors `moments` (in radians of twist
+// per unit): (S − λ·W)·a = b2²·q·moment·m, the system K·a = f multiplied by −b2 (see ritz_twist).
+// Both right-hand sides share one factorisation.
+void solve_twists(const LoadBasis& lb, const Wing& w, const Speed& s, int n, double moment, Coefficients& a,
+                  double moment_alpha, Coefficients& a_alpha) {
+    Matrix M(n, n);
+    for (int i = 0; i < n; ++i)
+        for (int j = 0; j < n; ++j) M(i, j) = lb.b.S[i][j] - s.lambda * lb.b.W[i][j];
+    Matrix rhs(n, 2);
+    const double scale = w.b2 * w.b2 * s.q;
+    for (int j = 0; j < n; ++j) {
+        rhs(j, 0) = scale * moment * lb.b.m[j];
+        rhs(j, 1) = scale * moment_alpha * lb.b.m[j];
+    }
+    const Eigen::PartialPivLU<Matrix> lu(M);
+    const Matrix sol = lu.solve(rhs);
+    if (lu.matrixLU().diagonal().cwiseAbs().minCoeff() == 0.0 || !sol.allFinite())
+        throw SolverError("the Ritz system is singular at this speed: it is a divergence speed of the model");
+    a.fill(0.0);
+    a_alpha.fill(0.0);
+    for (int j = 0; j < n; ++j) {
+        a[j] = sol(j, 0);
+        a_alpha[j] = sol(j, 1);
+    }
+}
+
+double dot(const Coefficients& a, const Coefficients& b, int n) {
+    double s = 0.0;
+    for (int j = 0; j < n; ++j) s += a[j] * b[j];
+    return s;
+}
+
+// One n-term solution with its totals.
+struct Solution {
+    int n;
+    Coefficients a, a_alpha;
+    LoadTotals totals;
+    double eta;
+    double tip; // radians
+};
+
+Solution solve(const LoadBasis& lb, const Wing& w, const SolverInputs& in, const Speed& s, int n) {
+    Solution sol{n, {}, {}, {}, 0.0, 0.0};
+    // The load that α alone causes per radian is q·ag·e·l²: moment ag·e.
+    solve_twists(lb, w, s, n, w.moment, sol.a, w.ag_e, sol.a_alpha);
+    const double lift_scale = s.q * in.ag * w.b2; // ∫ q·ag·g dx = q·ag·b2·∫ g du
+    LoadTotals& t = sol.totals;
+    t.lift_rigid = lift_scale * s.alpha * lb.int_l;
+    t.lift_flexible = lift_scale * (s.alpha * lb.int_l + dot(sol.a, lb.p, n));
+    t.root_bending_moment = lift_scale * w.b2 * (s.alpha * lb.int_lx + dot(sol.a, lb.r, n));
+    t.root_torque = w.gkt * w.l0 * w.l0 * w.l0 * dot(sol.a, lb.root_slope, n) / w.b2;
+    t.applied_torque = w.b2 * s.q * (w.ag_e * dot(sol.a, lb.b.m, n) + w.moment * lb.int_l2);
+    t.centre_of_lift = t.lift_flexible != 0.0 ? t.root_bending_moment / t.lift_flexible
+                                              : std::numeric_limits<double>::quiet_NaN();
+    sol.eta = 1.0 + dot(sol.a_alpha, lb.p, n) / lb.int_l;
+    sol.tip = dot(sol.a, lb.b.tip, n);
+    return sol;
+}
+
+bool agrees(double value, double reference) { return std::abs(value - reference) <= kConvergedTolerance * std::abs(reference); }
+
+bool same_loads(const Solution& x, const Solution& ref) {
+    return agrees(x.eta, ref.eta) && agrees(x.totals.lift_flexible, ref.totals.lift_flexible) &&
+           agrees(x.totals.applied_torque, ref.totals.applied_torque) && agrees(x.tip, ref.tip);
+}
+
+// The fewest terms that agree with the max_terms solution, provided the last term changed nothing
+// beyond the tolerance; otherwise the max_terms solution, unsettled.
+template <class Same>
+std::pair<Solution, bool> converged(const LoadBasis& lb, const Wing& w, const SolverInputs& in, const Speed& s,
+                                    int max_terms, Same same) {
+    std::vector<Solution> all;
+    all.reserve(std::size_t(max_terms));
+    for (int n = 1; n <= max_terms; ++n) all.push_back(solve(lb, w, in, s, n));
+    const Solution& last = all.back();
+    if (max_terms < 2 || !same(all[std::size_t(max_terms - 2)], last)) return {last, false};
+    int n = max_terms;
+    while (n > 1 && same(all[std::size_t(n - 2)], last)) --n;
+    return {all[std::size_t(n - 1)], true};
+}
+
+void check_stations(int stations) {
+    if (stations < 2) throw std::invalid_argument("a load distribution needs at least two stations, root and tip");
+}
+
+SpanLoads distribution(const LoadBasis& lb, const Wing& w, const SolverInputs& in, const Speed& s,
+                       const Solution& sol, bool settled, int stations) {
+    SpanLoads out{sol.n, settled, s.V, s.q, {}, {}, {}, {}, sol.totals, sol.eta};
+    const auto count = std::size_t(stations);
+    out.y.resize(count);
+    out.theta_deg.resize(count);
+    out.lift_flexible.resize(count);
+    out.lift_rigid.resize(count);
+    const double dx = w.b2 / (stations - 1);
+    for (int k = 0; k < stations; ++k) {
+        const double x = k == stations - 1 ? w.b2 : k * dx;
+        const double l = w.l0 - w.l1 * x;
+        const double theta = lb.b.theta(sol.a, sol.n, 1.0 - x / w.b2);
+        const auto i = std::size_t(k);
+        out.y[i] = x;
+        out.theta_deg[i] = theta * kDegPerRad;
+        out.lift_flexible[i] = s.q * l * in.ag * (s.alpha + theta);
+        out.lift_rigid[i] = s.q * l * in.ag * s.alpha;
+    }
+    return out;
+}
+
+} // namespace
+
+SpanLoads span_loads(const SolverInputs& in, int terms, int stations) {
+    check_terms(terms);
+    check_stations(stations);
+    const Wing w = checked(in);
+    const Speed s = speed_of(w, in);
+    const LoadBasis lb = load_basis(w, terms);
+    return distribution(lb, w, in, s, solve(lb, w, in, s, terms), true, stations);
+}
+
+SpanLoads converged_span_loads(const SolverInputs& in, int max_terms, int stations) {
+    check_terms(max_terms);
+    check_stations(stations);
+    const Wing w = checked(in);
+    const Speed s = speed_of(w, in);
+    const LoadBasis lb = load_basis(w, max_terms);
+    const auto [sol, settled] = converged(lb, w, in, s, max_terms, same_loads);
+    return distribution(lb, w, in, s, sol, settled, stations);
+}
+
+double lift_effectiveness(const SolverInputs& in, int terms) {
+    check_terms(terms);
+    const Wing w = checked(in);
+    const Speed s = speed_of(w, in);
+    return solve(load_basis(w, terms), w, in, s, terms).eta;
+}
+
+ConvergedEffectiveness converged_lift_effectiveness(const SolverInputs& in, int max_terms) {
+    check_terms(max_terms);
+    const Wing w = checked(in);
+    const Speed s = speed_of(w, in);
+    const auto [sol, settled] = converged(load_basis(w, max_terms), w, in, s, max_terms,
+                                          [](const Solution& x, const Solution& ref) { return agrees(x.eta, ref.eta); });
+    return {sol.eta, sol.n, settled};
+}
+
+} // namespace wing

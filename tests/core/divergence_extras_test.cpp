@@ -1,0 +1,155 @@
+#include "core/divergence_extras.hpp"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <stdexcept>
+#include <string>
+#include <variant>
+#include <vector>
+
+#include "core/plot_series.hpp"
+#include "solver/loads.hpp"
+#include "solver/sensitivity.hpp"
+
+namespace {
+
+using Json = nlohmann::ordered_json;
+using wing::SolverInputs;
+
+SolverInputs defaults() {
+    return SolverInputs{4.774, -0.04, 5.0, 0.25, 300, 1.225, 30e9, 0.001, 4.0, 0.8, 0.06, 0.0257};
+}
+
+std::vector<std::string> keys_of(const Json& j) {
+    std::vector<std::string> keys;
+    for (const auto& item : j.items()) keys.push_back(item.key());
+    return keys;
+}
+
+double two_term_VD(const SolverInputs& in) { return std::get<wing::TwoTermDivergence>(wing::two_term_divergence(in)).V_D; }
+double series_VD(const SolverInputs& in) { return std::get<wing::RitzDivergence>(wing::ritz_divergence(in, 16)).V_D; }
+
+// The members in their order, each number the solver's own.
+TEST(DivergenceExtras, MembersCarryTheSolversNumbers) {
+    const SolverInputs in = defaults();
+    const std::vector<double> speeds = wing::speed_series(300, 6);
+    const Json j = wing::divergence_extras_json(in, 300, speeds);
+    EXPECT_EQ(keys_of(j), (std::vector<std::string>{"sensitivities", "margin", "lift_effectiveness"}));
+
+    const std::vector<std::string> nine{"ag", "b2", "e", "rho", "G", "t", "l0", "l1", "k"};
+    EXPECT_EQ(keys_of(j["sensitivities"]), (std::vector<std::string>{"two_term", "converged"}));
+    const int terms[2] = {2, 16};
+    const char* model[2] = {"two_term", "converged"};
+    for (int m = 0; m < 2; ++m) {
+        const Json& s = j["sensitivities"][model[m]];
+        EXPECT_EQ(keys_of(s), nine);
+        const auto expected = std::get<wing::DivergenceSensitivities>(wing::divergence_sensitivities(in, terms[m]));
+        for (const auto& entry : expected.of) {
+            EXPECT_EQ(keys_of(s[std::string(entry.key)]), (std::vector<std::string>{"dVD_dp", "elasticity"}));
+            EXPECT_EQ(s[std::string(entry.key)]["dVD_dp"].get<double>(), entry.dVD_dp) << entry.key;
+            EXPECT_EQ(s[std::string(entry.key)]["elasticity"].get<double>(), entry.elasticity) << entry.key;
+        }
+    }
+
+    // The defaults miss the 15 % margin at 300 m/s: V_D ≈ 323 m/s < 345 m/s.
+    const Json& margin = j["margin"];
+    EXPECT_EQ(keys_of(margin), (std::vector<std::string>{"factor", "percent", "required"}));
+    EXPECT_EQ(margin["factor"].get<double>(), 1.15);
+    const auto analysis = wing::analyse_divergence(in);
+    const double V_D = analysis.converged->V_D;
+    EXPECT_NEAR(margin["percent"].get<double>(), (V_D / 345 - 1) * 100, 1e-12);
+    EXPECT_LT(margin["percent"].get<double>(), 0.0);
+    EXPECT_EQ(keys_of(margin["required"]), (std::vector<std::string>{"t", "k", "G"}));
+    const double stiffening = (345 / V_D) * (345 / V_D);
+    EXPECT_NEAR(margin["required"]["t"].get<double>(), 0.001 * stiffening, 1e-15);
+    EXPECT_NEAR(margin["required"]["k"].get<double>(), 0.0257 * stiffening, 1e-15);
+    EXPECT_NEAR(margin["required"]["G"].get<double>(), 30.0 * stiffening, 1e-12); // GPa, as the form
+
+    const Json& etas = j["lift_effectiveness"];
+    ASSERT_EQ(etas.size(), speeds.size());
+    for (std::size_t i = 0; i < speeds.size(); ++i) {
+        EXPECT_EQ(keys_of(etas[i]), (std::vector<std::string>{"V", "two_term", "converged"}));
+        SolverInputs at = in;
+        at.V = speeds[i];
+        EXPECT_EQ(etas[i]["V"].get<double>(), speeds[i]);
+        EXPECT_EQ(etas[i]["two_term"].get<double>(), wing::lift_effectiveness(at, 2));
+        EXPECT_EQ(etas[i]["converged"].get<double>(), wing::converged_lift_effectiveness(at).eta);
+    }
+}
+
+// At and above a model's own V_D its η is null: no steady lift exists there. The series' V_D lies
+// below the two-term one, so between them only the two-term value remains.
+TEST(DivergenceExtras, EffectivenessNullFromEachModelsDivergence) {
+    const SolverInputs in = defaults();
+    const double two = two_term_VD(in), series = series_VD(in);
+    ASSERT_LT(series, two);
+    const std::vector<double> speeds{0.5 * series, series, 0.5 * (series + two), two, two + 1};
+    const Json etas = wing::divergence_extras_json(in, 300, speeds)["lift_effectiveness"];
+    const bool has_two[] = {true, true, true, false, false};
+    const bool has_series[] = {true, false, false, false, false};
+    for (std::size_t i = 0; i < speeds.size(); ++i) {
+        EXPECT_EQ(etas[i]["two_term"].is_number(), has_two[i]) << i;
+        EXPECT_EQ(etas[i]["converged"].is_number(), has_series[i]) << i;
+    }
+    EXPECT_GT(etas[2]["two_term"].get<double>(), 10.0); // near its divergence: large
+}
+
+struct StableCase {
+    const char* name;
+    double ag, e, rho;
+};
+void PrintTo(const StableCase& c, std::ostream* os) { *os << c.name; }
+
+class ExtrasWithoutDivergence : public testing::TestWithParam<StableCase> {};
+
+TEST_P(ExtrasWithoutDivergence, NullSensitivitiesAndMargin) {
+    SolverInputs in = defaults();
+    in.ag = GetParam().ag;
+    in.e = GetParam().e;
+    in.rho = GetParam().rho;
+    const Json j = wing::divergence_extras_json(in, 300, wing::speed_series(300, 3));
+    EXPECT_TRUE(j["sensitivities"].is_null());
+    EXPECT_TRUE(j["margin"].is_null());
+    ASSERT_EQ(j["lift_effectiveness"].size(), 3u);
+    for (const Json& eta : j["lift_effectiveness"]) {
+        EXPECT_LE(eta["two_term"].get<double>(), 1.0);
+        EXPECT_LE(eta["converged"].get<double>(), 1.0);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Wings, ExtrasWithoutDivergence,
+                         testing::Values(StableCase{"aft_eccentricity", 4.774, -0.1, 1.225},
+                                         StableCase{"no_eccentricity", 4.774, 0.0, 1.225},
+                                         StableCase{"negative_slope", -3.0, 0.25, 1.225},
+                                         StableCase{"no_air", 4.774, 0.25, 0.0}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// A design speed that is not positive leaves nothing to hold V_D against.
+TEST(DivergenceExtras, NoMarginWithoutDesignSpeed) {
+    for (const double V_max : {0.0, -100.0, double(NAN)})
+        EXPECT_TRUE(wing::divergence_extras_json(defaults(), V_max, {})["margin"].is_null()) << V_max;
+}
+
+// The form's numbers: V_max is V, the speeds those of the grid, G in GPa.
+TEST(DivergenceExtras, FromTheForm) {
+    auto params = std::get<wing::WingParams>(wing::read_params(wing::initial_texts()));
+    params[wing::Param::graphs] = 4;
+    params[wing::Param::V] = 280;
+    const Json j = wing::divergence_extras_json(params, 12);
+    EXPECT_EQ(j, wing::divergence_extras_json(params.solver_inputs(280), 280, wing::speed_series(280, 4), 12));
+    ASSERT_EQ(j["lift_effectiveness"].size(), 4u);
+    EXPECT_EQ(j["lift_effectiveness"][0]["V"].get<double>(), 70.0);
+
+    params[wing::Param::graphs] = 0;
+    try {
+        (void)wing::divergence_extras_json(params);
+        FAIL() << "a refused graph count must not pass";
+    } catch (const std::invalid_argument& e) {
+        EXPECT_EQ(std::string(e.what()).rfind("graphs: ", 0), 0u) << e.what();
+    }
+    params[wing::Param::graphs] = 4;
+    EXPECT_THROW((void)wing::divergence_extras_json(params, 17), std::invalid_argument);
+}
+
+} // namespace

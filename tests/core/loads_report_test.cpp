@@ -1,0 +1,130 @@
+#include "core/loads_report.hpp"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <fmt/format.h>
+#include <nlohmann/json.hpp>
+#include <optional>
+#include <sstream>
+#include <string>
+#include <variant>
+#include <vector>
+
+#include "solver/divergence.hpp"
+
+namespace {
+
+wing::WingParams form() { return std::get<wing::WingParams>(wing::read_params(wing::initial_texts())); }
+
+std::vector<std::string> crlf_lines(const std::string& text) {
+    std::vector<std::string> lines;
+    for (std::size_t start = 0; start < text.size();) {
+        const auto end = text.find("\r\n", start);
+        if (end == std::string::npos) {
+            lines.push_back(text.substr(start) + "<no CR LF>");
+            break;
+        }
+        lines.push_back(text.substr(start, end - start));
+        start = end + 2;
+    }
+    return lines;
+}
+
+TEST(LoadsReport, CsvRowsThenTotals) {
+    const wing::SpanLoads loads = wing::model_loads(form(), 250, std::nullopt, 5);
+    const auto lines = crlf_lines(wing::loads_csv(loads));
+    ASSERT_EQ(lines.size(), 1u + 5u + 9u);
+    EXPECT_EQ(lines[0], "y [m],θ [°],L' flexible [N/m],L' rigid [N/m]");
+    for (std::size_t i = 0; i < 5; ++i)
+        EXPECT_EQ(lines[1 + i], fmt::format("{:.6f},{:.6f},{:.6f},{:.6f}", loads.y[i], loads.theta_deg[i],
+                                            loads.lift_flexible[i], loads.lift_rigid[i]));
+    EXPECT_EQ(lines[6], "# V = 250.000000 m/s");
+    EXPECT_EQ(lines[7], fmt::format("# q = {:.6f} Pa", 0.5 * 1.225 * 250 * 250));
+    EXPECT_EQ(lines[8], "# terms = 2");
+    EXPECT_EQ(lines[9], fmt::format("# lift_flexible = {:.6f} N", loads.totals.lift_flexible));
+    EXPECT_EQ(lines[10], fmt::format("# lift_rigid = {:.6f} N", loads.totals.lift_rigid));
+    EXPECT_EQ(lines[11], fmt::format("# root_bending_moment = {:.6f} N·m", loads.totals.root_bending_moment));
+    EXPECT_EQ(lines[12], fmt::format("# root_torque = {:.6f} N·m", loads.totals.root_torque));
+    EXPECT_EQ(lines[13], fmt::format("# centre_of_lift = {:.6f} m", loads.totals.centre_of_lift));
+    EXPECT_EQ(lines[14], fmt::format("# lift_effectiveness = {:.6f}", loads.lift_effectiveness));
+}
+
+// Keys in their order; every number reads back as the very double; no lift has no centre.
+TEST(LoadsReport, JsonReadsBackExactly) {
+    for (const double V : {0.0, 180.0}) {
+        const wing::SpanLoads loads = wing::model_loads(form(), V, 16, 7);
+        const std::string text = wing::loads_json(loads);
+        ASSERT_EQ(text.find('\n'), text.size() - 1);
+        const auto j = nlohmann::ordered_json::parse(text);
+        std::vector<std::string> keys;
+        for (const auto& item : j.items()) keys.push_back(item.key());
+        EXPECT_EQ(keys, (std::vector<std::string>{"V", "q", "terms", "stations", "totals", "lift_effectiveness"}));
+        keys.clear();
+        for (const auto& item : j["stations"].items()) keys.push_back(item.key());
+        EXPECT_EQ(keys, (std::vector<std::string>{"y", "theta_deg", "lift_flexible", "lift_rigid"}));
+        keys.clear();
+        for (const auto& item : j["totals"].items()) keys.push_back(item.key());
+        EXPECT_EQ(keys, (std::vector<std::string>{"lift_flexible", "lift_rigid", "root_bending_moment", "root_torque",
+                                                  "centre_of_lift"}));
+        EXPECT_EQ(j["terms"].get<int>(), loads.terms);
+        EXPECT_EQ(j["stations"]["theta_deg"].get<std::vector<double>>(), loads.theta_deg);
+        EXPECT_EQ(j["stations"]["lift_flexible"].get<std::vector<double>>(), loads.lift_flexible);
+        EXPECT_EQ(j["totals"]["root_bending_moment"].get<double>(), loads.totals.root_bending_moment);
+        EXPECT_EQ(j["lift_effectiveness"].get<double>(), loads.lift_effectiveness);
+        EXPECT_EQ(j["totals"]["centre_of_lift"].is_null(), V == 0.0);
+    }
+}
+
+// Which model, and where each stops: the series' V_D lies below the two-term one.
+struct ModelCase {
+    const char* name;
+    std::optional<int> terms;
+    double V;       // as a multiple of `reference`
+    bool two_term;  // reference: two-term V_D, else the 16-term one
+    bool refused;
+};
+void PrintTo(const ModelCase& c, std::ostream* os) { *os << c.name; }
+
+class ModelLoads : public testing::TestWithParam<ModelCase> {};
+
+TEST_P(ModelLoads, ModelAndItsDivergence) {
+    const auto in = form().solver_inputs(0);
+    const double reference = GetParam().two_term ? std::get<wing::TwoTermDivergence>(wing::two_term_divergence(in)).V_D
+                                                 : std::get<wing::RitzDivergence>(wing::ritz_divergence(in, 16)).V_D;
+    const double V = GetParam().V * reference;
+    if (GetParam().refused) {
+        EXPECT_THROW((void)wing::model_loads(form(), V, GetParam().terms), wing::BeyondDivergence);
+        return;
+    }
+    const wing::SpanLoads loads = wing::model_loads(form(), V, GetParam().terms);
+    EXPECT_EQ(loads.y.size(), 101u);
+    if (GetParam().terms) {
+        EXPECT_EQ(loads.theta_deg, wing::converged_span_loads(form().solver_inputs(V), *GetParam().terms).theta_deg);
+    } else {
+        EXPECT_EQ(loads.terms, 2);
+        EXPECT_EQ(loads.theta_deg, wing::span_loads(form().solver_inputs(V), 2).theta_deg);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, ModelLoads,
+    testing::Values(ModelCase{"two_term_below", std::nullopt, 0.9, true, false},
+                    ModelCase{"two_term_at", std::nullopt, 1.0, true, true},
+                    ModelCase{"two_term_above", std::nullopt, 1.2, true, true},
+                    ModelCase{"two_term_reversed_speed", std::nullopt, -1.0, true, true},
+                    ModelCase{"two_term_between", std::nullopt, 1.0003, false, false},
+                    ModelCase{"series_between", 16, 1.0003, false, true},
+                    ModelCase{"series_below", 16, 0.9, false, false},
+                    ModelCase{"few_terms_below", 4, 0.5, false, false}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(LoadsReport, SpeedMustBeFinite) {
+    for (const double V : {double(NAN), double(INFINITY), -double(INFINITY)})
+        EXPECT_THROW((void)wing::model_loads(form(), V, std::nullopt), wing::SolverError) << V;
+    auto stable = form();
+    stable[wing::Param::e] = -0.1; // no divergence speed to compare with: still refused
+    EXPECT_THROW((void)wing::model_loads(stable, INFINITY, 16), wing::SolverError);
+}
+
+} // namespace
