@@ -1,6 +1,7 @@
 #include "solver/divergence.hpp"
 
 #include "solver/gauss_legendre.hpp"
+#include "solver/stations.hpp"
 
 #include <Eigen/Eigenvalues>
 #include <Eigen/LU>
@@ -13,8 +14,6 @@
 
 namespace wing {
 namespace {
-
-constexpr double kDegPerRad = 180.0 / std::numbers::pi;
 
 constexpr std::string_view kRestoringReason =
     "ag·e < 0: the aerodynamic moment turns against the twist and stiffens the wing at every speed";
@@ -57,7 +56,7 @@ Wing checked(const SolverInputs& in) {
     if (!(gkt * in.l0 > 0.0 && gkt * l_tip > 0.0))
         throw SolverError("G·k·t·l is not positive over the whole span: the wing has no torsional stiffness there");
     // The same expression as the two-term solver, so that a load that is exactly zero there is here too.
-    const double alpha = in.alpha_deg * std::numbers::pi / 180.0;
+    const double alpha = radians(in.alpha_deg);
     return Wing{in.b2, in.l0, in.l1, gkt, in.ag * in.e, in.ag * alpha * in.e + in.Cmac, in.rho};
 }
 
@@ -303,10 +302,9 @@ RitzMode ritz_mode(const Wing& w, const Basis16& b, int n, bool with_vector) {
 
 ModeShape mode_shape(const Wing& w, const Basis16& b, const RitzMode& mode) {
     ModeShape shape{};
-    const double dx = w.b2 / (kModeStationCount - 1);
     double largest = 0.0;
     for (int k = 0; k < kModeStationCount; ++k) {
-        const double x = (k == kModeStationCount - 1) ? w.b2 : k * dx;
+        const double x = span_station(k, kModeStationCount, w.b2);
         shape.x[k] = x;
         shape.theta[k] = b.theta(mode.vector, mode.value.terms, 1.0 - x / w.b2);
         largest = std::max(largest, std::abs(shape.theta[k]));
@@ -348,9 +346,8 @@ TwistSeries ritz_twist(const SolverInputs& in, int terms) {
     std::array<double, kMaxRitzTerms> coeff{};
     for (int j = 0; j < terms; ++j) coeff[j] = a(j);
     TwistSeries out{};
-    const double dx = w.b2 / 10.0;
     for (int k = 0; k < kStationCount; ++k) {
-        const double x = (k == kStationCount - 1) ? w.b2 : k * dx;
+        const double x = span_station(k, kStationCount, w.b2);
         out.x[k] = x;
         out.y[k] = b.theta(coeff, terms, 1.0 - x / w.b2) * kDegPerRad;
     }
