@@ -239,7 +239,7 @@ private slots:
     void exportNamesTiesToEven() {
         QWidget owner;
         const double x[] = {0, 1}, y[] = {0, -1e-9};
-        DataPopup table(&owner, {x, x + 2}, {y, y + 2}, 0.25);
+        DataPopup table(&owner, twist_quantity({x, x + 2}, {y, y + 2}), 0.25);
         QCOMPARE(table.windowTitle(), QString("Data table  –  V = 0.2 m/s"));
         BoxWatcher watcher;
         table.export_csv();
@@ -251,7 +251,7 @@ private slots:
     void exportErrorWhereNoFileCanBeCreated() {
         QWidget owner;
         const double x[] = {0}, y[] = {0};
-        DataPopup table(&owner, {x, x + 1}, {y, y + 1}, 12.0);
+        DataPopup table(&owner, twist_quantity({x, x + 1}, {y, y + 1}), 12.0);
         table.show();
         // A working directory that no longer exists: nothing can be created in it, even by root.
         const fs::path home = fs::current_path();
@@ -452,7 +452,7 @@ private slots:
         QWidget owner;
         std::vector<double> x;
         for (int i = 0; i < twist.size(); ++i) x.push_back(0.5 * i);
-        PopOutWindow popout(&owner, x, {twist.begin(), twist.end()}, 300.0, Qt::blue);
+        PopOutWindow popout(&owner, twist_quantity(x, twist), 300.0, Qt::blue);
         const QCPRange xs = popout.canvas()->xAxis->range(), ys = popout.canvas()->yAxis->range();
         for (int i = 0; i < twist.size(); ++i) {
             QVERIFY2(xs.contains(x[std::size_t(i)]), qPrintable(QString("station %1").arg(x[std::size_t(i)])));
