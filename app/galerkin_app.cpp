@@ -123,9 +123,11 @@ QWidget* GalerkinApp::build_left_column() {
     auto* control = new QLabel("Control");
     control->setFont(arial(12, true));
     control->setContentsMargins(0, 10, 0, 2);
-    form_->addWidget(control, start_row_ + 13, 0, 1, 2, Qt::AlignHCenter);
+    // Below the parameters: one row for the heading, one for the buttons.
+    const int below_form = start_row_ + int(kWingParams.size());
+    form_->addWidget(control, below_form, 0, 1, 2, Qt::AlignHCenter);
 
-    form_->addWidget(build_buttons(), start_row_ + 14, 0, 1, 2, Qt::AlignHCenter);
+    form_->addWidget(build_buttons(), below_form + 1, 0, 1, 2, Qt::AlignHCenter);
     return left;
 }
 
@@ -324,8 +326,8 @@ QLineEdit* GalerkinApp::entry(std::string_view key) const {
 
 QLabel* GalerkinApp::logo_label() const { return logo_lbl_; }
 
-std::array<std::string, kParamCount> GalerkinApp::form_texts() const {
-    std::array<std::string, kParamCount> texts;
+FormTexts GalerkinApp::form_texts() const {
+    FormTexts texts;
     for (std::size_t i = 0; i < kParamCount; ++i) texts[i] = entries[i].second->text().toStdString();
     return texts;
 }
@@ -363,7 +365,7 @@ void GalerkinApp::disconnect_click_hook() {
 }
 
 void GalerkinApp::open_divergence_window() {
-    auto* window = new DivergenceWindow(this, [this] { return read_form(); });
+    auto* window = new DivergenceWindow(this, [this] { return form_texts(); });
     window->show();
 }
 
@@ -375,70 +377,68 @@ void GalerkinApp::open_divergence_analysis() {
     window->show();
 }
 
+// Read, solve, draw. The solving is the core's (the command line's `twist` solves the same series);
+// this window only reads its form and shows the result.
 void GalerkinApp::calculate() {
     show_graph_area();
 
-    auto form = read_form();
-    std::string refusal;
-    GraphCount count;
-    if (auto* failure = std::get_if<ReadFailure>(&form)) {
-        refusal = failure->description;
-    } else {
-        count = graph_count(std::get<WingParams>(form)[Param::graphs]);
-        refusal = count.refusal;
-    }
-    if (!refusal.empty()) {
-        QMessageBox::critical(this, "Input error", QString::fromStdString(refusal));
+    const auto form = read_form();
+    if (const auto* failure = std::get_if<ReadFailure>(&form)) {
+        QMessageBox::critical(this, "Input error", QString::fromStdString(failure->description));
         return;
     }
     const auto started = std::chrono::steady_clock::now();
-    const WingParams params = std::get<WingParams>(form);
-    const int n_graphs = count.count;
+    const auto solved = solve_speed_series(std::get<WingParams>(form));
+    if (const auto* refusal = std::get_if<SeriesRefusal>(&solved)) {
+        QMessageBox::critical(this, "Input error", QString::fromStdString(refusal->why));
+        return;
+    }
+    const SolvedSeries& series = std::get<SolvedSeries>(solved);
 
-    // The banner must be on screen before the GUI thread is held by the series.
+    // The banner must be on screen before the GUI thread is held by the drawing.
     save_plots_->setEnabled(false);
     intro_view->hide();
     fig->hide();
     calc_label->cover();
 
-    const std::vector<double> speeds = speed_series(params[Param::V], n_graphs);
-    const std::vector<Rgba> colours = series_colours(n_graphs);
-    const GridShape shape = grid_shape(n_graphs);
-
-    grid_->clear();
-    const auto& cells = grid_->create_cells(shape.rows, shape.cols);
-    axes_data.clear();
-
-    for (int i = 0; i < n_graphs; ++i) {
-        const double v = speeds[i];
-        TwistSeries r;
-        try {
-            r = galerkin_solution(params.solver_inputs(v));
-        } catch (const std::exception& e) {
-            // The banner stays over the pane; "Help" or the next accepted Calculate clears it.
-            std::cerr << "Calculate stopped: " << e.what() << std::endl;
-            show_status(fmt::format("Stopped at {}: {}", speed_text(v), e.what()));
-            return;
-        }
-        draw_twist_line(cells[i], r.x, r.y, to_qcolor(colours[i]), 3.0);
-        grid_->set_cell_title(i, QString::fromStdString(speed_text(v)));
-        axes_data.push_back(AxesRecord{cells[i], {r.x.begin(), r.x.end()}, {r.y.begin(), r.y.end()}, v, colours[i]});
+    draw_series(series);
+    if (series.stop) {
+        // The banner stays over the pane; "Help" or the next accepted Calculate clears it.
+        std::cerr << "Calculate stopped: " << series.stop->why << std::endl;
+        show_status(fmt::format("Stopped at {}: {}", speed_text(series.stop->v), series.stop->why));
+        return;
     }
-    grid_->hide_cells_from(n_graphs);
-
-    disconnect_click_hook();
-    const auto hook = guarded("a press on the plots", [this](QMouseEvent* event) { on_graph_click(event); });
-    click_cid = PressHookConnections{connect(fig, &QCustomPlot::mousePress, this, hook),
-                                     connect(fig, &QCustomPlot::mouseDoubleClick, this, hook)};
-
-    grid_->set_figure_title(QString::fromStdString(fmt::format("Galerkin FEM – {} speeds", n_graphs)));
+    grid_->hide_cells_from(series.count);
+    connect_click_hook();
+    grid_->set_figure_title(QString::fromStdString(fmt::format("Galerkin FEM – {} speeds", series.count)));
 
     calc_label->hide();
     fig->show();
     fig->replot(QCustomPlot::rpImmediateRefresh);
     save_plots_->setEnabled(true);
     const std::chrono::duration<double, std::milli> took = std::chrono::steady_clock::now() - started;
-    show_status(fmt::format("Solved {} {} in {} ms", n_graphs, n_graphs == 1 ? "speed" : "speeds", std::llround(took.count())));
+    show_status(fmt::format("Solved {} {} in {} ms", series.count, series.count == 1 ? "speed" : "speeds",
+                            std::llround(took.count())));
+}
+
+// One cell a solved speed, in the grid the series asks for; the records follow the cells.
+void GalerkinApp::draw_series(const SolvedSeries& series) {
+    grid_->clear();
+    const auto& cells = grid_->create_cells(series.shape.rows, series.shape.cols);
+    axes_data.clear();
+    for (std::size_t i = 0; i < series.curves.size(); ++i) {
+        const SeriesCurve& curve = series.curves[i];
+        draw_span_line(cells[i], curve.twist, to_qcolor(curve.colour), 3.0);
+        grid_->set_cell_title(int(i), QString::fromStdString(speed_text(curve.v)));
+        axes_data.push_back(AxesRecord{cells[i], curve.v, curve.colour, curve.twist});
+    }
+}
+
+void GalerkinApp::connect_click_hook() {
+    disconnect_click_hook();
+    const auto hook = guarded("a press on the plots", [this](QMouseEvent* event) { on_graph_click(event); });
+    click_cid = PressHookConnections{connect(fig, &QCustomPlot::mousePress, this, hook),
+                                     connect(fig, &QCustomPlot::mouseDoubleClick, this, hook)};
 }
 
 void GalerkinApp::on_graph_click(QMouseEvent* event) {
@@ -446,7 +446,7 @@ void GalerkinApp::on_graph_click(QMouseEvent* event) {
     if (!cell) return;
     for (const AxesRecord& record : axes_data) {
         if (record.ax == cell) {
-            auto* popout = new PopOutWindow(this, record.x, record.y, record.v, to_qcolor(record.colour));
+            auto* popout = new PopOutWindow(this, record.twist, record.v, to_qcolor(record.colour));
             popout->show();
             return;
         }

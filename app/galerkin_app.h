@@ -15,6 +15,8 @@
 #include <vector>
 
 #include "core/plot_series.hpp"
+#include "core/span_quantity.hpp"
+#include "core/speed_series.hpp"
 #include "core/wing_params.hpp"
 
 class QAction;
@@ -34,13 +36,12 @@ class BusyOverlay;
 class ClickableLabel;
 class PlotGrid;
 
-// One drawn plot of the last series: its cell, the twist series and its colour.
+// One drawn plot of the last series: its cell, the speed, its colour and the twist along the span.
 struct AxesRecord {
     QCPAxisRect* ax;
-    std::vector<double> x; // stations, m
-    std::vector<double> y; // twist, degrees
-    double v;              // speed, m/s
+    double v; // speed, m/s
     Rgba colour;
+    SpanQuantity twist;
 };
 
 // The two connections that make up the mouse-press hook on the figure: a press, and the second
@@ -74,10 +75,17 @@ public:
     // why it could not, or nothing once the file is written.
     std::optional<std::string> save_plots(const QString& path) const;
 
-    // The form read as numbers, in table order, or the description of the first unreadable text.
+    // The form read as numbers, in table order, or the first unreadable text and its key.
     std::variant<WingParams, ReadFailure> read_form() const;
     // The form's texts as typed (UTF-8), in table order.
-    std::array<std::string, kParamCount> form_texts() const;
+    FormTexts form_texts() const;
+
+    QLineEdit* entry(std::string_view key) const;
+    QLabel* logo_label() const;
+    std::string logo_path() const { return logo_path_; }
+
+private:
+    friend struct GalerkinAppProbe; // tests look at the window's state through it
 
     // Fields, in the order the constructor creates them.
     std::optional<QImage> img;                                // the 200 × 80 logo thumbnail
@@ -90,13 +98,6 @@ public:
     std::vector<AxesRecord> axes_data;
     bool first_calc_done = false;
 
-    QLineEdit* entry(std::string_view key) const;
-    QLabel* logo_label() const;
-    std::string logo_path() const { return logo_path_; }
-
-private:
-    friend struct GalerkinAppProbe; // tests look at the form's grid through it
-
     QWidget* build_left_column();
     void load_logo();
     void build_form();
@@ -107,6 +108,8 @@ private:
     void set_tab_order();
 
     void open_logo_popup();
+    void draw_series(const SolvedSeries& series);
+    void connect_click_hook();
     void disconnect_click_hook();
     void show_status(const std::string& text);
 

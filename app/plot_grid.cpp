@@ -2,6 +2,7 @@
 
 #include <qcustomplot.h>
 
+#include "core/span_quantity.hpp"
 #include "core/text_format.hpp"
 #include "widgets/plot_style.h"
 
@@ -16,7 +17,7 @@ void PlotGrid::warm_up() {
     QCustomPlot scratch;
     scratch.resize(400, 300);
     const double x[] = {0.0, 1.0}, y[] = {0.0, 1.0};
-    draw_twist_line(scratch.axisRect(), x, y, Qt::black, 3.0);
+    draw_span_line(scratch.axisRect(), twist_quantity(x, y), Qt::black, 3.0);
     scratch.plotLayout()->insertRow(0);
     scratch.plotLayout()->addElement(0, 0, make_title(&scratch, QString::fromStdString(speed_text(1.0)), 10));
     scratch.toPixmap(400, 300);

@@ -9,7 +9,8 @@ namespace {
 void BM_GalerkinSolution(benchmark::State& state) {
     double V = 1.0;
     for (auto _ : state) {
-        auto r = wing::galerkin_solution(4.774, -0.04, 5.0, 0.25, V, 1.225, 30e9, 0.001, 4.0, 0.8, 0.06, 0.0257);
+        auto r = wing::galerkin_solution({.ag = 4.774, .Cmac = -0.04, .b2 = 5.0, .e = 0.25, .V = V,
+                                          .rho = 1.225, .G = 30e9, .t = 0.001, .alpha_deg = 4.0, .l0 = 0.8, .l1 = 0.06, .k = 0.0257});
         benchmark::DoNotOptimize(r);
         V = V < 1000 ? V + 1.0 : 1.0;
     }
@@ -17,7 +18,8 @@ void BM_GalerkinSolution(benchmark::State& state) {
 BENCHMARK(BM_GalerkinSolution);
 
 void BM_GalerkinSystem(benchmark::State& state) {
-    wing::SolverInputs in{4.774, -0.04, 5.0, 0.25, 300, 1.225, 30e9, 0.001, 4.0, 0.8, 0.06, 0.0257};
+    wing::SolverInputs in{.ag = 4.774, .Cmac = -0.04, .b2 = 5.0, .e = 0.25, .V = 300,
+                          .rho = 1.225, .G = 30e9, .t = 0.001, .alpha_deg = 4.0, .l0 = 0.8, .l1 = 0.06, .k = 0.0257};
     for (auto _ : state) {
         benchmark::DoNotOptimize(in);
         auto s = wing::galerkin_system(in);

@@ -7,8 +7,10 @@
 #include <iterator>
 
 #include "cli/inputs.hpp"
+#include "core/analysis_table.hpp"
 #include "core/csv_export.hpp"
 #include "core/plot_series.hpp"
+#include "core/speed_series.hpp"
 #include "core/text_format.hpp"
 #include "core/sweep.hpp"
 #include "solver/divergence.hpp"
@@ -64,35 +66,27 @@ private:
     std::string buffer_;
 };
 
-GraphCount checked_graph_count(const WingParams& params) {
-    GraphCount count = graph_count(params[Param::graphs]);
-    if (!count.refusal.empty()) throw InputError(fmt::format("graphs: {}", count.refusal));
-    return count;
-}
-
 } // namespace
 
 int twist_at(const WingParams& params, double v, Output& out) {
-    const TwistSeries r = galerkin_solution(params.solver_inputs(v));
-    out.write(csv_content(v, r.x, r.y));
+    out.write(csv_content(v, twist_quantity(galerkin_solution(params.solver_inputs(v)))));
     out.finish();
     return kExitOk;
 }
 
 int twist_series(const WingParams& params, Output& out) {
-    const int n = checked_graph_count(params).count;
-    std::string csv = "V [m/s],y [m],θ [°]\r\n";
-    for (const double v : speed_series(params[Param::V], n)) {
-        const TwistSeries r = galerkin_solution(params.solver_inputs(v));
-        for (int i = 0; i < kStationCount; ++i) {
-            append_csv_number(csv, v);
-            csv.push_back(',');
-            append_csv_number(csv, r.x[i]);
-            csv.push_back(',');
-            append_csv_number(csv, r.y[i]);
-            csv += "\r\n";
-        }
-    }
+    const auto solved = solve_speed_series(params);
+    if (const auto* refusal = std::get_if<SeriesRefusal>(&solved))
+        throw InputError(fmt::format("graphs: {}", refusal->why));
+    const SolvedSeries& series = std::get<SolvedSeries>(solved);
+    // Nothing is written unless every speed is solved.
+    if (series.stop) throw SolverError(series.stop->why);
+    std::string csv;
+    const std::string header = series.curves.front().twist.header(); // a refusal aside, there is one speed at least
+    append_record(csv, {"V [m/s]", kStationHeader, header});
+    for (const SeriesCurve& curve : series.curves)
+        for (std::size_t i = 0; i < curve.twist.size(); ++i)
+            append_csv_numbers(csv, {curve.v, curve.twist.stations[i], curve.twist.values[i]});
     out.write(csv);
     out.finish();
     return kExitOk;
@@ -242,13 +236,15 @@ std::string analysis_table(const DivergenceAnalysis& a) {
     if (a.sweep_reports) fmt::format_to(out, "  sweep reports at {:>9}     m/s\n", *a.sweep_reports);
     else fmt::format_to(out, "  sweep reports    no sign change up to 1 000 000 m/s\n");
     fmt::format_to(out, "\nRitz series\n{:>7} {:>16} {:>16}\n", "terms", "V_D [m/s]", "change [m/s]");
-    std::optional<double> previous;
+    // The rows of the window's table, in the same order as the series' divergence speeds.
+    const std::vector<SeriesRow> rows = series_rows(a);
+    auto row = rows.begin();
     for (std::size_t i = 0; i < a.series.size(); ++i) {
-        if (const auto* r = std::get_if<RitzDivergence>(&a.series[i])) {
-            fmt::format_to(out, "{:>7} {:>16.6f}", r->terms, r->V_D);
-            if (previous) fmt::format_to(out, " {:>16.6f}", r->V_D - *previous);
+        if (std::holds_alternative<RitzDivergence>(a.series[i])) {
+            fmt::format_to(out, "{:>7} {:>16.6f}", row->terms, row->V_D);
+            if (row->change) fmt::format_to(out, " {:>16.6f}", *row->change);
             t += "\n";
-            previous = r->V_D;
+            ++row;
         } else {
             fmt::format_to(out, "{:>7} {:>16}\n", i + 1, "none");
         }

@@ -55,10 +55,10 @@ void InputTexts::read_file(const std::string& path) {
 }
 
 WingParams InputTexts::read() const {
-    WingParams params;
-    for (std::size_t i = 0; i < kParamCount; ++i)
-        params[Param(i)] = read_value(kWingParams[i].key, texts_[i]);
-    return params;
+    auto result = read_params(texts_);
+    if (const auto* failure = std::get_if<ReadFailure>(&result))
+        throw InputError(fmt::format("{}: {}", param_row(*failure->param).key, failure->description));
+    return std::get<WingParams>(result);
 }
 
 } // namespace wing::cli

@@ -33,7 +33,7 @@ public:
     WingParams read() const;
 
 private:
-    std::array<std::string, kParamCount> texts_;
+    FormTexts texts_;
 };
 
 // One number read as the form reads it; `what` names it in the failure (an option or a key).

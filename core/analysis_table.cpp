@@ -8,22 +8,11 @@
 namespace wing {
 namespace {
 
-template <typename Cells>
-void append_line(std::string& out, const Cells& cells, char separator, std::string_view end, bool quote) {
-    bool first = true;
-    for (const auto& cell : cells) {
-        if (!first) out.push_back(separator);
-        out += quote ? csv_field(std::string(cell)) : std::string(cell);
-        first = false;
-    }
-    out += end;
-}
-
-std::string table_text(std::span<const SeriesRow> rows, char separator, std::string_view end, bool quote) {
+std::string table_text(std::span<const SeriesRow> rows, RecordFormat format) {
     std::string out;
     out.reserve(48 + 48 * rows.size());
-    append_line(out, kSeriesColumns, separator, end, quote);
-    for (const SeriesRow& row : rows) append_line(out, series_cells(row), separator, end, quote);
+    append_record(out, kSeriesColumns, format);
+    for (const SeriesRow& row : rows) append_record(out, series_cells(row), format);
     return out;
 }
 
@@ -52,9 +41,9 @@ std::array<std::string, kSeriesColumnCount> series_cells(const SeriesRow& row) {
             row.change ? fmt::format("{:.6f}", *row.change) : std::string()};
 }
 
-std::string series_tsv(std::span<const SeriesRow> rows) { return table_text(rows, '\t', "\n", false); }
+std::string series_tsv(std::span<const SeriesRow> rows) { return table_text(rows, kTsvRecord); }
 
-std::string series_csv(std::span<const SeriesRow> rows) { return table_text(rows, ',', "\r\n", true); }
+std::string series_csv(std::span<const SeriesRow> rows) { return table_text(rows, kCsvRecord); }
 
 void write_series_csv(const std::string& path, std::span<const SeriesRow> rows) {
     write_text_file(path, series_csv(rows));

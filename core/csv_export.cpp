@@ -10,16 +10,6 @@
 namespace wing {
 namespace {
 
-void append_record(std::string& out, std::initializer_list<std::string> fields) {
-    bool first = true;
-    for (const auto& f : fields) {
-        if (!first) out.push_back(',');
-        out += csv_field(f);
-        first = false;
-    }
-    out += "\r\n";
-}
-
 [[noreturn]] void fail(const char* what, const std::string& path, int err) {
     throw ExportError(fmt::format("{} '{}': {}", what, path, std::strerror(err)));
 }
@@ -28,8 +18,8 @@ void append_record(std::string& out, std::initializer_list<std::string> fields) 
 
 std::string csv_file_name(double v) { return "Speed_" + fixed_text(v, 0, 1) + "_[m_s].csv"; }
 
-std::string csv_field(const std::string& field) {
-    if (field.find_first_of(",\"\r\n") == std::string::npos) return field;
+std::string csv_field(std::string_view field) {
+    if (field.find_first_of(",\"\r\n") == std::string_view::npos) return std::string(field);
     std::string quoted = "\"";
     for (char c : field) {
         if (c == '"') quoted.push_back('"');
@@ -39,13 +29,24 @@ std::string csv_field(const std::string& field) {
     return quoted;
 }
 
-std::string csv_content(double v, std::span<const double> x, std::span<const double> y) {
+void append_csv_numbers(std::string& out, std::initializer_list<double> values) {
+    bool first = true;
+    for (const double value : values) {
+        if (!first) out.push_back(',');
+        append_fixed(out, value, 0, 6);
+        first = false;
+    }
+    out += "\r\n";
+}
+
+std::string csv_content(double v, const SpanQuantity& quantity) {
     std::string out;
-    out.reserve(64 + 24 * x.size());
-    append_record(out, {"Speed " + fixed_text(v, 0, 1) + " [m/s]"});
-    append_record(out, {"y [m]", "θ [°]"});
-    for (std::size_t i = 0; i < x.size() && i < y.size(); ++i)
-        append_record(out, {fixed_text(x[i], 0, 6), fixed_text(y[i], 0, 6)});
+    out.reserve(64 + 24 * quantity.size());
+    const std::string title = "Speed " + fixed_text(v, 0, 1) + " [m/s]";
+    const std::string header = quantity.header();
+    append_record(out, {title});
+    append_record(out, {kStationHeader, header});
+    for (std::size_t i = 0; i < quantity.size(); ++i) append_csv_numbers(out, {quantity.stations[i], quantity.values[i]});
     return out;
 }
 
@@ -67,8 +68,8 @@ void write_text_file(const std::string& path, std::string_view content) {
     if (std::fclose(file) != 0) fail("Cannot close", path, errno);
 }
 
-void write_csv(const std::string& path, double v, std::span<const double> x, std::span<const double> y) {
-    write_text_file(path, csv_content(v, x, y));
+void write_csv(const std::string& path, double v, const SpanQuantity& quantity) {
+    write_text_file(path, csv_content(v, quantity));
 }
 
 } // namespace wing

@@ -7,6 +7,8 @@
 #include <sstream>
 #include <system_error>
 
+#include "core/utf8.hpp"
+
 namespace fs = std::filesystem;
 
 namespace wing {
@@ -34,29 +36,10 @@ std::string resource_dir() {
 std::string resource_path(const std::string& rel) { return (fs::path(resource_dir()) / rel).string(); }
 
 bool is_valid_utf8(const std::string& s) {
-    std::size_t i = 0;
-    const std::size_t n = s.size();
-    while (i < n) {
-        const auto c = static_cast<unsigned char>(s[i]);
-        if (c < 0x80) {
-            ++i;
-            continue;
-        }
-        int len;
-        char32_t cp;
-        if ((c & 0xE0) == 0xC0) { len = 2; cp = c & 0x1F; }
-        else if ((c & 0xF0) == 0xE0) { len = 3; cp = c & 0x0F; }
-        else if ((c & 0xF8) == 0xF0) { len = 4; cp = c & 0x07; }
-        else return false;
-        if (i + len > n) return false;
-        for (int k = 1; k < len; ++k) {
-            const auto cc = static_cast<unsigned char>(s[i + k]);
-            if ((cc & 0xC0) != 0x80) return false;
-            cp = (cp << 6) | (cc & 0x3F);
-        }
-        static constexpr char32_t kMinForLen[5] = {0, 0, 0x80, 0x800, 0x10000};
-        if (cp < kMinForLen[len] || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) return false;
-        i += len;
+    for (std::string_view rest = s; !rest.empty();) {
+        const std::size_t length = decode_utf8(rest).length;
+        if (length == 0) return false;
+        rest.remove_prefix(length);
     }
     return true;
 }

@@ -5,6 +5,8 @@
 #include <limits>
 #include <stdexcept>
 
+#include "core/utf8.hpp"
+
 namespace wing {
 namespace {
 
@@ -20,22 +22,8 @@ bool is_white_space(char32_t c) {
 // The length in bytes of the well-formed UTF-8 sequence at the start of `text` whose code point is
 // white space, or 0. Overlong forms, stray continuation bytes and cut sequences are not white space.
 std::size_t white_space_at(std::string_view text) {
-    if (text.empty()) return 0;
-    const auto byte = [&](std::size_t i) { return static_cast<unsigned char>(text[i]); };
-    const unsigned char lead = byte(0);
-    std::size_t length;
-    char32_t c;
-    if (lead < 0x80) { length = 1; c = lead; }
-    else if (lead >= 0xC2 && lead <= 0xDF) { length = 2; c = lead & 0x1F; }
-    else if (lead >= 0xE0 && lead <= 0xEF) { length = 3; c = lead & 0x0F; }
-    else return 0; // four-byte sequences hold no white space; anything else is malformed
-    if (text.size() < length) return 0;
-    for (std::size_t i = 1; i < length; ++i) {
-        if ((byte(i) & 0xC0) != 0x80) return 0;
-        c = (c << 6) | (byte(i) & 0x3F);
-    }
-    if (length == 3 && c < 0x800) return 0; // overlong
-    return is_white_space(c) ? length : 0;
+    const Utf8Char c = decode_utf8(text);
+    return c.length != 0 && is_white_space(c.code_point) ? c.length : 0;
 }
 
 // The same for the sequence that ends `text`: UTF-8 marks continuation bytes, so its start is
@@ -80,7 +68,7 @@ std::size_t take_digits(std::string_view text, std::size_t& pos, std::string& ou
 }
 
 ReadFailure unreadable(std::string_view text) {
-    return ReadFailure{"Not a number: '" + std::string(text) + "'"};
+    return ReadFailure{"Not a number: '" + std::string(text) + "'", std::nullopt, std::string(text)};
 }
 
 } // namespace
@@ -98,9 +86,18 @@ double WingParams::at(std::string_view key) const {
 
 SolverInputs WingParams::solver_inputs(double v) const {
     const auto& p = *this;
-    return SolverInputs{p[Param::ag], p[Param::Cmac], p[Param::b2], p[Param::e], v,
-                        p[Param::rho], p[Param::G] * 1e9, p[Param::t], p[Param::alpha_deg],
-                        p[Param::l0], p[Param::l1], p[Param::k]};
+    return SolverInputs{.ag = p[Param::ag],
+                        .Cmac = p[Param::Cmac],
+                        .b2 = p[Param::b2],
+                        .e = p[Param::e],
+                        .V = v,
+                        .rho = p[Param::rho],
+                        .G = p[Param::G] * 1e9,
+                        .t = p[Param::t],
+                        .alpha_deg = p[Param::alpha_deg],
+                        .l0 = p[Param::l0],
+                        .l1 = p[Param::l1],
+                        .k = p[Param::k]};
 }
 
 std::variant<double, ReadFailure> read_number(std::string_view text) {
@@ -174,18 +171,21 @@ std::variant<double, ReadFailure> read_number(std::string_view text) {
     return negative ? -value : value;
 }
 
-std::variant<WingParams, ReadFailure> read_params(const std::array<std::string, kParamCount>& texts) {
+std::variant<WingParams, ReadFailure> read_params(const FormTexts& texts, std::span<const Param> which) {
     WingParams params;
-    for (std::size_t i = 0; i < kParamCount; ++i) {
-        auto result = read_number(texts[i]);
-        if (auto* failure = std::get_if<ReadFailure>(&result)) return *failure;
-        params[static_cast<Param>(i)] = std::get<double>(result);
+    for (const Param p : which) {
+        auto result = read_number(texts[std::size_t(p)]);
+        if (auto* failure = std::get_if<ReadFailure>(&result)) {
+            failure->param = p;
+            return std::move(*failure);
+        }
+        params[p] = std::get<double>(result);
     }
     return params;
 }
 
-std::array<std::string, kParamCount> initial_texts() {
-    std::array<std::string, kParamCount> texts;
+FormTexts initial_texts() {
+    FormTexts texts;
     for (std::size_t i = 0; i < kParamCount; ++i) texts[i] = std::string(kWingParams[i].initial);
     return texts;
 }

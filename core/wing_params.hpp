@@ -2,7 +2,9 @@
 // The wing parameters of the main form, in table order, and the rule by which their texts are read.
 
 #include <array>
+#include <functional>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <variant>
@@ -42,6 +44,21 @@ inline constexpr std::array<ParamRow, kParamCount> kWingParams{{
 // The parameter of a key of the table, or nothing for an unknown key.
 std::optional<Param> find_param(std::string_view key);
 
+// The row of the table that describes a parameter.
+constexpr const ParamRow& param_row(Param p) { return kWingParams[static_cast<std::size_t>(p)]; }
+
+// Every parameter, in table order.
+inline constexpr std::array<Param, kParamCount> kAllParams{
+    Param::ag, Param::Cmac, Param::b2, Param::e,         Param::V,  Param::rho,    Param::G,
+    Param::t,  Param::alpha_deg, Param::l0, Param::l1, Param::k, Param::graphs,
+};
+// The eleven that describe the wing and its air: all but the maximum speed and the number of graphs,
+// which play no part in divergence.
+inline constexpr std::array<Param, kParamCount - 2> kWingParamsOnly{
+    Param::ag, Param::Cmac, Param::b2, Param::e, Param::rho, Param::G,
+    Param::t,  Param::alpha_deg, Param::l0, Param::l1, Param::k,
+};
+
 // The thirteen numbers read from the form, indexed by Param, in table order.
 class WingParams {
 public:
@@ -57,10 +74,18 @@ private:
     std::array<double, kParamCount> values_{};
 };
 
-// A failed reading: the description names the text that could not be read.
+// A failed reading: the description names the text that could not be read; a reading of the form
+// also names the parameter whose text it was. Each front end words the failure its own way from these.
 struct ReadFailure {
-    std::string description;
+    std::string description;    // "Not a number: '…'"
+    std::optional<Param> param; // the parameter read, when a text of the form failed
+    std::string text;           // the text as it was given
 };
+
+// The thirteen texts of the form as typed (UTF-8), in table order.
+using FormTexts = std::array<std::string, kParamCount>;
+// How a window asks its owner for the form's texts at the moment it needs them.
+using FormSource = std::function<FormTexts()>;
 
 // Reads one UTF-8 text as a decimal floating-point number: surrounding white space (any character
 // with the Unicode White_Space property, such as the no-break space) ignored; an optional
@@ -69,10 +94,12 @@ struct ReadFailure {
 // double range reads as infinity, one below it as zero. Anything else is refused.
 std::variant<double, ReadFailure> read_number(std::string_view text);
 
-// Reads all thirteen texts (UTF-8, in table order); the first unreadable one fails the whole reading.
-std::variant<WingParams, ReadFailure> read_params(const std::array<std::string, kParamCount>& texts);
+// Reads the texts of the parameters `which` (in that order; the others stay zero). The first
+// unreadable one fails the whole reading, and the failure names its parameter and text. This is the
+// form's one reader: the main window, both divergence windows and the command line all read with it.
+std::variant<WingParams, ReadFailure> read_params(const FormTexts& texts, std::span<const Param> which = kAllParams);
 
 // The initial texts of the form, in table order.
-std::array<std::string, kParamCount> initial_texts();
+FormTexts initial_texts();
 
 } // namespace wing

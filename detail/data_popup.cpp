@@ -1,7 +1,6 @@
 #include "detail/data_popup.h"
 
 #include <QHBoxLayout>
-#include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QVBoxLayout>
@@ -9,6 +8,7 @@
 #include "core/text_format.hpp"
 #include "core/csv_export.hpp"
 #include "core/data_table.hpp"
+#include "widgets/export_report.h"
 #include "widgets/guarded.h"
 #include "widgets/fixed_font.h"
 #include "widgets/owner.h"
@@ -16,8 +16,8 @@
 
 namespace wing {
 
-DataPopup::DataPopup(QWidget* parent, std::vector<double> x_, std::vector<double> y_, double v_)
-    : QWidget(parent), x(std::move(x_)), y(std::move(y_)), v(v_) {
+DataPopup::DataPopup(QWidget* parent, SpanQuantity quantity_, double v_)
+    : QWidget(parent), quantity(std::move(quantity_)), v(v_) {
     make_owned_window(this, QString::fromStdString("Data table  –  " + speed_text(v)), {500, 400}, {400, 300});
 
     text_ = new QPlainTextEdit(this);
@@ -25,7 +25,7 @@ DataPopup::DataPopup(QWidget* parent, std::vector<double> x_, std::vector<double
     text_->setLineWrapMode(QPlainTextEdit::NoWrap);
     text_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     text_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    text_->setPlainText(QString::fromStdString(data_table_text(x, y)));
+    text_->setPlainText(QString::fromStdString(data_table_text(quantity)));
     text_->setReadOnly(true);
 
     close_ = new QPushButton("Close", this);
@@ -38,13 +38,8 @@ DataPopup::DataPopup(QWidget* parent, std::vector<double> x_, std::vector<double
 
 void DataPopup::export_csv() {
     const std::string name = csv_file_name(v);
-    try {
-        write_csv(name, v, x, y); // relative: the current working directory
-    } catch (const ExportError& e) {
-        QMessageBox::critical(owner_window(this), "Export error", QString::fromStdString(e.what()));
-        return;
-    }
-    QMessageBox::information(owner_window(this), "Export", QString::fromStdString("Data saved to " + name));
+    // Relative: the current working directory.
+    export_and_report(this, name, [&] { write_csv(name, v, quantity); });
 }
 
 } // namespace wing

@@ -1,8 +1,10 @@
 #pragma once
-// The stations and twists of one plot as a fixed-pitch table, with export to a CSV file.
+// The stations and values of one plot (for the grid's plots, the twist) as a fixed-pitch table, with
+// export to a CSV file.
 
 #include <QWidget>
-#include <vector>
+
+#include "core/span_quantity.hpp"
 
 class QPlainTextEdit;
 class QPushButton;
@@ -12,15 +14,14 @@ namespace wing {
 class DataPopup : public QWidget {
     Q_OBJECT
 public:
-    DataPopup(QWidget* parent, std::vector<double> x, std::vector<double> y, double v);
+    DataPopup(QWidget* parent, SpanQuantity quantity, double v);
 
     // Writes "Speed_{:.1f}_[m_s].csv" into the current working directory and reports the outcome
     // in a message box.
     void export_csv();
 
-    std::vector<double> x;
-    std::vector<double> y;
-    double v;
+    SpanQuantity quantity;
+    double v; // the speed of the solution, m/s
 
     QPlainTextEdit* text_view() const { return text_; }
     QPushButton* export_button() const { return export_; }

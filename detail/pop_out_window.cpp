@@ -14,17 +14,17 @@
 
 namespace wing {
 
-PopOutWindow::PopOutWindow(QWidget* parent, std::vector<double> x, std::vector<double> y, double v, QColor colour)
-    : QWidget(parent), x_(std::move(x)), y_(std::move(y)), v_(v) {
+PopOutWindow::PopOutWindow(QWidget* parent, SpanQuantity quantity, double v, QColor colour)
+    : QWidget(parent), quantity_(std::move(quantity)), v_(v) {
     make_owned_window(this, QString::fromStdString("Graph  –  " + speed_text(v_)), {700, 500}, {500, 400});
 
     canvas_ = make_plot_canvas(this, QString::fromStdString(speed_text(v_)));
-    draw_twist_line(canvas_->axisRect(), x_, y_, colour, 3.0);
+    draw_span_line(canvas_->axisRect(), quantity_, colour, 3.0);
     canvas_->setCursor(Qt::PointingHandCursor);
     canvas_->replot();
 
-    // The read-out names the coordinates as the axes do: the spanwise station y and the twist θ.
-    toolbar_ = new NavigationToolbar(canvas_, this, ReadoutAxes{"y", "m", "θ", "°"});
+    // The read-out names the coordinates as the axes do: the spanwise station y and the quantity.
+    toolbar_ = new NavigationToolbar(canvas_, this, ReadoutAxes{"y", "m", quantity_.symbol, quantity_.unit});
 
     data_button_ = new QPushButton("Data", this);
     connect(data_button_, &QPushButton::clicked, this, guarded("Data", [this] { open_data_table(); }));
@@ -33,7 +33,7 @@ PopOutWindow::PopOutWindow(QWidget* parent, std::vector<double> x, std::vector<d
 }
 
 void PopOutWindow::open_data_table() {
-    auto* table = new DataPopup(this, x_, y_, v_);
+    auto* table = new DataPopup(this, quantity_, v_);
     table->show();
 }
 

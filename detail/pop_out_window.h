@@ -1,10 +1,11 @@
 #pragma once
 // One plot of the main grid alone in a resizable window, with a navigation toolbar and a "Data"
-// button that lists its stations.
+// button that lists its stations. It shows any quantity along the span; the grid gives it the twist.
 
 #include <QColor>
 #include <QWidget>
-#include <vector>
+
+#include "core/span_quantity.hpp"
 
 class QCustomPlot;
 class QPushButton;
@@ -16,19 +17,19 @@ class NavigationToolbar;
 class PopOutWindow : public QWidget {
     Q_OBJECT
 public:
-    PopOutWindow(QWidget* parent, std::vector<double> x, std::vector<double> y, double v, QColor colour);
+    // quantity: what the plot shows along the span at speed v (m/s).
+    PopOutWindow(QWidget* parent, SpanQuantity quantity, double v, QColor colour);
 
     void open_data_table();
 
     QCustomPlot* canvas() const { return canvas_; }
     NavigationToolbar* toolbar() const { return toolbar_; }
     QPushButton* data_button() const { return data_button_; }
-    const std::vector<double>& x() const { return x_; }
-    const std::vector<double>& y() const { return y_; }
+    const SpanQuantity& quantity() const { return quantity_; }
     double v() const { return v_; }
 
 private:
-    std::vector<double> x_, y_;
+    SpanQuantity quantity_;
     double v_;
     QCustomPlot* canvas_;
     NavigationToolbar* toolbar_;

@@ -7,7 +7,6 @@
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QLabel>
-#include <QMessageBox>
 #include <QPalette>
 #include <QPushButton>
 #include <QTableWidget>
@@ -16,8 +15,8 @@
 #include <fmt/format.h>
 #include <qcustomplot.h>
 
-#include "core/csv_export.hpp"
 #include "solver/divergence.hpp"
+#include "widgets/export_report.h"
 #include "widgets/guarded.h"
 #include "widgets/owner.h"
 #include "widgets/plot_style.h"
@@ -75,7 +74,7 @@ void set_mode(QCPGraph* graph, const ModeShape& mode) {
 
 } // namespace
 
-DivergenceAnalysisWindow::DivergenceAnalysisWindow(QWidget* parent, FormTexts texts)
+DivergenceAnalysisWindow::DivergenceAnalysisWindow(QWidget* parent, FormSource texts)
     : QWidget(parent), texts_(std::move(texts)) {
     make_owned_window(this, "Divergence analysis", {900, 650}, {700, 500});
 
@@ -195,19 +194,10 @@ bool DivergenceAnalysisWindow::eventFilter(QObject* watched, QEvent* event) {
 }
 
 std::variant<SolverInputs, std::string> DivergenceAnalysisWindow::read_inputs() const {
-    const std::array<std::string, kParamCount> texts = texts_();
-    WingParams params;
-    for (std::size_t i = 0; i < kParamCount; ++i) {
-        const auto key = static_cast<Param>(i);
-        if (key == Param::V || key == Param::graphs) continue; // no part in divergence
-        const auto number = read_number(texts[i]);
-        if (const auto* value = std::get_if<double>(&number)) {
-            params[key] = *value;
-        } else {
-            return fmt::format("Field '{}' is not a number: '{}'", kWingParams[i].label, texts[i]);
-        }
-    }
-    return params.solver_inputs(0.0); // the speed plays no part either; G goes from GPa to Pa here
+    const auto read = read_params(texts_(), kWingParamsOnly); // V and the graphs play no part in divergence
+    if (const auto* failure = std::get_if<ReadFailure>(&read))
+        return fmt::format("Field '{}' is not a number: '{}'", param_row(*failure->param).label, failure->text);
+    return std::get<WingParams>(read).solver_inputs(0.0); // nor does the speed; G goes from GPa to Pa here
 }
 
 void DivergenceAnalysisWindow::refresh() {
@@ -329,13 +319,8 @@ void DivergenceAnalysisWindow::copy_table() {
 
 void DivergenceAnalysisWindow::export_csv() {
     const std::string name(kAnalysisCsvName);
-    try {
-        write_series_csv(name, rows_); // relative: the current working directory
-    } catch (const ExportError& e) {
-        QMessageBox::critical(owner_window(this), "Export error", qs(e.what()));
-        return;
-    }
-    QMessageBox::information(owner_window(this), "Export", qs("Data saved to " + name));
+    // Relative: the current working directory.
+    export_and_report(this, name, [&] { write_series_csv(name, rows_); });
 }
 
 } // namespace wing

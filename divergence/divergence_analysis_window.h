@@ -38,10 +38,8 @@ namespace wing {
 class DivergenceAnalysisWindow : public QWidget {
     Q_OBJECT
 public:
-    using FormTexts = std::function<std::array<std::string, kParamCount>()>; // the form's 13 texts, table order
-
-    // parent: the main window, which owns this window; texts: reads the form's entries.
-    DivergenceAnalysisWindow(QWidget* parent, FormTexts texts);
+    // parent: the main window, which owns this window; texts: the form's entries as typed.
+    DivergenceAnalysisWindow(QWidget* parent, FormSource texts);
 
     // Reads the form again and shows its analysis, or says why the last one stays.
     void refresh();
@@ -72,7 +70,7 @@ private:
     void fill_table();
     void plot_modes(const DivergenceAnalysis& analysis);
 
-    FormTexts texts_;
+    FormSource texts_;
     std::vector<SeriesRow> rows_; // what the table shows
     bool has_result_ = false;
 

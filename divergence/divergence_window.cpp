@@ -90,7 +90,7 @@ void sweep_worker(std::shared_ptr<SweepShared> shared, std::shared_ptr<std::atom
 
 } // namespace
 
-DivergenceWindow::DivergenceWindow(QWidget* parent, FormReader read_form)
+DivergenceWindow::DivergenceWindow(QWidget* parent, FormSource read_form)
     : QWidget(parent), read_form_(std::move(read_form)), shared_(std::make_shared<SweepShared>()) {
     make_owned_window(this, "Find Divergence Speed", {700, 500}, {600, 400});
     shared_->window = this;
@@ -136,7 +136,7 @@ void DivergenceWindow::start_sweep() {
         QMessageBox::information(owner_window(this), "Busy", "Sweep already running…");
         return;
     }
-    auto form = read_form_();
+    auto form = read_params(read_form_());
     if (!std::holds_alternative<WingParams>(form)) {
         QMessageBox::critical(owner_window(this), "Input error", "Non-numeric value in entries");
         return;

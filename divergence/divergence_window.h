@@ -27,10 +27,8 @@ struct SweepShared; // what a sweep window shares with its workers; defined with
 class DivergenceWindow : public QWidget {
     Q_OBJECT
 public:
-    using FormReader = std::function<std::variant<WingParams, ReadFailure>()>;
-
-    // parent: the main window, whose form read_form reads at each Start.
-    DivergenceWindow(QWidget* parent, FormReader read_form);
+    // parent: the main window, whose form's texts read_form gives at each Start.
+    DivergenceWindow(QWidget* parent, FormSource read_form);
     ~DivergenceWindow() override;
 
     void log(const QString& msg);
@@ -54,7 +52,7 @@ private:
     // start one. A test double replaces it to see that failure, or to watch its workers end.
     virtual void start_worker_thread(std::function<void()> body);
 
-    FormReader read_form_;
+    FormSource read_form_;
     std::shared_ptr<SweepShared> shared_; // outlives the window until its last worker has ended
     // Stands for the worker of the current or last sweep (a detached thread, so no handle is kept):
     // true while it runs. Unset until the first accepted Start.

@@ -2,6 +2,7 @@
 
 #include "solver/gauss_legendre.hpp"
 #include "solver/ritz_basis.hpp"
+#include "solver/stations.hpp"
 
 #include <Eigen/Eigenvalues>
 #include <Eigen/LU>
@@ -16,8 +17,6 @@ namespace wing {
 namespace {
 
 using namespace ritz;
-
-constexpr double kDegPerRad = 180.0 / std::numbers::pi;
 
 // Dynamic pressure and speed from the eigenvalue λ = q·b2²·ag·e of S·v = λ·W·v.
 std::pair<double, double> pressure_and_speed(const Wing& w, double lambda) {
@@ -165,10 +164,9 @@ RitzMode ritz_mode(const Wing& w, const Basis16& b, int n, bool with_vector) {
 
 ModeShape mode_shape(const Wing& w, const Basis16& b, const RitzMode& mode) {
     ModeShape shape{};
-    const double dx = w.b2 / (kModeStationCount - 1);
     double largest = 0.0;
     for (int k = 0; k < kModeStationCount; ++k) {
-        const double x = (k == kModeStationCount - 1) ? w.b2 : k * dx;
+        const double x = span_station(k, kModeStationCount, w.b2);
         shape.x[k] = x;
         shape.theta[k] = b.theta(mode.vector, mode.value.terms, 1.0 - x / w.b2);
         largest = std::max(largest, std::abs(shape.theta[k]));
@@ -210,9 +208,8 @@ TwistSeries ritz_twist(const SolverInputs& in, int terms) {
     std::array<double, kMaxRitzTerms> coeff{};
     for (int j = 0; j < terms; ++j) coeff[j] = a(j);
     TwistSeries out{};
-    const double dx = w.b2 / 10.0;
     for (int k = 0; k < kStationCount; ++k) {
-        const double x = (k == kStationCount - 1) ? w.b2 : k * dx;
+        const double x = span_station(k, kStationCount, w.b2);
         out.x[k] = x;
         out.y[k] = b.theta(coeff, terms, 1.0 - x / w.b2) * kDegPerRad;
     }

@@ -1,10 +1,10 @@
 #include "solver/galerkin.hpp"
 
 #include "solver/gauss_legendre.hpp"
+#include "solver/stations.hpp"
 
 #include <Eigen/LU>
 #include <cmath>
-#include <numbers>
 
 namespace wing {
 namespace {
@@ -15,12 +15,10 @@ namespace {
 using gauss::Node;
 constexpr const auto& kNodes = gauss::kRule5;
 
-constexpr double kDegPerRad = 180.0 / std::numbers::pi;
-
 } // namespace
 
 GalerkinSystem galerkin_system(const SolverInputs& in) {
-    const double alpha = in.alpha_deg * std::numbers::pi / 180.0;
+    const double alpha = radians(in.alpha_deg);
     const double q = 0.5 * in.rho * in.V * in.V;
     const double ktG = in.k * in.t * in.G;
     const double c_factor = q * in.ag * in.e;                    // C = c_factor·l²
@@ -92,9 +90,8 @@ TwistSeries galerkin_solution(const SolverInputs& in) {
     const auto a = solve_coefficients(system);
 
     TwistSeries out{};
-    const double dx = in.b2 / 10.0;
     for (int n = 0; n < kStationCount; ++n) {
-        const double x = (n == kStationCount - 1) ? in.b2 : n * dx;
+        const double x = span_station(n, kStationCount, in.b2);
         const double u = 1.0 - x / in.b2;
         const double u2 = u * u;
         out.x[n] = x;
@@ -105,7 +102,8 @@ TwistSeries galerkin_solution(const SolverInputs& in) {
 
 TwistSeries galerkin_solution(double ag, double Cmac, double b2, double e, double V, double rho,
                               double G, double t, double alpha_deg, double l0, double l1, double k) {
-    return galerkin_solution(SolverInputs{ag, Cmac, b2, e, V, rho, G, t, alpha_deg, l0, l1, k});
+    return galerkin_solution(SolverInputs{.ag = ag, .Cmac = Cmac, .b2 = b2, .e = e, .V = V, .rho = rho, .G = G,
+                                          .t = t, .alpha_deg = alpha_deg, .l0 = l0, .l1 = l1, .k = k});
 }
 
 } // namespace wing

@@ -14,8 +14,6 @@ namespace {
 
 using namespace ritz;
 
-constexpr double kDegPerRad = 180.0 / std::numbers::pi;
-
 using Matrix = Eigen::Matrix<double, Eigen::Dynamic, Eigen::Dynamic, Eigen::ColMajor, kMaxRitzTerms, kMaxRitzTerms>;
 using Vector = Eigen::Matrix<double, Eigen::Dynamic, 1, Eigen::ColMajor, kMaxRitzTerms, 1>;
 using Coefficients = std::array<double, kMaxRitzTerms>;
@@ -59,7 +57,7 @@ Speed speed_of(const Wing& w, const SolverInputs& in) {
     require_finite(in.V, "V");
     const double q = 0.5 * w.rho * in.V * in.V;
     if (!std::isfinite(q)) throw SolverError("the dynamic pressure is beyond the range of double precision");
-    return {in.V, q, q * w.b2 * w.b2 * w.ag_e, in.alpha_deg * std::numbers::pi / 180.0};
+    return {in.V, q, q * w.b2 * w.b2 * w.ag_e, radians(in.alpha_deg)};
 }
 
 // Twist coefficients for loads proportional to l² with the factors `moments` (in radians of twist
@@ -155,9 +153,8 @@ SpanLoads distribution(const LoadBasis& lb, const Wing& w, const SolverInputs& i
     out.theta_deg.resize(count);
     out.lift_flexible.resize(count);
     out.lift_rigid.resize(count);
-    const double dx = w.b2 / (stations - 1);
     for (int k = 0; k < stations; ++k) {
-        const double x = k == stations - 1 ? w.b2 : k * dx;
+        const double x = span_station(k, stations, w.b2);
         const double l = w.l0 - w.l1 * x;
         const double theta = lb.b.theta(sol.a, sol.n, 1.0 - x / w.b2);
         const auto i = std::size_t(k);

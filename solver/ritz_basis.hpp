@@ -15,6 +15,7 @@
 
 #include "solver/divergence.hpp"
 #include "solver/galerkin.hpp"
+#include "solver/stations.hpp"
 #include "solver/gauss_legendre.hpp"
 
 namespace wing::ritz {
@@ -60,7 +61,7 @@ inline Wing checked(const SolverInputs& in) {
     if (!(gkt * in.l0 > 0.0 && gkt * l_tip > 0.0))
         throw SolverError("G·k·t·l is not positive over the whole span: the wing has no torsional stiffness there");
     // The same expression as the two-term solver, so that a load that is exactly zero there is here too.
-    const double alpha = in.alpha_deg * std::numbers::pi / 180.0;
+    const double alpha = radians(in.alpha_deg);
     return Wing{in.b2, in.l0, in.l1, gkt, in.ag * in.e, in.ag * alpha * in.e + in.Cmac, in.rho};
 }
 

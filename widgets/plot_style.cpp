@@ -7,6 +7,7 @@
 #include <qcustomplot.h>
 
 #include "core/plot_series.hpp"
+#include "core/span_quantity.hpp"
 
 namespace wing {
 namespace {
@@ -73,8 +74,9 @@ double points_to_pixels(const QWidget* widget, double points) { return points * 
 
 QColor to_qcolor(const Rgba& c) { return QColor::fromRgbF(float(c.r), float(c.g), float(c.b), float(c.a)); }
 
-QCPGraph* draw_twist_line(QCPAxisRect* rect, std::span<const double> x, std::span<const double> y,
-                          const QColor& colour, double width_pt) {
+QCPGraph* draw_span_line(QCPAxisRect* rect, const SpanQuantity& quantity, const QColor& colour, double width_pt) {
+    const std::vector<double>& x = quantity.stations;
+    const std::vector<double>& y = quantity.values;
     QCustomPlot* plot = rect->parentPlot();
     QCPGraph* graph = plot->addGraph(rect->axis(QCPAxis::atBottom), rect->axis(QCPAxis::atLeft));
     QVector<QCPGraphData> points;
@@ -86,7 +88,7 @@ QCPGraph* draw_twist_line(QCPAxisRect* rect, std::span<const double> x, std::spa
     graph->setLineStyle(QCPGraph::lsLine);
     rect->setupFullAxesBox(true); // a closed frame around the data, labels on the left and bottom only
     rect->axis(QCPAxis::atBottom)->setLabel(kStationLabel);
-    rect->axis(QCPAxis::atLeft)->setLabel(kThetaLabel);
+    rect->axis(QCPAxis::atLeft)->setLabel(QString::fromStdString(quantity.axis_label()));
     show_grid(rect);
     fit_ranges(graph);
     return graph;

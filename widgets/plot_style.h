@@ -1,5 +1,6 @@
 #pragma once
-// The look shared by every twist plot: line widths in points, the axis labels with an italic θ.
+// The look shared by every plot along the span: line widths in points, the axis labels (for the
+// twist with an italic θ).
 
 #include <QFont>
 #include <QString>
@@ -17,6 +18,7 @@ class QCustomPlot;
 namespace wing {
 
 struct Rgba;
+struct SpanQuantity;
 
 // θ set as the mathematical italic small theta, as a formula would show it, followed by " [°]".
 inline const QString kThetaLabel = QString::fromUtf8("\U0001D703 [°]");
@@ -27,10 +29,10 @@ double points_to_pixels(const QWidget* widget, double points);
 
 QColor to_qcolor(const Rgba& colour);
 
-// Draws y over x in `rect` as a line `width_pt` points wide, labels the axes "y [m]" and "θ [°]",
-// turns the grid on and fits the ranges to the data.
-QCPGraph* draw_twist_line(QCPAxisRect* rect, std::span<const double> x, std::span<const double> y,
-                          const QColor& colour, double width_pt);
+// Draws the quantity over its stations in `rect` as a line `width_pt` points wide, labels the axes
+// "y [m]" and by the quantity (for the twist kThetaLabel), turns the grid on and fits the ranges to
+// the data.
+QCPGraph* draw_span_line(QCPAxisRect* rect, const SpanQuantity& quantity, const QColor& colour, double width_pt);
 
 // Solid light grid lines at the major ticks of the bottom and left axes.
 void show_grid(QCPAxisRect* rect);

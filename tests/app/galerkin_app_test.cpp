@@ -52,9 +52,9 @@ QPushButton* button(GalerkinApp* app, const QString& text) {
 // The plot cells as laid out on screen: once the pane's layout has placed the canvas, a replot lays
 // the cells out at that size (QCustomPlot lays out on replot).
 void settle(GalerkinApp* app) {
-    QTRY_VERIFY(app->fig->isVisible());
-    QTRY_COMPARE(app->fig->geometry(), app->fig->parentWidget()->layout()->contentsRect());
-    app->fig->replot(QCustomPlot::rpImmediateRefresh);
+    QTRY_VERIFY(GalerkinAppProbe::fig(*app)->isVisible());
+    QTRY_COMPARE(GalerkinAppProbe::fig(*app)->geometry(), GalerkinAppProbe::fig(*app)->parentWidget()->layout()->contentsRect());
+    GalerkinAppProbe::fig(*app)->replot(QCustomPlot::rpImmediateRefresh);
 }
 
 QAction* save_action(GalerkinApp* app) { return app->findChild<QAction*>("save_plots"); }
@@ -65,7 +65,7 @@ QString status_text(GalerkinApp* app) { return app->statusBar()->findChild<QLabe
 // unreadable, "fail" makes the solver fail at the second speed (q overflows at 1.5e154 m/s),
 // "nospan" makes it fail at the first (b2 = 0, at 150 m/s with two graphs).
 void prepare_form(GalerkinApp* app, const QString& how) {
-    for (std::size_t i = 0; i < kParamCount; ++i) app->entries[i].second->setText(QString::fromUtf8(kWingParams[i].initial.data()));
+    for (std::size_t i = 0; i < kParamCount; ++i) GalerkinAppProbe::entries(*app)[i].second->setText(QString::fromUtf8(kWingParams[i].initial.data()));
     app->entry("graphs")->setText("4");
     if (how == "bad") app->entry("e")->setText("0,25");
     if (how == "fail") {
@@ -100,17 +100,17 @@ private slots:
         QCOMPARE(app->windowTitle(), QString("3D Wing Divergence"));
         QCOMPARE(app->size(), QSize(1400, 850));
         QCOMPARE(app->minimumSize(), QSize(1100, 700));
-        QVERIFY(app->img.has_value());
-        QCOMPARE(app->img->size(), QSize(200, 80));
+        QVERIFY(GalerkinAppProbe::img(*app).has_value());
+        QCOMPARE(GalerkinAppProbe::img(*app)->size(), QSize(200, 80));
         QCOMPARE(app->logo_label()->cursor().shape(), Qt::PointingHandCursor);
         QCOMPARE(GalerkinAppProbe::start_row(*app), 2);
         const char* texts[] = {"4.774", "-0.04", "5.0", "0.25", "300.0", "1.225", "30.0",
                                "0.001", "4.0", "0.8", "0.06", "0.0257", "6"};
-        QCOMPARE(app->entries.size(), std::size_t(13));
+        QCOMPARE(GalerkinAppProbe::entries(*app).size(), std::size_t(13));
         for (int i = 0; i < 13; ++i) {
-            QCOMPARE(app->entries[i].first, std::string(kWingParams[i].key));
-            QCOMPARE(app->entries[i].second->text(), QString(texts[i]));
-            QVERIFY(GalerkinAppProbe::form_layout(*app)->itemAtPosition(2 + i, 1)->widget()->isAncestorOf(app->entries[i].second));
+            QCOMPARE(GalerkinAppProbe::entries(*app)[i].first, std::string(kWingParams[i].key));
+            QCOMPARE(GalerkinAppProbe::entries(*app)[i].second->text(), QString(texts[i]));
+            QVERIFY(GalerkinAppProbe::form_layout(*app)->itemAtPosition(2 + i, 1)->widget()->isAncestorOf(GalerkinAppProbe::entries(*app)[i].second));
         }
         auto* control = qobject_cast<QLabel*>(GalerkinAppProbe::form_layout(*app)->itemAtPosition(15, 0)->widget());
         QCOMPARE(control->text(), QString("Control"));
@@ -119,14 +119,14 @@ private slots:
         QVERIFY(button(app.get(), "Calculate")->y() < button(app.get(), "Find Divergence speed")->y());
         QVERIFY(button(app.get(), "Help")->y() < button(app.get(), "Exit")->y());
         // Initial introduction: the built-in text, no banner, no canvas.
-        QCOMPARE(app->intro_view->toPlainText(),
+        QCOMPARE(GalerkinAppProbe::intro_view(*app)->toPlainText(),
                  QString("3-D Wing Divergence\n\nCreate Divergence_Intro.txt next to the exe for custom help."));
-        QVERIFY(app->intro_view->isVisible());
-        QVERIFY(app->intro_view->isReadOnly());
-        QVERIFY(!app->fig->isVisible());
-        QVERIFY(!app->calc_label->isVisible());
-        QVERIFY(!app->click_cid);
-        QVERIFY(!app->first_calc_done);
+        QVERIFY(GalerkinAppProbe::intro_view(*app)->isVisible());
+        QVERIFY(GalerkinAppProbe::intro_view(*app)->isReadOnly());
+        QVERIFY(!GalerkinAppProbe::fig(*app)->isVisible());
+        QVERIFY(!GalerkinAppProbe::calc_label(*app)->isVisible());
+        QVERIFY(!GalerkinAppProbe::click_cid(*app));
+        QVERIFY(!GalerkinAppProbe::first_calc_done(*app));
     }
 
     void formWithoutLogo() {
@@ -136,11 +136,11 @@ private slots:
         const std::string printed = out.text();
         QVERIFY2(printed.rfind("Image not loaded: ", 0) == 0, printed.c_str());
         QVERIFY2(std::count(printed.begin(), printed.end(), '\n') == 1, printed.c_str());
-        QVERIFY(!app->img.has_value());
+        QVERIFY(!GalerkinAppProbe::img(*app).has_value());
         QVERIFY(app->logo_label() == nullptr);
         QCOMPARE(GalerkinAppProbe::start_row(*app), 1);
         for (int i = 0; i < 13; ++i)
-            QVERIFY(GalerkinAppProbe::form_layout(*app)->itemAtPosition(1 + i, 1)->widget()->isAncestorOf(app->entries[i].second));
+            QVERIFY(GalerkinAppProbe::form_layout(*app)->itemAtPosition(1 + i, 1)->widget()->isAncestorOf(GalerkinAppProbe::entries(*app)[i].second));
         QCOMPARE(qobject_cast<QLabel*>(GalerkinAppProbe::form_layout(*app)->itemAtPosition(14, 0)->widget())->text(), QString("Control"));
         QVERIFY(GalerkinAppProbe::form_layout(*app)->itemAtPosition(15, 0)->widget()->isAncestorOf(button(app.get(), "Exit")));
     }
@@ -157,15 +157,15 @@ private slots:
     void introFileIsReadOnceAndHelpResetsIt() {
         std::ofstream("Divergence_Intro.txt", std::ios::binary) << "Line one\r\nLine two θ\r\n";
         auto app = shown_app();
-        QCOMPARE(app->intro_view->toPlainText(), QString::fromUtf8("Line one\nLine two θ\n"));
+        QCOMPARE(GalerkinAppProbe::intro_view(*app)->toPlainText(), QString::fromUtf8("Line one\nLine two θ\n"));
         std::filesystem::remove("Divergence_Intro.txt");
-        app->intro_view->setReadOnly(false);
-        app->intro_view->setPlainText("scribbled");
+        GalerkinAppProbe::intro_view(*app)->setReadOnly(false);
+        GalerkinAppProbe::intro_view(*app)->setPlainText("scribbled");
         for (int i = 0; i < 2; ++i) {
             QTest::mouseClick(button(app.get(), "Help"), Qt::LeftButton);
-            QCOMPARE(app->intro_view->toPlainText(), QString::fromUtf8("Line one\nLine two θ\n"));
-            QVERIFY(app->intro_view->isReadOnly());
-            QVERIFY(app->intro_view->isVisible());
+            QCOMPARE(GalerkinAppProbe::intro_view(*app)->toPlainText(), QString::fromUtf8("Line one\nLine two θ\n"));
+            QVERIFY(GalerkinAppProbe::intro_view(*app)->isReadOnly());
+            QVERIFY(GalerkinAppProbe::intro_view(*app)->isVisible());
         }
     }
 
@@ -205,12 +205,12 @@ private slots:
             prepare_form(app.get(), action); // each action starts from the defaults with four graphs
             QTest::mouseClick(button(app.get(), action == "help" ? "Help" : "Calculate"), Qt::LeftButton);
         }
-        QTEST(app->intro_view->isVisible(), "intro");
-        QTEST(app->fig->isVisible(), "canvas");
-        QTEST(app->calc_label->isVisible(), "banner");
-        QTEST(app->first_calc_done, "first_calc_done");
-        QTEST(int(app->axes_data.size()), "records");
-        QTEST(app->click_cid.has_value(), "hooked");
+        QTEST(GalerkinAppProbe::intro_view(*app)->isVisible(), "intro");
+        QTEST(GalerkinAppProbe::fig(*app)->isVisible(), "canvas");
+        QTEST(GalerkinAppProbe::calc_label(*app)->isVisible(), "banner");
+        QTEST(GalerkinAppProbe::first_calc_done(*app), "first_calc_done");
+        QTEST(int(GalerkinAppProbe::axes_data(*app).size()), "records");
+        QTEST(GalerkinAppProbe::click_cid(*app).has_value(), "hooked");
         QTEST(int(watcher.boxes.size()), "boxes");
         QTEST(save_action(app.get())->isEnabled(), "savable");
         for (const auto& box : watcher.boxes) {
@@ -218,7 +218,7 @@ private slots:
             QCOMPARE(box.text, QString("Not a number: '0,25'"));
         }
         if (actions.contains("fail")) QVERIFY(err.text().find("Calculate stopped:") != std::string::npos);
-        if (app->calc_label->isVisible()) QCOMPARE(app->calc_label->geometry(), app->fig->parentWidget()->rect());
+        if (GalerkinAppProbe::calc_label(*app)->isVisible()) QCOMPARE(GalerkinAppProbe::calc_label(*app)->geometry(), GalerkinAppProbe::fig(*app)->parentWidget()->rect());
     }
 
     // The grey pane keeps 4 pixels of window background on every side, whatever it shows, and its
@@ -234,15 +234,15 @@ private slots:
         QFETCH(QString, action);
         StreamCapture err(std::cerr);
         auto app = shown_app();
-        QWidget* pane = app->intro_view->parentWidget();
-        QWidget* shown = app->intro_view;
+        QWidget* pane = GalerkinAppProbe::intro_view(*app)->parentWidget();
+        QWidget* shown = GalerkinAppProbe::intro_view(*app);
         if (action == "calc") {
             app->calculate();
-            shown = app->fig;
+            shown = GalerkinAppProbe::fig(*app);
         } else if (action == "fail") {
             prepare_form(app.get(), action); // the solver fails at the second speed
             app->calculate();
-            shown = app->calc_label;
+            shown = GalerkinAppProbe::calc_label(*app);
         }
         QVERIFY(shown->isVisible());
         QWidget* central = app->centralWidget();
@@ -294,7 +294,7 @@ private slots:
         settle(app.get());
         QStringList labels;
         for (const auto type : {QCPAxis::atBottom, QCPAxis::atLeft})
-            for (const QString& label : app->axes_data[0].ax->axis(type)->tickVectorLabels()) labels << label;
+            for (const QString& label : GalerkinAppProbe::axes_data(*app)[0].ax->axis(type)->tickVectorLabels()) labels << label;
         QVERIFY2(std::any_of(labels.begin(), labels.end(), [](const QString& l) { return l.contains('.'); }),
                  qPrintable(labels.join(" | ")));
         if (alpha.startsWith('-'))
@@ -330,29 +330,29 @@ private slots:
         QTest::mouseClick(button(app.get(), "Calculate"), Qt::LeftButton);
         const PlotGrid& grid = GalerkinAppProbe::plot_grid(*app);
         QCOMPARE(grid.cells().size(), rows * cols);
-        QCOMPARE(int(app->axes_data.size()), plots);
+        QCOMPARE(int(GalerkinAppProbe::axes_data(*app).size()), plots);
         QCOMPARE(grid.figure_title(), QString("Galerkin FEM – %1 speeds").arg(plots));
         for (int i = 0; i < rows * cols; ++i) QCOMPARE(grid.cells()[i]->visible(), i < plots);
         for (int i = 0; i < plots; ++i) {
-            const AxesRecord& r = app->axes_data[i];
+            const AxesRecord& r = GalerkinAppProbe::axes_data(*app)[i];
             const double v = i + 1 == plots ? 300.0 : (i + 1) * 300.0 / plots;
             QCOMPARE(r.v, v);
             QCOMPARE(r.ax, grid.cells()[i]);
             QCOMPARE(grid.cell_title(i), QString::fromStdString(fmt::format("V = {:.1f} m/s", v)));
-            QCOMPARE(r.x.size(), std::size_t(11));
-            QCOMPARE(r.y.front(), 0.0);
+            QCOMPARE(r.twist.stations.size(), std::size_t(11));
+            QCOMPARE(r.twist.values.front(), 0.0);
             QCOMPARE(r.ax->axis(QCPAxis::atBottom)->label(), QString("y [m]"));
             QCOMPARE(r.ax->axis(QCPAxis::atLeft)->label(), kThetaLabel);
             QVERIFY(r.ax->axis(QCPAxis::atLeft)->grid()->visible());
             QCOMPARE(r.ax->graphs().size(), 1);
             const QPen pen = r.ax->graphs().first()->pen();
             QCOMPARE(pen.color(), to_qcolor(r.colour));
-            QCOMPARE(pen.widthF(), points_to_pixels(app->fig, 3.0));
+            QCOMPARE(pen.widthF(), points_to_pixels(GalerkinAppProbe::fig(*app), 3.0));
         }
-        QCOMPARE(app->axes_data.front().colour, green_to_red(0.0));
-        if (plots > 1) QCOMPARE(app->axes_data.back().colour, green_to_red(1.0));
-        QVERIFY(app->fig->isVisible());
-        QVERIFY(!app->calc_label->isVisible());
+        QCOMPARE(GalerkinAppProbe::axes_data(*app).front().colour, green_to_red(0.0));
+        if (plots > 1) QCOMPARE(GalerkinAppProbe::axes_data(*app).back().colour, green_to_red(1.0));
+        QVERIFY(GalerkinAppProbe::fig(*app)->isVisible());
+        QVERIFY(!GalerkinAppProbe::calc_label(*app)->isVisible());
     }
 
     void calculateRefusals_data() {
@@ -374,7 +374,7 @@ private slots:
         auto app = shown_app();
         app->entry("graphs")->setText("2");
         app->calculate();
-        const auto records_before = app->axes_data;
+        const auto records_before = GalerkinAppProbe::axes_data(*app);
         BoxWatcher watcher;
         app->entry("graphs")->setText(graphs);
         app->entry("e")->setText(e);
@@ -384,10 +384,10 @@ private slots:
         QCOMPARE(watcher.boxes[0].icon, QMessageBox::Critical);
         QCOMPARE(watcher.boxes[0].text, message);
         // Nothing of the previous series changes; the entries keep their texts.
-        QCOMPARE(app->axes_data.size(), records_before.size());
-        QCOMPARE(app->axes_data[0].ax, records_before[0].ax);
-        QVERIFY(app->click_cid.has_value());
-        QVERIFY(!app->calc_label->isVisible());
+        QCOMPARE(GalerkinAppProbe::axes_data(*app).size(), records_before.size());
+        QCOMPARE(GalerkinAppProbe::axes_data(*app)[0].ax, records_before[0].ax);
+        QVERIFY(GalerkinAppProbe::click_cid(*app).has_value());
+        QVERIFY(!GalerkinAppProbe::calc_label(*app)->isVisible());
         QCOMPARE(app->entry("graphs")->text(), graphs);
     }
 
@@ -398,12 +398,12 @@ private slots:
         app->entry("graphs")->setText("2");
         app->entry("V")->setText("100");
         app->calculate();
-        QCOMPARE(app->axes_data.size(), std::size_t(2));
-        QCOMPARE(app->axes_data[1].v, 100.0);
+        QCOMPARE(GalerkinAppProbe::axes_data(*app).size(), std::size_t(2));
+        QCOMPARE(GalerkinAppProbe::axes_data(*app)[1].v, 100.0);
         settle(app.get());
-        const QPoint inside = app->axes_data[0].ax->rect().center();
-        QTest::mousePress(app->fig, Qt::LeftButton, {}, inside);
-        QTest::mouseRelease(app->fig, Qt::LeftButton, {}, inside);
+        const QPoint inside = GalerkinAppProbe::axes_data(*app)[0].ax->rect().center();
+        QTest::mousePress(GalerkinAppProbe::fig(*app), Qt::LeftButton, {}, inside);
+        QTest::mouseRelease(GalerkinAppProbe::fig(*app), Qt::LeftButton, {}, inside);
         QCOMPARE(app->findChildren<PopOutWindow*>().size(), 1);
     }
 
@@ -425,19 +425,19 @@ private slots:
         }
         // The gap between two columns, the figure title, the hidden cells.
         QVERIFY(!grid.cell_at(QPoint(grid.cells()[0]->outerRect().right() + 3, grid.cells()[0]->rect().center().y())));
-        QVERIFY(!grid.cell_at(QPoint(app->fig->width() / 2, 8)));
+        QVERIFY(!grid.cell_at(QPoint(GalerkinAppProbe::fig(*app)->width() / 2, 8)));
         for (int i = 7; i < 9; ++i) QVERIFY(!grid.cell_at(grid.cells()[i]->rect().center()));
 
         // Every button opens the plot under the pointer; a press elsewhere opens nothing.
         const Qt::MouseButton buttons[] = {Qt::LeftButton, Qt::RightButton, Qt::MiddleButton};
         for (int i = 0; i < 3; ++i) {
-            QTest::mousePress(app->fig, buttons[i], {}, grid.cells()[i + 2]->rect().center());
-            QTest::mouseRelease(app->fig, buttons[i], {}, grid.cells()[i + 2]->rect().center());
+            QTest::mousePress(GalerkinAppProbe::fig(*app), buttons[i], {}, grid.cells()[i + 2]->rect().center());
+            QTest::mouseRelease(GalerkinAppProbe::fig(*app), buttons[i], {}, grid.cells()[i + 2]->rect().center());
         }
-        QTest::mousePress(app->fig, Qt::LeftButton, {}, grid.cells()[8]->rect().center());
-        QTest::mouseRelease(app->fig, Qt::LeftButton, {}, grid.cells()[8]->rect().center());
-        QTest::mousePress(app->fig, Qt::LeftButton, {}, QPoint(app->fig->width() / 2, 8));
-        QTest::mouseRelease(app->fig, Qt::LeftButton, {}, QPoint(app->fig->width() / 2, 8));
+        QTest::mousePress(GalerkinAppProbe::fig(*app), Qt::LeftButton, {}, grid.cells()[8]->rect().center());
+        QTest::mouseRelease(GalerkinAppProbe::fig(*app), Qt::LeftButton, {}, grid.cells()[8]->rect().center());
+        QTest::mousePress(GalerkinAppProbe::fig(*app), Qt::LeftButton, {}, QPoint(GalerkinAppProbe::fig(*app)->width() / 2, 8));
+        QTest::mouseRelease(GalerkinAppProbe::fig(*app), Qt::LeftButton, {}, QPoint(GalerkinAppProbe::fig(*app)->width() / 2, 8));
         const auto popouts = app->findChildren<PopOutWindow*>();
         QCOMPARE(popouts.size(), 3);
         QList<double> speeds;
@@ -446,7 +446,7 @@ private slots:
         QCOMPARE(speeds, (QList<double>{3 * 300.0 / 7, 4 * 300.0 / 7, 5 * 300.0 / 7}));
         // A double click is two presses: two more windows. Sent through the window, as the window
         // system delivers it: press, release, double click, release.
-        QTest::mouseDClick(app->windowHandle(), Qt::LeftButton, {}, app->fig->mapTo(app.get(), grid.cells()[0]->rect().center()));
+        QTest::mouseDClick(app->windowHandle(), Qt::LeftButton, {}, GalerkinAppProbe::fig(*app)->mapTo(app.get(), grid.cells()[0]->rect().center()));
         QCOMPARE(app->findChildren<PopOutWindow*>().size(), 5);
     }
 
@@ -520,7 +520,7 @@ private slots:
         if (shown.startsWith("Stopped")) {
             const QString reason = shown.mid(shown.indexOf(": ") + 2);
             QVERIFY2(err.text().find("Calculate stopped: " + reason.toStdString()) != std::string::npos, err.text().c_str());
-            QVERIFY(app->calc_label->isVisible());
+            QVERIFY(GalerkinAppProbe::calc_label(*app)->isVisible());
         }
     }
 
@@ -582,8 +582,8 @@ private slots:
         QTest::mouseClick(button(app, "Find Divergence speed"), Qt::LeftButton);
         QPointer<QWidget> sweep = app->findChild<DivergenceWindow*>();
         QPointer<GalerkinApp> main = app;
-        app->entries[0].second->setFocus();
-        QTest::keyClick(app->entries[0].second, Qt::Key_Q, Qt::ControlModifier);
+        GalerkinAppProbe::entries(*app)[0].second->setFocus();
+        QTest::keyClick(GalerkinAppProbe::entries(*app)[0].second, Qt::Key_Q, Qt::ControlModifier);
         QTRY_VERIFY(!main);
         QVERIFY(!sweep);
     }
@@ -621,7 +621,7 @@ private slots:
         QVERIFY(file.open(QIODevice::ReadOnly));
         const QByteArray bytes = file.readAll();
         QVERIFY(bytes.startsWith(starts));
-        if (name.endsWith("png", Qt::CaseInsensitive)) QCOMPARE(QImage(name).size(), app->fig->size());
+        if (name.endsWith("png", Qt::CaseInsensitive)) QCOMPARE(QImage(name).size(), GalerkinAppProbe::fig(*app)->size());
         if (name.endsWith(".svg")) {
             QVERIFY(bytes.contains("<svg"));
             QVERIFY(bytes.contains("Galerkin FEM"));    // the figure title, as text
@@ -660,7 +660,7 @@ private slots:
         QCOMPARE(window->text(QAccessible::Name), QString("3D Wing Divergence"));
         QList<QLabel*> labels = app->findChildren<QLabel*>();
         for (std::size_t i = 0; i < kParamCount; ++i) {
-            QLineEdit* field = app->entries[i].second;
+            QLineEdit* field = GalerkinAppProbe::entries(*app)[i].second;
             const QString label = QString::fromUtf8(kWingParams[i].label.data(), qsizetype(kWingParams[i].label.size()));
             QAccessibleInterface* named = QAccessible::queryAccessibleInterface(field);
             QCOMPARE(named->role(), QAccessible::EditableText);
@@ -670,11 +670,11 @@ private slots:
         }
         app->activateWindow();
         QVERIFY(QTest::qWaitForWindowActive(app.get()));
-        app->entries[0].second->setFocus();
-        QTRY_COMPARE(QApplication::focusWidget(), app->entries[0].second);
+        GalerkinAppProbe::entries(*app)[0].second->setFocus();
+        QTRY_COMPARE(QApplication::focusWidget(), GalerkinAppProbe::entries(*app)[0].second);
         for (std::size_t i = 1; i < kParamCount; ++i) {
             QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
-            QCOMPARE(QApplication::focusWidget(), app->entries[i].second);
+            QCOMPARE(QApplication::focusWidget(), GalerkinAppProbe::entries(*app)[i].second);
         }
         for (const char* next : {"Calculate", "Find Divergence speed", "Help", "Exit"}) {
             QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);

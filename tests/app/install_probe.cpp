@@ -16,6 +16,7 @@
 #include <string>
 
 #include "app/galerkin_app.h"
+#include "app/galerkin_app_probe.h"
 #include "core/resources.hpp"
 #include "app/wing_application.h"
 
@@ -46,14 +47,14 @@ int check(wing::GalerkinApp& app, const fs::path& expected) {
     // The introduction: the installed file's text, shown in the introduction view.
     const std::string installed_text = wing::normalise_line_ends(read_file(expected / wing::kIntroFile));
     if (installed_text.empty()) fault("the installed introduction text is missing or empty");
-    if (app.intro_text != installed_text) fault("the introduction text is not the installed file's");
-    if (!app.intro_view || app.intro_view->toPlainText() != QString::fromStdString(installed_text))
+    if (wing::GalerkinAppProbe::intro_text(app) != installed_text) fault("the introduction text is not the installed file's");
+    if (!wing::GalerkinAppProbe::intro_view(app) || wing::GalerkinAppProbe::intro_view(app)->toPlainText() != QString::fromStdString(installed_text))
         fault("the introduction view does not show the installed text");
 
     // The logo: the installed file, decoded into the 200 x 80 thumbnail that the logo label shows.
     if (!same(app.logo_path(), expected / wing::kLogoFile))
         fault("the logo was read from '" + app.logo_path() + "'");
-    if (!app.img || app.img->size() != QSize(200, 80)) fault("no 200 x 80 logo thumbnail");
+    if (!wing::GalerkinAppProbe::img(app) || wing::GalerkinAppProbe::img(app)->size() != QSize(200, 80)) fault("no 200 x 80 logo thumbnail");
     if (!app.logo_label() || app.logo_label()->pixmap().isNull()) fault("no logo label showing the thumbnail");
 
     // The window icon, compiled into the program at the sizes the icon theme installs.

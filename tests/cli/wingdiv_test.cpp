@@ -105,7 +105,7 @@ TEST_P(PerWing, TwistAtOneSpeedIsTheExportFile) {
         EXPECT_EQ(r.err, "");
         const double speed = std::stod(v);
         const auto series = wing::galerkin_solution(params_of(GetParam()).solver_inputs(speed));
-        EXPECT_EQ(r.out, wing::csv_content(speed, series.x, series.y)) << v;
+        EXPECT_EQ(r.out, wing::csv_content(speed, wing::twist_quantity(series))) << v;
     }
 }
 
@@ -269,7 +269,7 @@ TEST(Params, FileThenCommandLine) {
     texts[std::size_t(wing::Param::l1)] = "0.04";
     const auto params = std::get<wing::WingParams>(wing::read_params(texts));
     const auto series = wing::galerkin_solution(params.solver_inputs(100.0));
-    EXPECT_EQ(r.out, wing::csv_content(100.0, series.x, series.y));
+    EXPECT_EQ(r.out, wing::csv_content(100.0, wing::twist_quantity(series)));
 }
 
 // Every failure: one line on standard error, nothing on standard output, its own exit status.
@@ -329,7 +329,7 @@ TEST(Output, FailedRunLeavesNoFile) {
     EXPECT_EQ(ok.status, 0);
     EXPECT_EQ(ok.out, "");
     const auto series = wing::galerkin_solution(params_of(kWings[0]).solver_inputs(10.0));
-    EXPECT_EQ(slurp(dir / "out.csv"), wing::csv_content(10.0, series.x, series.y));
+    EXPECT_EQ(slurp(dir / "out.csv"), wing::csv_content(10.0, wing::twist_quantity(series)));
 }
 
 TEST(Help, EverySubcommandAndTheVersion) {

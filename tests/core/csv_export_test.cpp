@@ -33,13 +33,14 @@ TEST(CsvExport, QuotesOnlyWhereNeeded) {
 }
 
 TEST(CsvExport, WorkedExampleByteForByte) {
-    const auto r = wing::galerkin_solution(4.774, -0.04, 5.0, 0.25, 300, 1.225, 30e9, 0.001, 4.0, 0.8, 0.06, 0.0257);
+    const auto r = wing::galerkin_solution({.ag = 4.774, .Cmac = -0.04, .b2 = 5.0, .e = 0.25, .V = 300,
+                                            .rho = 1.225, .G = 30e9, .t = 0.001, .alpha_deg = 4.0, .l0 = 0.8, .l1 = 0.06, .k = 0.0257});
     const auto dir = fs::temp_directory_path() / ("wing_csv_" + std::to_string(::getpid()));
     fs::create_directories(dir);
     const auto path = dir / wing::csv_file_name(300);
     std::ofstream(path) << "old content that must go away entirely, and it is longer than the new file"
                         << std::string(2000, 'x');
-    wing::write_csv(path.string(), 300, r.x, r.y);
+    wing::write_csv(path.string(), 300, wing::twist_quantity(r));
     const std::string bytes = slurp(path);
     fs::remove_all(dir);
 
@@ -61,7 +62,7 @@ TEST(CsvExport, WorkedExampleByteForByte) {
 TEST(CsvExport, NegativeZeroAndNegativeValuesKeepTheirSign) {
     const double x[] = {5.0, 1.0};
     const double y[] = {-0.04, -1e-9};
-    const auto text = wing::csv_content(0.25, x, y);
+    const auto text = wing::csv_content(0.25, wing::twist_quantity(x, y));
     EXPECT_EQ(text, "Speed 0.2 [m/s]\r\ny [m],θ [°]\r\n5.000000,-0.040000\r\n1.000000,-0.000000\r\n");
 }
 
@@ -70,7 +71,7 @@ TEST(CsvExport, NonFiniteValuesAsTheStandardNotationWritesThem) {
     const double negative_nan = std::copysign(std::numeric_limits<double>::quiet_NaN(), -1.0);
     const double x[] = {0.0, 0.5, 1.0};
     const double y[] = {negative_nan, inf, -inf};
-    EXPECT_EQ(wing::csv_content(negative_nan, x, y), "Speed nan [m/s]\r\ny [m],θ [°]\r\n"
+    EXPECT_EQ(wing::csv_content(negative_nan, wing::twist_quantity(x, y)), "Speed nan [m/s]\r\ny [m],θ [°]\r\n"
                                                      "0.000000,nan\r\n0.500000,inf\r\n1.000000,-inf\r\n");
     EXPECT_EQ(wing::csv_file_name(negative_nan), "Speed_nan_[m_s].csv");
     EXPECT_EQ(wing::csv_file_name(-inf), "Speed_-inf_[m_s].csv");
@@ -80,7 +81,7 @@ TEST(CsvExport, UncreatableFileFailsWithTheSystemsReason) {
     const double x[] = {0.0};
     const std::string path = "/nonexistent-folder-for-wing/Speed_1.0_[m_s].csv";
     try {
-        wing::write_csv(path, 1.0, x, x);
+        wing::write_csv(path, 1.0, wing::twist_quantity(x, x));
         FAIL() << "no failure";
     } catch (const wing::ExportError& e) {
         const std::string what = e.what();
@@ -93,7 +94,7 @@ TEST(CsvExport, UncreatableFileFailsWithTheSystemsReason) {
 TEST(CsvExport, FullDeviceIsAWriteFailure) {
     if (!fs::exists("/dev/full")) GTEST_SKIP() << "no /dev/full";
     const double x[] = {0.0};
-    EXPECT_THROW(wing::write_csv("/dev/full", 1.0, x, x), wing::ExportError);
+    EXPECT_THROW(wing::write_csv("/dev/full", 1.0, wing::twist_quantity(x, x)), wing::ExportError);
 }
 
 } // namespace

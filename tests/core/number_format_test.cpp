@@ -74,7 +74,7 @@ TEST(FixedNumbers, SpeedTitleOfANonFiniteSpeed) {
 TEST(DataTable, NonFiniteTwistIsRightAlignedAndNaNUnsigned) {
     const double x[] = {0.0, 5.0, 2.5, 1.0};
     const double y[] = {kNegNaN, kInf, -kInf, kNaN};
-    EXPECT_EQ(wing::data_table_text(x, y), "       y [m]        θ [°]\n"
+    EXPECT_EQ(wing::data_table_text(wing::twist_quantity(x, y)), "       y [m]        θ [°]\n"
                                            "--------------------------\n"
                                            "      0.0000          nan\n"
                                            "      5.0000          inf\n"

@@ -114,8 +114,8 @@ TEST_P(Formatting, FixedPointTiesToEvenUnderAnyLocale) {
         EXPECT_EQ(fmt::format("{:10.4f}", c.value), c.four_wide);
         EXPECT_EQ(wing::speed_text(c.value), "V = " + std::string(c.one_decimal) + " m/s");
         const double x[] = {c.value};
-        EXPECT_TRUE(wing::data_table_text(x, x).ends_with(fmt::format("{0:>12} {0:>12}\n", c.four_wide)))
-            << wing::data_table_text(x, x);
+        EXPECT_TRUE(wing::data_table_text(wing::twist_quantity(x, x)).ends_with(fmt::format("{0:>12} {0:>12}\n", c.four_wide)))
+            << wing::data_table_text(wing::twist_quantity(x, x));
     };
     expect_point();
     const GermanLocale german;
@@ -138,13 +138,13 @@ TEST(Texts, SpeedAndSweepLines) {
 TEST(DataTable, HeaderRuleAndOneLinePerStation) {
     const double x[] = {0.0, 5.0};
     const double y[] = {0.0, -0.04};
-    const auto text = wing::data_table_text(x, y);
+    const auto text = wing::data_table_text(wing::twist_quantity(x, y));
     EXPECT_EQ(text, "       y [m]        θ [°]\n"
                     "--------------------------\n"
                     "      0.0000       0.0000\n"
                     "      5.0000      -0.0400\n");
     const double tiny[] = {-1e-7};
-    EXPECT_NE(wing::data_table_text(tiny, tiny).find("     -0.0000      -0.0000\n"), std::string::npos);
+    EXPECT_NE(wing::data_table_text(wing::twist_quantity(tiny, tiny)).find("     -0.0000      -0.0000\n"), std::string::npos);
 }
 
 } // namespace

@@ -180,7 +180,7 @@ private slots:
         GalerkinApp app;
         verify_one_failure_line(out.text());
         QVERIFY2(out.text().find("logo.png") != std::string::npos, out.text().c_str());
-        QVERIFY(!app.img.has_value());
+        QVERIFY(!GalerkinAppProbe::img(app).has_value());
         QVERIFY(app.logo_label() == nullptr);
         QCOMPARE(GalerkinAppProbe::start_row(app), 1);
         // The image library's warnings, hundreds of lines for one damaged file, stay off the stream.

@@ -10,6 +10,7 @@
 #include <qcustomplot.h>
 
 #include "app/galerkin_app.h"
+#include "app/galerkin_app_probe.h"
 #include "app/wing_application.h"
 #include "detail/data_popup.h"
 #include "detail/pop_out_window.h"
@@ -27,10 +28,10 @@ namespace fs = std::filesystem;
 namespace {
 
 TwistSeries worked_example() {
-    return galerkin_solution(4.774, -0.04, 5.0, 0.25, 300, 1.225, 30e9, 0.001, 4.0, 0.8, 0.06, 0.0257);
+    return galerkin_solution({.ag = 4.774, .Cmac = -0.04, .b2 = 5.0, .e = 0.25, .V = 300,
+                              .rho = 1.225, .G = 30e9, .t = 0.001, .alpha_deg = 4.0, .l0 = 0.8, .l1 = 0.06, .k = 0.0257});
 }
 
-std::vector<double> vec(const std::array<double, kStationCount>& a) { return {a.begin(), a.end()}; }
 
 std::string slurp(const fs::path& p) {
     std::ifstream in(p, std::ios::binary);
@@ -105,7 +106,7 @@ private slots:
         QWidget owner;
         const auto r = worked_example();
         const QColor colour = to_qcolor(green_to_red(0.4));
-        auto* popout = new PopOutWindow(&owner, vec(r.x), vec(r.y), 300.0, colour);
+        auto* popout = new PopOutWindow(&owner, twist_quantity(r), 300.0, colour);
         popout->show();
         QVERIFY(QTest::qWaitForWindowExposed(popout));
         QCOMPARE(popout->windowTitle(), QString("Graph  –  V = 300.0 m/s"));
@@ -138,7 +139,7 @@ private slots:
     void dataTableLines() {
         QWidget owner;
         const auto r = worked_example();
-        auto* popout = new PopOutWindow(&owner, vec(r.x), vec(r.y), 300.0, Qt::red);
+        auto* popout = new PopOutWindow(&owner, twist_quantity(r), 300.0, Qt::red);
         QTest::mouseClick(popout->data_button(), Qt::LeftButton);
         QTest::mouseClick(popout->data_button(), Qt::LeftButton);
         const auto tables = popout->findChildren<DataPopup*>();
@@ -200,7 +201,7 @@ private slots:
             x.push_back(0.25 * i);
             y.push_back(-scale * i / 10);
         }
-        auto* popout = new PopOutWindow(&owner, x, y, 0.5, Qt::red);
+        auto* popout = new PopOutWindow(&owner, twist_quantity(x, y), 0.5, Qt::red);
         popout->show();
         QVERIFY(QTest::qWaitForWindowExposed(popout));
         popout->canvas()->replot(QCustomPlot::rpImmediateRefresh);
@@ -217,7 +218,7 @@ private slots:
     void exportWritesTheFileByteForByte() {
         QWidget owner;
         const auto r = worked_example();
-        DataPopup table(&owner, vec(r.x), vec(r.y), 300.0);
+        DataPopup table(&owner, twist_quantity(r), 300.0);
         table.show();
         fs::remove("Speed_300.0_[m_s].csv");
         std::ofstream("Speed_300.0_[m_s].csv") << std::string(5000, 'x'); // truncated without asking
@@ -238,7 +239,7 @@ private slots:
     void exportNamesTiesToEven() {
         QWidget owner;
         const double x[] = {0, 1}, y[] = {0, -1e-9};
-        DataPopup table(&owner, {x, x + 2}, {y, y + 2}, 0.25);
+        DataPopup table(&owner, twist_quantity({x, x + 2}, {y, y + 2}), 0.25);
         QCOMPARE(table.windowTitle(), QString("Data table  –  V = 0.2 m/s"));
         BoxWatcher watcher;
         table.export_csv();
@@ -250,7 +251,7 @@ private slots:
     void exportErrorWhereNoFileCanBeCreated() {
         QWidget owner;
         const double x[] = {0}, y[] = {0};
-        DataPopup table(&owner, {x, x + 1}, {y, y + 1}, 12.0);
+        DataPopup table(&owner, twist_quantity({x, x + 1}, {y, y + 1}), 12.0);
         table.show();
         // A working directory that no longer exists: nothing can be created in it, even by root.
         const fs::path home = fs::current_path();
@@ -278,30 +279,30 @@ private slots:
         app->entry("graphs")->setText("2");
         app->calculate();
         // Once the pane's layout has placed the canvas, a replot lays the cells out at that size.
-        QTRY_VERIFY(app->fig->isVisible());
-        QTRY_COMPARE(app->fig->geometry(), app->fig->parentWidget()->layout()->contentsRect());
-        app->fig->replot();
-        const QPoint inside = app->axes_data[1].ax->rect().center();
-        QTest::mousePress(app->fig, Qt::LeftButton, {}, inside);
+        QTRY_VERIFY(GalerkinAppProbe::fig(*app)->isVisible());
+        QTRY_COMPARE(GalerkinAppProbe::fig(*app)->geometry(), GalerkinAppProbe::fig(*app)->parentWidget()->layout()->contentsRect());
+        GalerkinAppProbe::fig(*app)->replot();
+        const QPoint inside = GalerkinAppProbe::axes_data(*app)[1].ax->rect().center();
+        QTest::mousePress(GalerkinAppProbe::fig(*app), Qt::LeftButton, {}, inside);
         auto* popout = app->findChild<PopOutWindow*>();
         QVERIFY(popout);
         popout->open_data_table();
         auto* table = popout->findChild<DataPopup*>();
-        const auto y_before = table->y;
+        const auto y_before = table->quantity.values;
         const QString text_before = table->text_view()->toPlainText();
         app->entry("alpha_deg")->setText("8.0");
         app->entry("graphs")->setText("2");
         app->calculate();
-        QVERIFY(app->axes_data[1].y != y_before);
-        QCOMPARE(popout->y(), y_before);
-        QCOMPARE(table->y, y_before);
+        QVERIFY(GalerkinAppProbe::axes_data(*app)[1].twist.values != y_before);
+        QCOMPARE(popout->quantity().values, y_before);
+        QCOMPARE(table->quantity.values, y_before);
         QCOMPARE(table->text_view()->toPlainText(), text_before);
         QCOMPARE(popout->canvas()->graph(0)->data()->at(10)->value, y_before[10]);
 
         // Ownership: closing a pop-out closes its tables; closing the main window closes the rest.
         QPointer<DataPopup> t1 = table;
         QPointer<PopOutWindow> p1 = popout;
-        QTest::mousePress(app->fig, Qt::LeftButton, {}, inside);
+        QTest::mousePress(GalerkinAppProbe::fig(*app), Qt::LeftButton, {}, inside);
         QPointer<PopOutWindow> p2 = app->findChildren<PopOutWindow*>().last();
         QVERIFY(p2 && p2 != p1);
         p2->open_data_table();
@@ -342,7 +343,7 @@ private slots:
             tips.push_back(3.0 - v / 100.0);
         }
         QWidget* window = curve ? static_cast<QWidget*>(new DivergenceGraphWindow(&owner, speeds, tips))
-                                : new PopOutWindow(&owner, vec(r.x), vec(r.y), 300.0, Qt::blue);
+                                : new PopOutWindow(&owner, twist_quantity(r), 300.0, Qt::blue);
         window->show();
         QVERIFY(QTest::qWaitForWindowExposed(window));
         auto* plot = window->findChild<QCustomPlot*>();
@@ -403,7 +404,7 @@ private slots:
             QSKIP("pdftotext and pdffonts (poppler-utils) are missing: scripts/install-deps.sh installs them");
         QWidget owner;
         const auto r = worked_example();
-        auto* popout = new PopOutWindow(&owner, vec(r.x), vec(r.y), 300.0, Qt::blue);
+        auto* popout = new PopOutWindow(&owner, twist_quantity(r), 300.0, Qt::blue);
         popout->show();
         QVERIFY(QTest::qWaitForWindowExposed(popout));
         QCPAxis* axis = popout->canvas()->yAxis;
@@ -451,7 +452,7 @@ private slots:
         QWidget owner;
         std::vector<double> x;
         for (int i = 0; i < twist.size(); ++i) x.push_back(0.5 * i);
-        PopOutWindow popout(&owner, x, {twist.begin(), twist.end()}, 300.0, Qt::blue);
+        PopOutWindow popout(&owner, twist_quantity(x, twist), 300.0, Qt::blue);
         const QCPRange xs = popout.canvas()->xAxis->range(), ys = popout.canvas()->yAxis->range();
         for (int i = 0; i < twist.size(); ++i) {
             QVERIFY2(xs.contains(x[std::size_t(i)]), qPrintable(QString("station %1").arg(x[std::size_t(i)])));
@@ -463,7 +464,7 @@ private slots:
     void toolbarHistoryRestoresExactRanges() {
         QWidget owner;
         const auto r = worked_example();
-        auto* popout = new PopOutWindow(&owner, vec(r.x), vec(r.y), 300.0, Qt::blue);
+        auto* popout = new PopOutWindow(&owner, twist_quantity(r), 300.0, Qt::blue);
         popout->show();
         QVERIFY(QTest::qWaitForWindowExposed(popout));
         QCustomPlot* plot = popout->canvas();

@@ -82,7 +82,7 @@ private:
 };
 
 WatchedWorkers* open_watched_window(GalerkinApp* app) {
-    auto* w = new WatchedWorkers(app, [app] { return app->read_form(); });
+    auto* w = new WatchedWorkers(app, [app] { return app->form_texts(); });
     w->show();
     return w;
 }
@@ -336,7 +336,7 @@ private slots:
     void failureToStartTheWorkerLeavesTheWindowIdle() {
         auto app = make_app();
         app->entry("alpha_deg")->setText("1");
-        auto* w = new StartFailsOnce(app.get(), [&app] { return app->read_form(); });
+        auto* w = new StartFailsOnce(app.get(), [&app] { return app->form_texts(); });
         w->show();
         QVERIFY(QTest::qWaitForWindowExposed(w));
         BoxWatcher watcher;

@@ -19,7 +19,8 @@ namespace {
 using wing::SolverInputs;
 
 SolverInputs defaults(double V) {
-    return SolverInputs{4.774, -0.04, 5.0, 0.25, V, 1.225, 30e9, 0.001, 4.0, 0.8, 0.06, 0.0257};
+    return SolverInputs{.ag = 4.774, .Cmac = -0.04, .b2 = 5.0, .e = 0.25, .V = V,
+                        .rho = 1.225, .G = 30e9, .t = 0.001, .alpha_deg = 4.0, .l0 = 0.8, .l1 = 0.06, .k = 0.0257};
 }
 
 double tip(const SolverInputs& in) { return wing::galerkin_solution(in).y.back(); }
@@ -245,12 +246,17 @@ TEST_P(IndependentEvaluation, QuadratureAgreesWithTermByTermIntegration) {
 
 INSTANTIATE_TEST_SUITE_P(
     VariedWings, IndependentEvaluation,
-    testing::Values(SolverInputs{4.774, -0.04, 5.0, 0.25, 300, 1.225, 30e9, 0.001, 4.0, 0.8, 0.06, 0.0257},
-                    SolverInputs{6.0, 0.02, 12.0, 0.4, 180, 0.9, 70e9, 0.004, -2.0, 2.5, 0.15, 0.05},
-                    SolverInputs{3.2, -0.1, 2.0, -0.3, 90, 1.3, 5e9, 0.01, 10.0, 0.3, -0.05, 0.1},
-                    SolverInputs{5.5, 0.0, -4.0, 0.2, 250, 1.0, 25e9, 0.002, 3.0, 1.0, 0.2, 0.03},
+    testing::Values(SolverInputs{.ag = 4.774, .Cmac = -0.04, .b2 = 5.0, .e = 0.25, .V = 300,
+                                 .rho = 1.225, .G = 30e9, .t = 0.001, .alpha_deg = 4.0, .l0 = 0.8, .l1 = 0.06, .k = 0.0257},
+                    SolverInputs{.ag = 6.0, .Cmac = 0.02, .b2 = 12.0, .e = 0.4, .V = 180,
+                                 .rho = 0.9, .G = 70e9, .t = 0.004, .alpha_deg = -2.0, .l0 = 2.5, .l1 = 0.15, .k = 0.05},
+                    SolverInputs{.ag = 3.2, .Cmac = -0.1, .b2 = 2.0, .e = -0.3, .V = 90,
+                                 .rho = 1.3, .G = 5e9, .t = 0.01, .alpha_deg = 10.0, .l0 = 0.3, .l1 = -0.05, .k = 0.1},
+                    SolverInputs{.ag = 5.5, .Cmac = 0.0, .b2 = -4.0, .e = 0.2, .V = 250,
+                                 .rho = 1.0, .G = 25e9, .t = 0.002, .alpha_deg = 3.0, .l0 = 1.0, .l1 = 0.2, .k = 0.03},
                     // A section length that changes sign within the span makes the C term degree 8
                     // count in full.
-                    SolverInputs{5.0, -0.05, 10.0, 1.5, 400, 1.225, 1e9, 0.001, 5.0, 1.0, 0.2, 0.02}));
+                    SolverInputs{.ag = 5.0, .Cmac = -0.05, .b2 = 10.0, .e = 1.5, .V = 400,
+                                 .rho = 1.225, .G = 1e9, .t = 0.001, .alpha_deg = 5.0, .l0 = 1.0, .l1 = 0.2, .k = 0.02}));
 
 } // namespace

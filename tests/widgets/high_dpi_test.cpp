@@ -7,6 +7,7 @@
 #include <qcustomplot.h>
 
 #include "app/galerkin_app.h"
+#include "app/galerkin_app_probe.h"
 #include "app/wing_application.h"
 #include "detail/logo_popup.h"
 #include "detail/pop_out_window.h"
@@ -26,7 +27,7 @@ QWidget* open_plot_window(QWidget* owner, bool curve) {
         y.push_back(-0.1 * i * i);
     }
     QWidget* window = curve ? static_cast<QWidget*>(new DivergenceGraphWindow(owner, x, y))
-                            : new PopOutWindow(owner, x, y, 300.0, Qt::blue);
+                            : new PopOutWindow(owner, twist_quantity(x, y), 300.0, Qt::blue);
     window->show();
     return window;
 }
@@ -111,8 +112,8 @@ private slots:
         const double ratio = app.devicePixelRatioF();
         auto* logo = app.findChild<QLabel*>("logo");
         QVERIFY(logo);
-        QVERIFY(app.img.has_value());
-        QCOMPARE(app.img->size(), QSize(200, 80));
+        QVERIFY(GalerkinAppProbe::img(app).has_value());
+        QCOMPARE(GalerkinAppProbe::img(app)->size(), QSize(200, 80));
         QCOMPARE(logo->pixmap().deviceIndependentSize(), QSizeF(200, 80));
         QCOMPARE(logo->pixmap().size(), QSize(200, 80) * ratio);
     }

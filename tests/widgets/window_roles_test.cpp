@@ -26,8 +26,8 @@ QWidget* open(GalerkinApp* app, Kind kind) {
     const std::vector<double> x{0, 2.5, 5}, y{0, -0.5, -1};
     switch (kind) {
     case Kind::main_window: return app;
-    case Kind::pop_out: return new PopOutWindow(app, x, y, 300.0, Qt::red);
-    case Kind::data_table: return new DataPopup(new PopOutWindow(app, x, y, 300.0, Qt::red), x, y, 300.0);
+    case Kind::pop_out: return new PopOutWindow(app, twist_quantity(x, y), 300.0, Qt::red);
+    case Kind::data_table: return new DataPopup(new PopOutWindow(app, twist_quantity(x, y), 300.0, Qt::red), twist_quantity(x, y), 300.0);
     case Kind::logo_viewer: return new LogoPopup(app, (wing::test::source_resources() / "logo.png").string());
     case Kind::sweep: app->open_divergence_window(); return app->findChild<DivergenceWindow*>();
     case Kind::curve:
