@@ -18,7 +18,7 @@ using Json = nlohmann::ordered_json;
 using wing::SolverInputs;
 
 SolverInputs defaults() {
-    return SolverInputs{4.774, -0.04, 5.0, 0.25, 300, 1.225, 30e9, 0.001, 4.0, 0.8, 0.06, 0.0257};
+    return SolverInputs{.ag = 4.774, .Cmac = -0.04, .b2 = 5.0, .e = 0.25, .V = 300, .rho = 1.225, .G = 30e9, .t = 0.001, .alpha_deg = 4.0, .l0 = 0.8, .l1 = 0.06, .k = 0.0257};
 }
 
 std::vector<std::string> keys_of(const Json& j) {
