@@ -10,6 +10,7 @@ Over a SIDE × SIDE grid of e and l1 (default 1000 × 1000 = 1 000 000 wings) it
 Machine speed varies between sessions, so only the ratios printed here are meaningful.
 """
 import os
+import resource
 import subprocess
 import sys
 import tempfile
@@ -57,9 +58,19 @@ def numpy_two_term(e, l1):
 
 
 def timed(f):
-    start = time.perf_counter()
+    """Wall time and the result of f(); the processor time (this process and its children, all
+    threads) goes into CPU[-1] so that a busy machine can be told from a slow program."""
+    def cpu():
+        own = resource.getrusage(resource.RUSAGE_SELF)
+        children = resource.getrusage(resource.RUSAGE_CHILDREN)
+        return own.ru_utime + own.ru_stime + children.ru_utime + children.ru_stime
+    start, start_cpu = time.perf_counter(), cpu()
     result = f()
+    CPU.append(cpu() - start_cpu)
     return time.perf_counter() - start, result
+
+
+CPU = []
 
 
 def main():
@@ -85,11 +96,14 @@ def main():
     t_kernel, V = timed(lambda: wingdiv.divergence_speed(e=e_axis[:, None], l1=l1_axis[None, :]))
     agreement = np.max(np.abs(V.ravel() - V_np) / V.ravel())
 
+    cpu_study, cpu_np_compute, cpu_np_save, cpu_kernel = CPU
     t_np_total = t_np_compute + t_np_save
     print(f"study to CSV:         wingdiv {t_study:7.3f} s   numpy+savetxt {t_np_total:7.3f} s   "
           f"ratio {t_np_total / t_study:6.1f} x   ({rows / 1e6:.1f} MB)")
     print(f"divergence_speed:     wingdiv {t_kernel:7.3f} s   numpy         {t_np_compute:7.3f} s   "
           f"ratio {t_np_compute / t_kernel:6.1f} x")
+    print(f"processor time (all threads): study {cpu_study:.3f} s, numpy+savetxt {cpu_np_compute + cpu_np_save:.3f} s, "
+          f"divergence_speed {cpu_kernel:.3f} s, numpy {cpu_np_compute:.3f} s")
     print(f"largest relative difference between the two: {agreement:.2e}")
 
 

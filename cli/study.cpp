@@ -1,6 +1,7 @@
 #include "cli/study.hpp"
 
 #include <algorithm>
+#include <charconv>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
@@ -10,7 +11,6 @@
 #include "cli/inputs.hpp"
 #include "core/batch.hpp"
 #include "core/csv_export.hpp"
-#include "core/text_format.hpp"
 
 namespace wing::cli {
 namespace {
@@ -64,6 +64,16 @@ std::optional<long> whole_count(double value) {
 // Points solved and written as one piece: large enough that the threads are busy far longer than
 // they take to start, small enough that the progress bar moves and the buffer stays some megabytes.
 constexpr std::size_t kBlockPoints = 1u << 17;
+
+// A finite speed in fixed point with six decimals: the bytes of "{:.6f}", correctly rounded from the
+// double as {fmt} rounds it. {fmt} 9 takes its slow exact path for every fixed-precision number,
+// some 0.4 µs each; the standard library's shortest-path conversion gives the same digits in a
+// third of the time, and a study writes one or two such numbers per row.
+void append_speed_digits(std::string& out, double v) {
+    char digits[400]; // the longest finite double in fixed point has 309 integer digits
+    const auto r = std::to_chars(digits, digits + sizeof digits, v, std::chars_format::fixed, 6);
+    out.append(digits, r.ptr);
+}
 
 } // namespace
 
@@ -156,7 +166,7 @@ int study(const WingParams& base, const std::vector<Variation>& vary, std::optio
         const auto append_speed = [&](std::string& row, const SpeedBatchReport& r, double v, SpeedStatus s,
                                       std::size_t i) {
             row.push_back(',');
-            if (s == SpeedStatus::diverges) append_fixed(row, v, 0, 6);
+            if (s == SpeedStatus::diverges) append_speed_digits(row, v); // finite: the solver refuses an overflow
             else if (s == SpeedStatus::failed) row += csv_field(fmt::format("failed: {}", failure_of(r, i)));
             else row += csv_field(fmt::format("no divergence: {}", r.reasons[std::size_t(s) - 1]));
         };
