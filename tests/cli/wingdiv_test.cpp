@@ -9,6 +9,7 @@
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <pty.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #include <vector>
@@ -345,6 +346,36 @@ TEST(Study, RowsSayWhatHappened) {
     EXPECT_NE(rows[1].find("no divergence: ag·e < 0"), std::string::npos) << rows[1];
     EXPECT_NE(rows[2].find("failed: "), std::string::npos) << rows[2];
     EXPECT_TRUE(one_line(r.err)) << r.err;
+}
+
+// With standard error on a terminal, a study that runs past a second draws its bar; the bar ends
+// full, and on a line of its own before the summary of the failed points.
+TEST(Study, ProgressBarEndsFullBeforeTheSummary) {
+    int terminal = -1;
+    const pid_t pid = forkpty(&terminal, nullptr, nullptr, nullptr);
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+        if (!freopen("/dev/null", "w", stdout)) _exit(127);
+        // l1 above 0.16 leaves no section at the tip: those points fail and a summary follows.
+        const char* argv[] = {WINGDIV, "study", "--vary", "e=0.05:0.45:60", "--vary", "l1=0:0.2:1000",
+                              "--terms", "12", nullptr};
+        execv(WINGDIV, const_cast<char**>(argv));
+        _exit(127);
+    }
+    std::string text;
+    char chunk[4096];
+    for (ssize_t n; (n = read(terminal, chunk, sizeof chunk)) > 0;) text.append(chunk, std::size_t(n));
+    close(terminal);
+    int wstatus = 0;
+    waitpid(pid, &wstatus, 0);
+    EXPECT_EQ(WEXITSTATUS(wstatus), 3) << text;
+    const auto summary = text.find("wingdiv: solver failure");
+    ASSERT_NE(summary, std::string::npos) << text;
+    if (text.find('[') == std::string::npos) GTEST_SKIP() << "the study ended within a second: no bar drawn";
+    const auto full = text.rfind("] 100 %", summary);
+    ASSERT_NE(full, std::string::npos) << text;
+    // The terminal turns the new line into CR LF.
+    EXPECT_EQ(text.substr(full + 7, summary - full - 7), "\r\n") << text;
 }
 
 TEST(Sweep, WithoutLoadRunsToTheLimitAndExitsOne) {
