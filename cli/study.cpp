@@ -170,16 +170,19 @@ int study(const WingParams& base, const std::vector<Variation>& vary, std::optio
             else if (s == SpeedStatus::failed) row += csv_field(fmt::format("failed: {}", failure_of(r, i)));
             else row += csv_field(fmt::format("no divergence: {}", r.reasons[std::size_t(s) - 1]));
         };
-        pieces.assign(slice_count(n, 4096), std::string());
+        // The pieces keep their storage from block to block: no fresh pages to fault in each time.
+        pieces.resize(std::max(pieces.size(), slice_count(n, 4096)));
         parallel_slices(n, 4096, [&](std::size_t slice, std::size_t begin, std::size_t end) {
             std::string& piece = pieces[slice];
+            piece.clear();
             piece.reserve((end - begin) * (12 * vary.size() + 16 * (terms ? 2 : 1) + 2));
             double values[kParamCount];
+            char digits[32]; // the shortest text of any double has at most 24 characters
             for (std::size_t i = begin; i < end; ++i) {
                 values_of(start + i, values);
                 for (std::size_t k = 0; k < vary.size(); ++k) {
                     if (k) piece.push_back(',');
-                    fmt::format_to(std::back_inserter(piece), "{}", values[k]);
+                    piece.append(digits, fmt::format_to(digits, "{}", values[k]));
                 }
                 append_speed(piece, two_report, two[i], two_status[i], i);
                 // A wing outside the model fails both ways for the same reason: said once.
@@ -188,7 +191,7 @@ int study(const WingParams& base, const std::vector<Variation>& vary, std::optio
                 piece += "\r\n";
             }
         });
-        for (const std::string& piece : pieces) buffer += piece;
+        for (std::size_t s = 0; s < slice_count(n, 4096); ++s) buffer += pieces[s];
         out.write(buffer);
         buffer.clear();
 
