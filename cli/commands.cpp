@@ -1,8 +1,6 @@
 #include "cli/commands.hpp"
 
-#include <chrono>
 #include <cmath>
-#include <cstdio>
 #include <fmt/format.h>
 #include <iterator>
 
@@ -11,6 +9,7 @@
 #include "core/csv_export.hpp"
 #include "core/plot_series.hpp"
 #include "core/speed_series.hpp"
+#include "core/report_json.hpp"
 #include "core/text_format.hpp"
 #include "core/sweep.hpp"
 #include "solver/divergence.hpp"
@@ -109,119 +108,6 @@ int sweep(const WingParams& params, bool csv, Output& out) {
 
 namespace {
 
-// "[#########           ]  45 %" on standard error, redrawn in place.
-class ProgressBar {
-public:
-    explicit ProgressBar(bool enabled) : enabled_(enabled), start_(std::chrono::steady_clock::now()) {}
-    ~ProgressBar() {
-        if (shown_) std::fputs("\n", stderr);
-    }
-    void update(double fraction) {
-        if (!enabled_) return;
-        const auto now = std::chrono::steady_clock::now();
-        // Quiet for the first second: a short study needs no bar.
-        if (!shown_ && now - start_ < std::chrono::seconds(1)) return;
-        const int percent = int(fraction * 100.0);
-        if (shown_ && percent == last_percent_) return;
-        shown_ = true;
-        last_percent_ = percent;
-        constexpr int kWidth = 40;
-        const int filled = percent * kWidth / 100;
-        std::fprintf(stderr, "\r[%s%s] %3d %%", std::string(filled, '#').c_str(),
-                     std::string(kWidth - filled, ' ').c_str(), percent);
-        std::fflush(stderr);
-    }
-
-private:
-    bool enabled_;
-    bool shown_ = false;
-    int last_percent_ = -1;
-    std::chrono::steady_clock::time_point start_;
-};
-
-std::optional<long> whole_count(double value) {
-    if (!(value >= 1.0) || value > 1e12 || value != std::floor(value)) return std::nullopt;
-    return long(value);
-}
-
-} // namespace
-
-Variation parse_variation(const std::string& text) {
-    const auto eq = text.find('=');
-    const auto refuse = [&](const std::string& why) {
-        return InputError(fmt::format("--vary '{}': {}", text, why));
-    };
-    if (eq == std::string::npos) throw refuse("expected KEY=FROM:TO:COUNT");
-    const std::string key = text.substr(0, eq);
-    const auto param = find_param(key);
-    if (!param) throw refuse(fmt::format("unknown key '{}'", key));
-    std::vector<std::string> parts;
-    std::string rest = text.substr(eq + 1);
-    for (std::size_t start = 0;;) {
-        const auto colon = rest.find(':', start);
-        parts.push_back(rest.substr(start, colon - start));
-        if (colon == std::string::npos) break;
-        start = colon + 1;
-    }
-    if (parts.size() != 3) throw refuse("expected KEY=FROM:TO:COUNT");
-    Variation v{*param, read_value(key, parts[0]), read_value(key, parts[1]), 0};
-    const auto count = whole_count(read_value(key, parts[2]));
-    if (!count) throw refuse("COUNT must be a whole number of at least 1");
-    v.count = *count;
-    return v;
-}
-
-namespace {
-
-std::string json_string(std::string_view text) {
-    std::string out = "\"";
-    for (const char c : text) {
-        switch (c) {
-        case '"': out += "\\\""; break;
-        case '\\': out += "\\\\"; break;
-        case '\n': out += "\\n"; break;
-        case '\r': out += "\\r"; break;
-        case '\t': out += "\\t"; break;
-        default:
-            if (static_cast<unsigned char>(c) < 0x20) out += fmt::format("\\u{:04x}", int(c));
-            else out.push_back(c);
-        }
-    }
-    return out + "\"";
-}
-
-// The shortest decimal text that reads back as the same double.
-std::string json_number(double v) { return fmt::format("{}", v); }
-
-std::string analysis_json(const DivergenceAnalysis& a) {
-    const auto* two = std::get_if<TwoTermDivergence>(&a.two_term);
-    std::string j = "{";
-    j += fmt::format("\"divergence\": {}", two ? "true" : "false");
-    if (const auto* none = std::get_if<NoDivergence>(&a.two_term)) j += ", \"reason\": " + json_string(none->reason);
-    j += ", \"two_term\": {";
-    j += two ? fmt::format("\"q_D\": {}, \"V_D\": {}", json_number(two->q_D), json_number(two->V_D))
-             : std::string("\"q_D\": null, \"V_D\": null");
-    j += ", \"sweep_reports\": " + (a.sweep_reports ? fmt::format("{}", *a.sweep_reports) : std::string("null"));
-    j += "}, \"series\": [";
-    for (std::size_t i = 0; i < a.series.size(); ++i) {
-        if (i) j += ", ";
-        if (const auto* r = std::get_if<RitzDivergence>(&a.series[i]))
-            j += fmt::format("{{\"terms\": {}, \"q_D\": {}, \"V_D\": {}}}", r->terms, json_number(r->q_D),
-                             json_number(r->V_D));
-        else
-            j += fmt::format("{{\"terms\": {}, \"q_D\": null, \"V_D\": null}}", i + 1);
-    }
-    j += "], \"converged\": ";
-    j += a.converged ? fmt::format("{{\"terms\": {}, \"q_D\": {}, \"V_D\": {}}}", a.converged->terms,
-                                   json_number(a.converged->q_D), json_number(a.converged->V_D))
-                     : std::string("null");
-    j += ", \"two_term_error_percent\": " +
-         (a.two_term_error_percent ? json_number(*a.two_term_error_percent) : std::string("null"));
-    j += ", \"closed_form\": " +
-         (a.closed_form_V_D ? fmt::format("{{\"V_D\": {}}}", json_number(*a.closed_form_V_D)) : std::string("null"));
-    return j + "}\n";
-}
-
 std::string analysis_table(const DivergenceAnalysis& a) {
     std::string t;
     auto out = std::back_inserter(t);
@@ -264,83 +150,8 @@ std::string analysis_table(const DivergenceAnalysis& a) {
 
 int divergence(const WingParams& params, int terms, bool json, Output& out) {
     const DivergenceAnalysis a = analyse_divergence(params.solver_inputs(params[Param::V]), terms);
-    out.write(json ? analysis_json(a) : analysis_table(a));
+    out.write(json ? analysis_json_text(a) : analysis_table(a));
     out.finish();
-    return kExitOk;
-}
-
-int study(const WingParams& base, const std::vector<Variation>& vary, std::optional<int> terms, Output& out,
-          bool show_progress) {
-    std::string buffer;
-    for (std::size_t i = 0; i < vary.size(); ++i) {
-        if (i) buffer.push_back(',');
-        buffer += csv_field(std::string(kWingParams[std::size_t(vary[i].key)].key));
-    }
-    buffer += ",V_D two-term [m/s]";
-    if (terms) buffer += fmt::format(",V_D {} terms [m/s]", *terms);
-    buffer += "\r\n";
-
-    long total = 1;
-    for (const auto& v : vary) {
-        if (total > 100'000'000 / v.count) throw InputError("--vary: more than 100 000 000 points");
-        total *= v.count;
-    }
-    const auto value_of = [](const Variation& v, long i) {
-        if (v.count == 1) return v.from;
-        if (i == v.count - 1) return v.to; // the last value is TO exactly
-        return v.from + double(i) * (v.to - v.from) / double(v.count - 1);
-    };
-    const auto append_speed = [&](const auto& result) {
-        buffer.push_back(',');
-        if (const auto* none = std::get_if<NoDivergence>(&result)) {
-            buffer += csv_field(fmt::format("no divergence: {}", none->reason));
-            return;
-        }
-        append_csv_number(buffer, std::get<0>(result).V_D); // the divergence alternative comes first
-    };
-
-    ProgressBar progress(show_progress);
-    std::vector<long> index(vary.size(), 0);
-    WingParams params = base;
-    long failed = 0;
-    std::string first_failure;
-    for (long n = 0; n < total; ++n) {
-        for (std::size_t i = 0; i < vary.size(); ++i) {
-            const double value = value_of(vary[i], index[i]);
-            params[vary[i].key] = value;
-            if (i) buffer.push_back(',');
-            append_csv_number(buffer, value);
-        }
-        const SolverInputs in = params.solver_inputs(params[Param::V]);
-        try {
-            append_speed(two_term_divergence(in));
-            if (terms) append_speed(ritz_divergence(in, *terms));
-        } catch (const SolverError& e) {
-            // A point outside the model (no stiffness somewhere on the span): the row says so and the
-            // study goes on; the exit status tells the caller that some points failed.
-            buffer += "," + csv_field(fmt::format("failed: {}", e.what()));
-            if (terms) buffer += ",";
-            if (failed++ == 0) first_failure = e.what();
-        }
-        buffer += "\r\n";
-        // The last key varies fastest, as in nested loops written in the order of the --vary options.
-        for (std::size_t i = vary.size(); i-- > 0;) {
-            if (++index[i] < vary[i].count) break;
-            index[i] = 0;
-        }
-        if (buffer.size() >= (1u << 20)) {
-            out.write(buffer);
-            buffer.clear();
-        }
-        if ((n & 0xfff) == 0) progress.update(double(n) / double(total));
-    }
-    out.write(buffer);
-    out.finish();
-    if (failed) {
-        std::fprintf(stderr, "wingdiv: solver failure at %ld of %ld points, first: %s\n", failed, total,
-                     first_failure.c_str());
-        return kExitSolverFailure;
-    }
     return kExitOk;
 }
 

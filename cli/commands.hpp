@@ -2,10 +2,6 @@
 // The subcommands of wingdiv, free of argument parsing: each writes its result to an Output and returns
 // the process's exit status. Failures are thrown (InputError, SolverError, OutputError).
 
-#include <optional>
-#include <string>
-#include <vector>
-
 #include "cli/output.hpp"
 #include "core/wing_params.hpp"
 
@@ -30,18 +26,5 @@ int sweep(const WingParams& params, bool csv, Output& out);
 
 // The divergence analysis: two-term root, Ritz series up to `terms`, converged and closed-form values.
 int divergence(const WingParams& params, int terms, bool json, Output& out);
-
-// One varied key: `count` values evenly spaced from `from` to `to`, both included.
-struct Variation {
-    Param key;
-    double from, to;
-    long count;
-};
-Variation parse_variation(const std::string& text); // "KEY=FROM:TO:COUNT"; throws InputError
-
-// The cartesian grid of the variations: one CSV row per point with the two-term divergence speed and,
-// when terms is set, the converged one. With show_progress a bar on standard error shows the fraction done.
-int study(const WingParams& params, const std::vector<Variation>& vary, std::optional<int> terms, Output& out,
-          bool show_progress);
 
 } // namespace wing::cli

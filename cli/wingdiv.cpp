@@ -12,6 +12,7 @@
 #include "cli/commands.hpp"
 #include "cli/inputs.hpp"
 #include "cli/loads.hpp"
+#include "cli/study.hpp"
 #include "core/version.hpp"
 #include "solver/galerkin.hpp"
 
@@ -82,7 +83,7 @@ int run(int argc, char** argv) {
     study_opts.add_to(study);
     std::vector<std::string> vary_texts;
     std::optional<int> study_terms;
-    study->add_option("--vary", vary_texts, "KEY=FROM:TO:COUNT, repeatable: the grid is their cartesian product")
+    study->add_option("--vary", vary_texts, kVaryHelp)
         ->required()
         ->type_name("KEY=FROM:TO:COUNT");
     study->add_option("--terms", study_terms, "also the converged divergence speed with this many Ritz terms")

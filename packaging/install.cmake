@@ -7,6 +7,12 @@ set(WING_PACKAGING_DIR "${CMAKE_CURRENT_LIST_DIR}")
 # Programs. wingdiv is defined in cli/, the desktop program in app/
 install(TARGETS wing-divergence wingdiv RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 
+# The Python module, into the folder where Debian's python3 looks for packages of the distribution
+# (not the multiarch library folder, which Python does not search).
+if(TARGET wingdiv_python)
+  install(TARGETS wingdiv_python LIBRARY DESTINATION lib/python3/dist-packages)
+endif()
+
 # The resource folder that the installed program reads (see WING_RESOURCE_RELDIR).
 install(FILES resources/Divergence_Intro.txt resources/logo.png DESTINATION ${WING_DATA_DIR})
 
@@ -52,6 +58,10 @@ add_custom_target(compressed_docs ALL DEPENDS ${man_outputs} ${doc_outputs})
 install(FILES ${WING_PACKAGING_DIR}/copyright ${doc_outputs}
         DESTINATION ${CMAKE_INSTALL_DATADIR}/doc/wing-divergence)
 
+if(TARGET wingdiv_python)
+  math(EXPR Python_VERSION_MINOR_NEXT "${Python_VERSION_MINOR} + 1")
+endif()
+
 # The Debian package: wing-divergence_<version>_<arch>.deb, its library dependencies computed by
 # dpkg-shlibdeps from the installed binaries.
 set(CPACK_GENERATOR DEB)
@@ -69,6 +79,11 @@ set(CPACK_DEBIAN_PACKAGE_MAINTAINER "${CPACK_PACKAGE_CONTACT}")
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 # The windows ask for Arial; Liberation Sans has its metrics, so the form and the plots keep their layout.
 set(CPACK_DEBIAN_PACKAGE_RECOMMENDS fonts-liberation)
+# The Python module is built for one Python version and hands its arrays over as numpy arrays.
+if(TARGET wingdiv_python)
+  set(CPACK_DEBIAN_PACKAGE_DEPENDS
+      "python3 (>= ${Python_VERSION_MAJOR}.${Python_VERSION_MINOR}~), python3 (<< ${Python_VERSION_MAJOR}.${Python_VERSION_MINOR_NEXT}), python3-numpy")
+endif()
 set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)
 # The synopsis is the summary above; the extended description follows it.
 set(CPACK_PACKAGE_DESCRIPTION_FILE ${WING_PACKAGING_DIR}/description.txt)

@@ -3,11 +3,13 @@
 #include <gtest/gtest.h>
 
 #include <fmt/format.h>
+#include <nlohmann/json.hpp>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <pty.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #include <vector>
@@ -205,6 +207,46 @@ TEST(Divergence, NoneSaysWhy) {
     EXPECT_EQ(text.out.rfind("No divergence: ag·e = 0", 0), 0u) << text.out;
 }
 
+// The JSON object read back by a JSON library: the keys in their order, and every number the very
+// double the analysis gave, for a wing with a closed form and one without divergence.
+TEST(Divergence, JsonReadsBackExactly) {
+    for (const std::vector<std::string>& options : {std::vector<std::string>{"--l1", "0"}, {"--e", "-0.1"}}) {
+        auto params = params_of(kWings[0]);
+        std::vector<std::string> args{"divergence", "--json", "--terms", "12"};
+        for (std::size_t i = 0; i < options.size(); i += 2) {
+            params[*wing::find_param(options[i].substr(2))] = std::stod(options[i + 1]);
+            args.push_back(options[i]);
+            args.push_back(options[i + 1]);
+        }
+        const wing::DivergenceAnalysis a = wing::analyse_divergence(params.solver_inputs(300.0), 12);
+        const Outcome r = wingdiv(args);
+        ASSERT_EQ(r.status, 0) << r.err;
+        const auto j = nlohmann::ordered_json::parse(r.out);
+        std::vector<std::string> keys;
+        for (const auto& [key, value] : j.items()) keys.push_back(key);
+        const auto* two = std::get_if<wing::TwoTermDivergence>(&a.two_term);
+        if (two) {
+            EXPECT_EQ(keys, (std::vector<std::string>{"divergence", "two_term", "series", "converged",
+                                                      "two_term_error_percent", "closed_form"}));
+            EXPECT_EQ(j["two_term"]["V_D"].get<double>(), two->V_D);
+            EXPECT_EQ(j["two_term"]["q_D"].get<double>(), two->q_D);
+            EXPECT_EQ(j["closed_form"]["V_D"].get<double>(), *a.closed_form_V_D);
+            EXPECT_EQ(j["two_term_error_percent"].get<double>(), *a.two_term_error_percent);
+        } else {
+            EXPECT_EQ(keys[1], "reason");
+            EXPECT_EQ(j["reason"].get<std::string>(), std::get<wing::NoDivergence>(a.two_term).reason);
+        }
+        ASSERT_EQ(j["series"].size(), a.series.size());
+        for (std::size_t i = 0; i < a.series.size(); ++i) {
+            EXPECT_EQ(j["series"][i]["terms"].get<int>(), int(i + 1));
+            if (const auto* s = std::get_if<wing::RitzDivergence>(&a.series[i]))
+                EXPECT_EQ(j["series"][i]["V_D"].get<double>(), s->V_D) << i;
+            else
+                EXPECT_TRUE(j["series"][i]["V_D"].is_null()) << i;
+        }
+    }
+}
+
 // A grid of two varied keys, the last varying fastest, with both speeds in every row.
 TEST(Study, CartesianGrid) {
     const Outcome r = wingdiv({"study", "--vary", "l1=0:0.06:3", "--vary", "e=0.2:0.3:2", "--terms", "8"});
@@ -221,8 +263,78 @@ TEST(Study, CartesianGrid) {
             const auto in = params.solver_inputs(300.0);
             const auto two = std::get<wing::TwoTermDivergence>(wing::two_term_divergence(in));
             const auto ritz = std::get<wing::RitzDivergence>(wing::ritz_divergence(in, 8));
-            EXPECT_EQ(rows[row++], fmt::format("{:.6f},{:.6f},{:.6f},{:.6f}\r", l1, e, two.V_D, ritz.V_D));
+            // Varied values in their shortest digits, speeds in fixed point.
+            EXPECT_EQ(rows[row++], fmt::format("{},{},{:.6f},{:.6f}\r", l1, e, two.V_D, ritz.V_D));
         }
+}
+
+// Grid values stay within the bounds and hit both ends exactly whatever their magnitude, and read
+// back as the very doubles that were solved.
+struct GridCase {
+    const char* name;
+    const char* vary;
+    std::vector<std::string> values; // the first field of each row
+};
+
+class StudyGrid : public testing::TestWithParam<GridCase> {};
+
+TEST_P(StudyGrid, ValuesAreExactAndInRange) {
+    const Outcome r = wingdiv({"study", "--vary", GetParam().vary});
+    const auto rows = lines_of(r.out);
+    ASSERT_EQ(rows.size(), GetParam().values.size() + 1) << r.out << r.err;
+    for (std::size_t i = 0; i < GetParam().values.size(); ++i) {
+        const std::string field = rows[i + 1].substr(0, rows[i + 1].find(','));
+        EXPECT_EQ(field, GetParam().values[i]) << rows[i + 1];
+        EXPECT_EQ(rows[i + 1].find("nan"), std::string::npos) << rows[i + 1];
+        EXPECT_EQ(rows[i + 1].find("inf"), std::string::npos) << rows[i + 1];
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Study, StudyGrid,
+    testing::ValuesIn(std::vector<GridCase>{
+        {"tiny_values_keep_their_digits", "e=1e-300:1e-290:3", {"1e-300", "5.0000000005000004e-291", "1e-290"}},
+        // to − from would overflow: the grid must not form it.
+        {"opposite_extremes", "e=-1e308:1e308:3", {"-1e+308", "0", "1e+308"}},
+        {"near_the_largest_double", "G=1e290:1.7976931348623157e308:2", {"1e+290", "1.7976931348623157e+308"}},
+        {"falling_grid", "l1=0.06:0:4", {"0.06", "0.04", "0.02", "0"}},
+        {"single_point_is_from", "e=0.3:0.9:1", {"0.3"}},
+    }),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// Every value of a large grid between its ends, in the order of the grid.
+TEST(Study, GridIsMonotonicWithinTheBounds) {
+    const Outcome r = wingdiv({"study", "--vary", "G=1e290:1e308:10"});
+    const auto rows = lines_of(r.out);
+    ASSERT_EQ(rows.size(), 11u);
+    double previous = 0.0;
+    for (std::size_t i = 1; i < rows.size(); ++i) {
+        const double g = std::stod(rows[i].substr(0, rows[i].find(',')));
+        EXPECT_TRUE(g >= 1e290 && g <= 1e308) << rows[i];
+        EXPECT_GT(g, previous) << rows[i];
+        previous = g;
+    }
+    EXPECT_EQ(rows.back().substr(0, rows.back().find(',')), "1e+308");
+}
+
+// The same grid solved on every core gives the rows the solver gives one wing at a time, in order,
+// across more points than one slice of a thread holds.
+TEST(Study, LargeGridMatchesTheSolverRowByRow) {
+    const Outcome r = wingdiv({"study", "--vary", "e=0.05:0.45:300", "--vary", "l1=0:0.09:100"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    const auto rows = lines_of(r.out);
+    ASSERT_EQ(rows.size(), 30001u);
+    for (std::size_t n = 0; n < 30000; n += 997) {
+        auto params = params_of(kWings[0]);
+        const std::string& row = rows[n + 1];
+        const auto c1 = row.find(','), c2 = row.find(',', c1 + 1);
+        params[wing::Param::e] = std::stod(row.substr(0, c1));
+        params[wing::Param::l1] = std::stod(row.substr(c1 + 1, c2 - c1 - 1));
+        const auto two = std::get<wing::TwoTermDivergence>(wing::two_term_divergence(params.solver_inputs(300.0)));
+        EXPECT_EQ(row.substr(c2 + 1), fmt::format("{:.6f}\r", two.V_D)) << n;
+    }
+    EXPECT_EQ(rows[1].rfind("0.05,0,", 0), 0u);
+    EXPECT_EQ(rows.back().rfind("0.45,0.09,", 0), 0u);
 }
 
 // Points without divergence and points outside the model say so in their row.
@@ -234,6 +346,36 @@ TEST(Study, RowsSayWhatHappened) {
     EXPECT_NE(rows[1].find("no divergence: ag·e < 0"), std::string::npos) << rows[1];
     EXPECT_NE(rows[2].find("failed: "), std::string::npos) << rows[2];
     EXPECT_TRUE(one_line(r.err)) << r.err;
+}
+
+// With standard error on a terminal, a study that runs past a second draws its bar; the bar ends
+// full, and on a line of its own before the summary of the failed points.
+TEST(Study, ProgressBarEndsFullBeforeTheSummary) {
+    int terminal = -1;
+    const pid_t pid = forkpty(&terminal, nullptr, nullptr, nullptr);
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+        if (!freopen("/dev/null", "w", stdout)) _exit(127);
+        // l1 above 0.16 leaves no section at the tip: those points fail and a summary follows.
+        const char* argv[] = {WINGDIV, "study", "--vary", "e=0.05:0.45:60", "--vary", "l1=0:0.2:1000",
+                              "--terms", "12", nullptr};
+        execv(WINGDIV, const_cast<char**>(argv));
+        _exit(127);
+    }
+    std::string text;
+    char chunk[4096];
+    for (ssize_t n; (n = read(terminal, chunk, sizeof chunk)) > 0;) text.append(chunk, std::size_t(n));
+    close(terminal);
+    int wstatus = 0;
+    waitpid(pid, &wstatus, 0);
+    EXPECT_EQ(WEXITSTATUS(wstatus), 3) << text;
+    const auto summary = text.find("wingdiv: solver failure");
+    ASSERT_NE(summary, std::string::npos) << text;
+    if (text.find('[') == std::string::npos) GTEST_SKIP() << "the study ended within a second: no bar drawn";
+    const auto full = text.rfind("] 100 %", summary);
+    ASSERT_NE(full, std::string::npos) << text;
+    // The terminal turns the new line into CR LF.
+    EXPECT_EQ(text.substr(full + 7, summary - full - 7), "\r\n") << text;
 }
 
 TEST(Sweep, WithoutLoadRunsToTheLimitAndExitsOne) {
@@ -312,6 +454,14 @@ INSTANTIATE_TEST_SUITE_P(
         {"no_subcommand", {}, 2, "subcommand"},
         {"bad_variation", {"study", "--vary", "b2=1:2"}, 2, "b2=1:2"},
         {"unknown_varied_key", {"study", "--vary", "span=1:2:3"}, 2, "span"},
+        {"infinite_bound", {"study", "--vary", "e=0:inf:3"}, 2, "finite"},
+        {"not_a_number_bound", {"study", "--vary", "e=nan:1:3"}, 2, "finite"},
+        {"key_varied_twice", {"study", "--vary", "e=0:1:2", "--vary", "e=1:2:2"}, 2, "'e' is varied twice"},
+        {"speed_varied", {"study", "--vary", "V=100:200:3"}, 2, "does not change the divergence speed"},
+        {"graphs_varied", {"study", "--vary", "graphs=1:4:4"}, 2, "does not change the divergence speed"},
+        {"too_many_points", {"study", "--vary", "e=0:1:20000", "--vary", "l1=0:0.01:20000"}, 2, "100 000 000"},
+        {"count_over_the_limit", {"study", "--vary", "e=0:1:100000001"}, 2, "100 000 000"},
+        {"count_not_whole", {"study", "--vary", "e=0:1:2.5"}, 2, "COUNT"},
         {"singular_system", {"twist", "--V", "0", "--G", "0"}, 3, "singular"},
         {"unwritable_output", {"twist", "-o", "no/such/dir/out.csv"}, 4, "No such file or directory"},
     }),
@@ -338,6 +488,7 @@ TEST(Help, EverySubcommandAndTheVersion) {
         EXPECT_EQ(r.status, 0) << sub;
         EXPECT_NE(r.out.find("--ag"), std::string::npos) << sub;
     }
+    EXPECT_NE(wingdiv({"study", "--help"}).out.find("100 000 000 points"), std::string::npos);
     const Outcome v = wingdiv({"--version"});
     EXPECT_EQ(v.status, 0);
     EXPECT_TRUE(one_line(v.out)) << v.out;

@@ -1,0 +1,218 @@
+#include "cli/study.hpp"
+
+#include <algorithm>
+#include <charconv>
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <fmt/format.h>
+
+#include "cli/commands.hpp"
+#include "cli/inputs.hpp"
+#include "core/batch.hpp"
+#include "core/csv_export.hpp"
+
+namespace wing::cli {
+namespace {
+
+// "[#########           ]  45 %" on standard error, redrawn in place.
+class ProgressBar {
+public:
+    explicit ProgressBar(bool enabled) : enabled_(enabled), start_(std::chrono::steady_clock::now()) {}
+    ~ProgressBar() { end_line(); }
+
+    void update(double fraction) {
+        if (!enabled_) return;
+        // Quiet for the first second: a short study needs no bar.
+        if (!shown_ && std::chrono::steady_clock::now() - start_ < std::chrono::seconds(1)) return;
+        draw(int(fraction * 100.0));
+    }
+    // A bar that was shown ends full, and the line is ended so that whatever follows starts on its own.
+    void finish() {
+        if (shown_) draw(100);
+        end_line();
+    }
+
+private:
+    void draw(int percent) {
+        if (shown_ && percent == last_percent_) return;
+        shown_ = true;
+        last_percent_ = percent;
+        constexpr int kWidth = 40;
+        const int filled = percent * kWidth / 100;
+        std::fprintf(stderr, "\r[%s%s] %3d %%", std::string(filled, '#').c_str(),
+                     std::string(kWidth - filled, ' ').c_str(), percent);
+        std::fflush(stderr);
+    }
+    void end_line() {
+        if (shown_ && !ended_) std::fputs("\n", stderr);
+        ended_ = ended_ || shown_;
+    }
+
+    bool enabled_;
+    bool shown_ = false;
+    bool ended_ = false;
+    int last_percent_ = -1;
+    std::chrono::steady_clock::time_point start_;
+};
+
+std::optional<long> whole_count(double value) {
+    if (!(value >= 1.0) || value > double(kStudyPointLimit) || value != std::floor(value)) return std::nullopt;
+    return long(value);
+}
+
+// Points solved and written as one piece: large enough that the threads are busy far longer than
+// they take to start, small enough that the progress bar moves and the buffer stays some megabytes.
+constexpr std::size_t kBlockPoints = 1u << 17;
+
+// A finite speed in fixed point with six decimals: the bytes of "{:.6f}", correctly rounded from the
+// double as {fmt} rounds it. {fmt} 9 takes its slow exact path for every fixed-precision number,
+// some 0.4 µs each; the standard library's shortest-path conversion gives the same digits in a
+// third of the time, and a study writes one or two such numbers per row.
+void append_speed_digits(std::string& out, double v) {
+    char digits[400]; // the longest finite double in fixed point has 309 integer digits
+    const auto r = std::to_chars(digits, digits + sizeof digits, v, std::chars_format::fixed, 6);
+    out.append(digits, r.ptr);
+}
+
+} // namespace
+
+Variation parse_variation(const std::string& text) {
+    const auto refuse = [&](const std::string& why) {
+        return InputError(fmt::format("--vary '{}': {}", text, why));
+    };
+    const auto eq = text.find('=');
+    if (eq == std::string::npos) throw refuse("expected KEY=FROM:TO:COUNT");
+    const std::string key = text.substr(0, eq);
+    const auto param = find_param(key);
+    if (!param) throw refuse(fmt::format("unknown key '{}'", key));
+    if (*param == Param::V || *param == Param::graphs)
+        throw refuse(fmt::format("'{}' does not change the divergence speed", key));
+    std::vector<std::string> parts;
+    const std::string rest = text.substr(eq + 1);
+    for (std::size_t start = 0;;) {
+        const auto colon = rest.find(':', start);
+        parts.push_back(rest.substr(start, colon - start));
+        if (colon == std::string::npos) break;
+        start = colon + 1;
+    }
+    if (parts.size() != 3) throw refuse("expected KEY=FROM:TO:COUNT");
+    Variation v{*param, read_value(key, parts[0]), read_value(key, parts[1]), 0};
+    if (!std::isfinite(v.from) || !std::isfinite(v.to)) throw refuse("FROM and TO must be finite numbers");
+    const auto count = whole_count(read_value(key, parts[2]));
+    if (!count) throw refuse("COUNT must be a whole number from 1 to 100 000 000");
+    v.count = *count;
+    return v;
+}
+
+int study(const WingParams& base, const std::vector<Variation>& vary, std::optional<int> terms, Output& out,
+          bool show_progress) {
+    long total = 1;
+    for (std::size_t i = 0; i < vary.size(); ++i) {
+        for (std::size_t j = 0; j < i; ++j)
+            if (vary[j].key == vary[i].key)
+                throw InputError(fmt::format("--vary: '{}' is varied twice", kWingParams[std::size_t(vary[i].key)].key));
+        if (vary[i].count > kStudyPointLimit / total)
+            throw InputError("--vary: more than 100 000 000 points, the most a study runs");
+        total *= vary[i].count;
+    }
+
+    std::string buffer;
+    for (std::size_t i = 0; i < vary.size(); ++i) {
+        if (i) buffer.push_back(',');
+        buffer += csv_field(std::string(kWingParams[std::size_t(vary[i].key)].key));
+    }
+    buffer += ",V_D two-term [m/s]";
+    if (terms) buffer += fmt::format(",V_D {} terms [m/s]", *terms);
+    buffer += "\r\n";
+
+    // Point n's index along each key: the last key varies fastest, as in nested loops written in the
+    // order of the --vary options.
+    const auto values_of = [&](std::size_t n, double* values) {
+        for (std::size_t k = vary.size(); k-- > 0;) {
+            const std::size_t count = std::size_t(vary[k].count);
+            values[k] = grid_value(vary[k].from, vary[k].to, count, n % count);
+            n /= count;
+        }
+    };
+    const auto wing_at = [&](std::size_t start) {
+        return [&, start](std::size_t i) {
+            double values[kParamCount];
+            values_of(start + i, values);
+            WingParams params = base;
+            for (std::size_t k = 0; k < vary.size(); ++k) params[vary[k].key] = values[k];
+            return params.solver_inputs(params[Param::V]);
+        };
+    };
+
+    ProgressBar progress(show_progress);
+    std::vector<double> two(kBlockPoints), ritz(terms ? kBlockPoints : 0);
+    std::vector<SpeedStatus> two_status(kBlockPoints), ritz_status(terms ? kBlockPoints : 0);
+    std::vector<std::string> pieces;
+    long failed = 0;
+    std::string first_failure;
+    for (std::size_t start = 0; start < std::size_t(total); start += kBlockPoints) {
+        const std::size_t n = std::min(kBlockPoints, std::size_t(total) - start);
+        const SpeedBatchReport two_report = divergence_speeds(n, wing_at(start), 2, two.data(), two_status.data());
+        SpeedBatchReport ritz_report;
+        if (terms) ritz_report = divergence_speeds(n, wing_at(start), *terms, ritz.data(), ritz_status.data());
+
+        // The rows of each slice are written side by side into pieces of their own, then joined.
+        const auto failure_of = [](const SpeedBatchReport& r, std::size_t i) -> const std::string& {
+            const auto it = std::lower_bound(r.failures.begin(), r.failures.end(), i,
+                                             [](const SpeedFailure& f, std::size_t j) { return f.index < j; });
+            return it->reason;
+        };
+        const auto append_speed = [&](std::string& row, const SpeedBatchReport& r, double v, SpeedStatus s,
+                                      std::size_t i) {
+            row.push_back(',');
+            if (s == SpeedStatus::diverges) append_speed_digits(row, v); // finite: the solver refuses an overflow
+            else if (s == SpeedStatus::failed) row += csv_field(fmt::format("failed: {}", failure_of(r, i)));
+            else row += csv_field(fmt::format("no divergence: {}", r.reasons[std::size_t(s) - 1]));
+        };
+        // The pieces keep their storage from block to block: no fresh pages to fault in each time.
+        pieces.resize(std::max(pieces.size(), slice_count(n, 4096)));
+        parallel_slices(n, 4096, [&](std::size_t slice, std::size_t begin, std::size_t end) {
+            std::string& piece = pieces[slice];
+            piece.clear();
+            piece.reserve((end - begin) * (12 * vary.size() + 16 * (terms ? 2 : 1) + 2));
+            double values[kParamCount];
+            char digits[32]; // the shortest text of any double has at most 24 characters
+            for (std::size_t i = begin; i < end; ++i) {
+                values_of(start + i, values);
+                for (std::size_t k = 0; k < vary.size(); ++k) {
+                    if (k) piece.push_back(',');
+                    piece.append(digits, fmt::format_to(digits, "{}", values[k]));
+                }
+                append_speed(piece, two_report, two[i], two_status[i], i);
+                // A wing outside the model fails both ways for the same reason: said once.
+                if (terms && two_status[i] == SpeedStatus::failed) piece.push_back(',');
+                else if (terms) append_speed(piece, ritz_report, ritz[i], ritz_status[i], i);
+                piece += "\r\n";
+            }
+        });
+        for (std::size_t s = 0; s < slice_count(n, 4096); ++s) buffer += pieces[s];
+        out.write(buffer);
+        buffer.clear();
+
+        for (const SpeedBatchReport* r : std::initializer_list<const SpeedBatchReport*>{&two_report, &ritz_report})
+            if (first_failure.empty() && !r->failures.empty()) first_failure = r->failures.front().reason;
+        std::size_t block_failed = two_report.failures.size();
+        if (terms)
+            for (std::size_t i = 0; i < n; ++i)
+                block_failed += ritz_status[i] == SpeedStatus::failed && two_status[i] != SpeedStatus::failed;
+        failed += long(block_failed);
+        progress.update(double(start + n) / double(total));
+    }
+    out.write(buffer);
+    out.finish();
+    progress.finish();
+    if (failed) {
+        std::fprintf(stderr, "wingdiv: solver failure at %ld of %ld points, first: %s\n", failed, total,
+                     first_failure.c_str());
+        return kExitSolverFailure;
+    }
+    return kExitOk;
+}
+
+} // namespace wing::cli

@@ -1,0 +1,114 @@
+#include "core/batch.hpp"
+
+#include <algorithm>
+#include <cmath>
+#include <exception>
+#include <limits>
+#include <stdexcept>
+#include <thread>
+#include <variant>
+
+namespace wing {
+
+unsigned batch_threads() { return std::max(1u, std::thread::hardware_concurrency()); }
+
+std::size_t slice_count(std::size_t count, std::size_t min_slice) {
+    if (count == 0) return 0;
+    const std::size_t by_size = std::max<std::size_t>(1, count / std::max<std::size_t>(1, min_slice));
+    return std::min<std::size_t>(batch_threads(), by_size);
+}
+
+void parallel_slices(std::size_t count, std::size_t min_slice,
+                     const std::function<void(std::size_t, std::size_t, std::size_t)>& body) {
+    const std::size_t slices = slice_count(count, min_slice);
+    if (slices == 0) return;
+    if (slices == 1) {
+        body(0, 0, count);
+        return;
+    }
+    std::vector<std::exception_ptr> errors(slices);
+    std::vector<std::thread> threads;
+    threads.reserve(slices - 1);
+    const auto run = [&](std::size_t s) {
+        try {
+            body(s, count * s / slices, count * (s + 1) / slices);
+        } catch (...) {
+            errors[s] = std::current_exception();
+        }
+    };
+    // The calling thread takes the first slice itself.
+    for (std::size_t s = 1; s < slices; ++s) threads.emplace_back(run, s);
+    run(0);
+    for (auto& t : threads) t.join();
+    for (const auto& e : errors)
+        if (e) std::rethrow_exception(e);
+}
+
+namespace {
+
+SpeedStatus status_of(NoDivergenceCause cause) {
+    switch (cause) {
+    case NoDivergenceCause::restoring_moment: return SpeedStatus::restoring_moment;
+    case NoDivergenceCause::no_aerodynamic_stiffness: return SpeedStatus::no_aerodynamic_stiffness;
+    case NoDivergenceCause::no_air: return SpeedStatus::no_air;
+    }
+    return SpeedStatus::failed;
+}
+
+} // namespace
+
+SpeedBatchReport divergence_speeds(std::size_t count, const WingAt& wing_at, int terms, double* V_D,
+                                   SpeedStatus* status) {
+    if (terms < 1 || terms > kMaxRitzTerms) throw std::invalid_argument("terms must be 1 to 16");
+    // The Ritz values cost a hundred times more a wing: shorter slices still pay for their thread.
+    const std::size_t min_slice = terms == 2 ? 4096 : 64;
+    // Each slice reports into a part of its own, so no lock is needed.
+    std::vector<SpeedBatchReport> parts(slice_count(count, min_slice));
+    constexpr double nan = std::numeric_limits<double>::quiet_NaN();
+
+    parallel_slices(count, min_slice, [&](std::size_t slice, std::size_t begin, std::size_t end) {
+        SpeedBatchReport local;
+        for (std::size_t i = begin; i < end; ++i) {
+            const auto record = [&](const auto& result) {
+                if (const auto* none = std::get_if<NoDivergence>(&result)) {
+                    V_D[i] = nan;
+                    status[i] = status_of(none->cause);
+                    local.reasons[std::size_t(status[i]) - 1] = none->reason;
+                } else {
+                    V_D[i] = std::get<0>(result).V_D; // the divergence alternative comes first
+                    status[i] = SpeedStatus::diverges;
+                }
+            };
+            try {
+                const SolverInputs in = wing_at(i);
+                if (terms == 2) record(two_term_divergence(in));
+                else record(ritz_divergence(in, terms));
+            } catch (const SolverError& e) {
+                V_D[i] = nan;
+                status[i] = SpeedStatus::failed;
+                local.failures.push_back({i, e.what()});
+            }
+        }
+        parts[slice] = std::move(local);
+    });
+
+    SpeedBatchReport report;
+    for (auto& part : parts) {
+        for (auto& f : part.failures) report.failures.push_back(std::move(f));
+        for (std::size_t c = 0; c < report.reasons.size(); ++c)
+            if (report.reasons[c].empty()) report.reasons[c] = part.reasons[c];
+    }
+    return report;
+}
+
+double grid_value(double from, double to, std::size_t count, std::size_t i) {
+    if (count <= 1 || i == 0) return from;
+    if (i >= count - 1) return to;
+    // std::lerp is exact at both ends, monotonic, and forms to − from only when both bounds have the
+    // same sign, where it cannot overflow; the clamp keeps a rounded value inside the bounds.
+    const double t = double(i) / double(count - 1);
+    const double v = std::lerp(from, to, t);
+    return std::clamp(v, std::min(from, to), std::max(from, to));
+}
+
+} // namespace wing

@@ -1,0 +1,68 @@
+#pragma once
+// The divergence speed of many wings at once, on every core of the machine: the kernel of the
+// parameter study and of the vectorised Python function.
+//
+// Each wing is solved on its own (two_term_divergence or ritz_divergence), so the work splits into
+// contiguous slices of the index range, one per hardware thread, with nothing shared but the output
+// arrays, each slot of which exactly one thread writes. A wing costs about 0.2 µs with the two-term
+// root and 10–100 µs with a Ritz series, so a slice of a few thousand wings outweighs the cost of
+// starting a thread by far. The results do not depend on the number of threads.
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "solver/divergence.hpp"
+
+namespace wing {
+
+// Threads a batch uses: the machine's hardware thread count, at least one.
+unsigned batch_threads();
+
+// The number of slices parallel_slices cuts [0, count) into: batch_threads(), fewer when a slice
+// would be shorter than min_slice, and none for an empty range.
+std::size_t slice_count(std::size_t count, std::size_t min_slice);
+
+// Calls body(slice, begin, end) for the slice_count(count, min_slice) contiguous slices covering
+// [0, count) in order, side by side on as many threads (the calling one included), and returns when
+// all are done. An exception thrown by a body is rethrown here once every slice has ended.
+void parallel_slices(std::size_t count, std::size_t min_slice,
+                     const std::function<void(std::size_t, std::size_t, std::size_t)>& body);
+
+// What became of one wing. The first four follow NoDivergenceCause; failed is a SolverError.
+enum class SpeedStatus : std::uint8_t { diverges, restoring_moment, no_aerodynamic_stiffness, no_air, failed };
+
+// A wing outside the model: its index and the solver's reason.
+struct SpeedFailure {
+    std::size_t index;
+    std::string reason;
+};
+
+// What a batch reports besides its arrays.
+struct SpeedBatchReport {
+    std::vector<SpeedFailure> failures; // every failed wing, by ascending index
+    // The solver's sentence for each cause of no divergence met in the batch ("ag·e < 0: …"), indexed
+    // by SpeedStatus − 1; empty for a cause that did not occur.
+    std::array<std::string_view, 3> reasons{};
+};
+
+// The wing of an index, SI units (G in pascals). Called from several threads at once.
+using WingAt = std::function<SolverInputs(std::size_t)>;
+
+// For i in [0, count): V_D[i] the divergence speed in m/s of wing_at(i), NaN when it has none, and
+// status[i] why. terms == 2 takes the two-term model's closed-form root (the speed of the plots and
+// the sweep); any other count 1 … kMaxRitzTerms the Ritz value of that many terms. Throws
+// std::invalid_argument for a count of terms outside 1 … kMaxRitzTerms, before any work.
+SpeedBatchReport divergence_speeds(std::size_t count, const WingAt& wing_at, int terms, double* V_D,
+                                   SpeedStatus* status);
+
+// The grid value i of `count` values evenly spaced from `from` to `to` (both finite): exactly `from`
+// at i = 0 and `to` at i = count − 1, never outside the two for any finite bounds, and without an
+// intermediate overflow (the step is never formed as to − from when the signs differ).
+double grid_value(double from, double to, std::size_t count, std::size_t i);
+
+} // namespace wing
