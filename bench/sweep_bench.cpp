@@ -7,12 +7,14 @@
 // Run: QT_QPA_PLATFORM=offscreen build/bench/sweep_bench   (or under xvfb-run without the variable)
 #include <QLineEdit>
 #include <QTest>
+#include <QScrollBar>
 #include <QTimer>
 #include <algorithm>
 #include <atomic>
 #include <cstdio>
 #include <qcustomplot.h>
 #include <thread>
+#include <time.h>
 
 #include "app/galerkin_app.h"
 #include "app/wing_application.h"
@@ -21,6 +23,7 @@
 #include "divergence/divergence_window.h"
 #include "widgets/gui_thread.h"
 #include "widgets/log_view.h"
+#include "core/sweep.hpp"
 
 using namespace wing;
 using wing::bench::Clock;
@@ -60,6 +63,14 @@ double bare_handover_us(int count) {
     return ms_since(start) * 1000.0 / count;
 }
 
+// CPU time of the calling thread, in microseconds: unlike the wall clock, it does not count the
+// time that other processes on a busy machine take from this one.
+double thread_cpu_us() {
+    timespec ts{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
+    return ts.tv_sec * 1e6 + ts.tv_nsec / 1e3;
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -94,6 +105,41 @@ int main(int argc, char** argv) {
                 sweep_ms / 1000, step_us, step_us / bare_us);
     std::printf("log lines kept:                               %zu\n", sweep->log_txt->line_count());
     std::printf("worst gap between 10 ms GUI ticks:            %7.1f ms (target < 100)\n", ticks.worst_ms);
+
+    // What a step adds to the hand-over, piece by piece, on one thread and in the thread's own CPU
+    // time, so that the figures hold however busy the machine is: the worker's solve and its line,
+    // the GUI thread's append, and the repaint that the log does once per frame.
+    {
+        const auto tip_at = solver_tip(std::get<WingParams>(main_window->read_form()));
+        constexpr int n = 200'000;
+        std::string line;
+        double checksum = 0;
+        auto t = thread_cpu_us();
+        for (int i = 1; i <= n; ++i) checksum += tip_at(double(i));
+        const double solve_us = (thread_cpu_us() - t) / n;
+        t = thread_cpu_us();
+        for (int i = 1; i <= n; ++i) {
+            format_step_line(line, double(i), checksum + 1e-3 * i);
+            checksum += double(line.size());
+        }
+        const double line_us = (thread_cpu_us() - t) / n;
+        t = thread_cpu_us();
+        for (int i = 1; i <= n; ++i) sweep->log(std::string_view(line));
+        const double append_us = (thread_cpu_us() - t) / n;
+        constexpr int frames = 300;
+        t = thread_cpu_us();
+        for (int i = 0; i < frames; ++i) sweep->log_txt->viewport()->repaint();
+        const double frame_us = (thread_cpu_us() - t) / frames;
+        t = thread_cpu_us();
+        for (int i = 0; i < frames; ++i) sweep->log_txt->verticalScrollBar()->repaint();
+        const double bar_us = (thread_cpu_us() - t) / frames;
+        std::printf("per frame, GUI thread: repaint the scroll bar: %6.1f us\n", bar_us);
+        std::printf("per step, worker: solve, line:                %7.3f us, %.3f us%s\n", solve_us, line_us,
+                    checksum == 0 ? " " : "");
+        std::printf("per step, GUI thread: append to the log:      %7.3f us\n", append_us);
+        std::printf("per frame, GUI thread: repaint the log:       %7.1f us = %.2f us a step at %.1f us a step\n",
+                    frame_us, frame_us * step_us / 16'667.0, step_us);
+    }
 
     // The curve window: open a fresh one from the same series, timed to its first paint.
     curve->close();

@@ -1,16 +1,34 @@
 #include "core/sweep.hpp"
 
+#include <cmath>
 #include <fmt/format.h>
 
 #include "core/text_format.hpp"
 
 namespace wing {
 
+namespace {
+
+// "{:8.2f}" of a speed. The sweep's speeds are whole numbers, whose two decimals are exactly ".00":
+// their digits come from the integer, sparing a million steps the general decimal conversion.
+void append_speed(std::string& out, double v) {
+    if (!(v >= 0.0 && v < 1e15 && v == std::floor(v)) || std::signbit(v)) {
+        append_fixed(out, v, 8, 2);
+        return;
+    }
+    const fmt::format_int digits(static_cast<long long>(v));
+    for (std::size_t width = digits.size() + 3; width < 8; ++width) out.push_back(' ');
+    out.append(digits.data(), digits.size());
+    out += ".00";
+}
+
+} // namespace
+
 void format_step_line(std::string& out, double v, double tip) {
     // "V = {:8.2f} m/s   tip θ = {:10.4f}°", piece by piece into the caller's buffer.
     out.clear();
     out += "V = ";
-    append_fixed(out, v, 8, 2);
+    append_speed(out, v);
     out += " m/s   tip θ = ";
     append_fixed(out, tip, 10, 4);
     out += "°";

@@ -173,7 +173,15 @@ INSTANTIATE_TEST_SUITE_P(
                     StepLine{"NaN", 3, kNaN, "V =     3.00 m/s   tip θ =        nan°"},
                     StepLine{"NegativeNaN", 4, std::copysign(kNaN, -1.0), "V =     4.00 m/s   tip θ =        nan°"},
                     StepLine{"Inf", 5, kInf, "V =     5.00 m/s   tip θ =        inf°"},
-                    StepLine{"MinusInf", 1'000'000, -kInf, "V = 1000000.00 m/s   tip θ =       -inf°"}),
+                    StepLine{"MinusInf", 1'000'000, -kInf, "V = 1000000.00 m/s   tip θ =       -inf°"},
+                    // Speeds off the sweep's whole numbers, and ones wider than the field.
+                    StepLine{"ZeroSpeed", 0, 1, "V =     0.00 m/s   tip θ =     1.0000°"},
+                    StepLine{"NegativeZeroSpeed", -0.0, 1, "V =    -0.00 m/s   tip θ =     1.0000°"},
+                    StepLine{"FractionalSpeed", 2.005, 1, "V =     2.00 m/s   tip θ =     1.0000°"},
+                    StepLine{"NegativeSpeed", -3, 1, "V =    -3.00 m/s   tip θ =     1.0000°"},
+                    StepLine{"WiderThanTheField", 123456789, 1, "V = 123456789.00 m/s   tip θ =     1.0000°"},
+                    StepLine{"HugeSpeed", 1e20, 1, "V = 100000000000000000000.00 m/s   tip θ =     1.0000°"},
+                    StepLine{"NaNSpeed", kNaN, 1, "V =      nan m/s   tip θ =     1.0000°"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 struct Grouping {
