@@ -1,5 +1,5 @@
 // The divergence sweep side by side with the bare cost of a worker → GUI hand-over:
-//  1. a worker hands 200 000 empty actions to the GUI thread, waiting for each;
+//  1. a worker hands 200 000 empty actions to the GUI thread, waiting for each (before and after 2.);
 //  2. a sweep with zero load runs all 1 000 000 steps in a real sweep window, every line logged,
 //     while a 10 ms timer on the GUI thread measures how long the GUI is kept from its events;
 //  3. the curve window of that sweep (1 000 000 points): time to open, and to redraw after a zoom
@@ -51,6 +51,15 @@ struct TickMonitor {
     }
 };
 
+// Counts the paints of the widgets it watches.
+struct PaintCounter : QObject {
+    int paints = 0;
+    bool eventFilter(QObject*, QEvent* e) override {
+        paints += e->type() == QEvent::Paint;
+        return false;
+    }
+};
+
 double bare_handover_us(int count) {
     std::atomic<bool> done{false};
     const auto start = Clock::now();
@@ -89,6 +98,9 @@ int main(int argc, char** argv) {
     (void)QTest::qWaitForWindowExposed(sweep);
     const double rss_before = wing::bench::rss_mib();
 
+    PaintCounter log_paints, bar_paints;
+    sweep->log_txt->viewport()->installEventFilter(&log_paints);
+    sweep->log_txt->verticalScrollBar()->installEventFilter(&bar_paints);
     TickMonitor ticks;
     ticks.start();
     const auto start = Clock::now();
@@ -100,9 +112,17 @@ int main(int argc, char** argv) {
     auto* curve = sweep->findChild<DivergenceGraphWindow*>();
     while (sweep->sweep_running()) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 5);
     const SweepSeries series = *sweep->last_series();
+    sweep->log_txt->viewport()->removeEventFilter(&log_paints);
+    sweep->log_txt->verticalScrollBar()->removeEventFilter(&bar_paints);
     const double step_us = sweep_ms * 1000.0 / 1'000'000;
-    std::printf("sweep, zero load, 1 000 000 steps:           %7.2f s, %.2f us per step = %.2f x the bare hand-over (target <= 1.3)\n",
-                sweep_ms / 1000, step_us, step_us / bare_us);
+    // The machine's load may change during the sweep: the hand-over is timed again after it, and
+    // the step is set against the mean of both.
+    const double bare_after_us = bare_handover_us(200'000);
+    const double floor_us = (bare_us + bare_after_us) / 2;
+    std::printf("bare hand-over after the sweep:               %7.2f us\n", bare_after_us);
+    std::printf("sweep, zero load, 1 000 000 steps:           %7.2f s, %.2f us per step = %.2f x the bare hand-over (target <= 1.2)\n",
+                sweep_ms / 1000, step_us, step_us / floor_us);
+    std::printf("paints during the sweep: log %d, scroll bar %d\n", log_paints.paints, bar_paints.paints);
     std::printf("log lines kept:                               %zu\n", sweep->log_txt->line_count());
     std::printf("worst gap between 10 ms GUI ticks:            %7.1f ms (target < 100)\n", ticks.worst_ms);
 
@@ -130,10 +150,6 @@ int main(int argc, char** argv) {
         t = thread_cpu_us();
         for (int i = 0; i < frames; ++i) sweep->log_txt->viewport()->repaint();
         const double frame_us = (thread_cpu_us() - t) / frames;
-        t = thread_cpu_us();
-        for (int i = 0; i < frames; ++i) sweep->log_txt->verticalScrollBar()->repaint();
-        const double bar_us = (thread_cpu_us() - t) / frames;
-        std::printf("per frame, GUI thread: repaint the scroll bar: %6.1f us\n", bar_us);
         std::printf("per step, worker: solve, line:                %7.3f us, %.3f us%s\n", solve_us, line_us,
                     checksum == 0 ? " " : "");
         std::printf("per step, GUI thread: append to the log:      %7.3f us\n", append_us);
