@@ -89,10 +89,20 @@ class LogScrollBar : public QScrollBar {
 public:
     LogScrollBar() : QScrollBar(Qt::Vertical) {}
 
+    // Page, range and value at once, judged by how the bar looks once all three are set: the
+    // passing state in between (the value short of a new maximum) is never drawn.
+    void set_all(int page, int maximum, int value) {
+        batching_ = true;
+        setPageStep(page);
+        setRange(0, maximum);
+        setValue(value);
+        batching_ = false;
+        if (look() != painted_) update();
+    }
+
 protected:
     void sliderChange(SliderChange change) override {
-        const Look now = look();
-        if (change != SliderOrientationChange && now == painted_) return;
+        if (batching_ || (change != SliderOrientationChange && look() == painted_)) return;
         QScrollBar::sliderChange(change);
     }
     void paintEvent(QPaintEvent* e) override {
@@ -113,6 +123,7 @@ private:
                 value() == minimum(), value() == maximum()};
     }
     Look painted_; // what the last paint showed: none yet
+    bool batching_ = false;
 };
 
 } // namespace
@@ -454,10 +465,9 @@ void LogView::schedule_flush() {
 void LogView::flush() {
     flush_timer_->stop(); // when called directly, the frame that was due has nothing left to do
     const int page = std::max(1, viewport()->height() / line_height_);
-    QScrollBar* bar = verticalScrollBar();
-    bar->setPageStep(page);
-    bar->setRange(0, int(std::max<std::ptrdiff_t>(0, std::ptrdiff_t(total_rows_) - page + 1)));
-    bar->setValue(bar->maximum()); // the end stays in view after every line
+    // The end stays in view after every line.
+    const int last = int(std::max<std::ptrdiff_t>(0, std::ptrdiff_t(total_rows_) - page + 1));
+    static_cast<LogScrollBar*>(verticalScrollBar())->set_all(page, last, last);
     viewport()->update();
     // Assistive technology hears of the new lines once a frame too, as one insertion at the end.
     if (announced_lines_ < line_count() && accessibility_listening()) {
