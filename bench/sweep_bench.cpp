@@ -2,8 +2,12 @@
 //  1. a worker hands 200 000 empty actions to the GUI thread, waiting for each (before and after 2.);
 //  2. a sweep with zero load runs all 1 000 000 steps in a real sweep window, every line logged,
 //     while a 10 ms timer on the GUI thread measures how long the GUI is kept from its events;
-//  3. the curve window of that sweep (1 000 000 points): time to open, and to redraw after a zoom
+//  3. what a step adds to the bare hand-over, piece by piece in thread CPU time: the worker's solve
+//     and line, the GUI thread's append and its repaint of the log once a frame;
+//  4. the curve window of that sweep (1 000 000 points): time to open, and to redraw after a zoom
 //     and a pan.
+// The machine may be shared: compare the step with the hand-over of the same run, never across runs,
+// and take the median of several runs.
 // Run: QT_QPA_PLATFORM=offscreen build/bench/sweep_bench   (or under xvfb-run without the variable)
 #include <QLineEdit>
 #include <QTest>
