@@ -43,7 +43,9 @@ std::string sweep_step_line(double v, double tip) {
 std::string divergence_text(double v) { return fmt::format("Divergence speed ≈ {:.2f} m/s", v); }
 
 std::string grouped_digits(long n) {
-    std::string digits = fmt::format("{}", n < 0 ? -n : n);
+    // The magnitude as unsigned: the most negative long has no positive counterpart.
+    const unsigned long magnitude = n < 0 ? 0UL - static_cast<unsigned long>(n) : static_cast<unsigned long>(n);
+    const std::string digits = fmt::format("{}", magnitude);
     std::string out = n < 0 ? "-" : "";
     for (std::size_t i = 0; i < digits.size(); ++i) {
         if (i > 0 && (digits.size() - i) % 3 == 0) out.push_back(' ');

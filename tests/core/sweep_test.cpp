@@ -196,7 +196,8 @@ TEST_P(GroupedDigits, ByThreesFromTheRight) { EXPECT_EQ(wing::grouped_digits(Get
 INSTANTIATE_TEST_SUITE_P(Numbers, GroupedDigits,
                          testing::Values(Grouping{0, "0"}, Grouping{999, "999"}, Grouping{1000, "1 000"},
                                          Grouping{12345, "12 345"}, Grouping{999999, "999 999"},
-                                         Grouping{1'000'000, "1 000 000"}, Grouping{-1234567, "-1 234 567"}));
+                                         Grouping{1'000'000, "1 000 000"}, Grouping{-1234567, "-1 234 567"},
+                                         Grouping{std::numeric_limits<long>::min(), "-9 223 372 036 854 775 808"}));
 
 // The line that ends a sweep without a sign change names the sweep's own last speed, in plain blanks.
 TEST(Sweep, StoppedLineNamesTheLastSpeed) {
