@@ -109,12 +109,12 @@ int main(int argc, char** argv) {
     ticks.start();
     const auto start = Clock::now();
     sweep->start_sweep();
-    while (!sweep->findChild<DivergenceGraphWindow*>())
-        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 5);
+    // The same cheap test between events as while timing the bare hand-over: the worker ends once
+    // the curve window is open.
+    while (sweep->sweep_running()) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 5);
     const double sweep_ms = ms_since(start);
     ticks.timer.stop();
     auto* curve = sweep->findChild<DivergenceGraphWindow*>();
-    while (sweep->sweep_running()) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 5);
     const SweepSeries series = *sweep->last_series();
     sweep->log_txt->viewport()->removeEventFilter(&log_paints);
     sweep->log_txt->verticalScrollBar()->removeEventFilter(&bar_paints);
