@@ -1,18 +1,24 @@
 // The divergence sweep side by side with the bare cost of a worker → GUI hand-over:
-//  1. a worker hands 200 000 empty actions to the GUI thread, waiting for each;
+//  1. a worker hands 200 000 empty actions to the GUI thread, waiting for each (before and after 2.);
 //  2. a sweep with zero load runs all 1 000 000 steps in a real sweep window, every line logged,
 //     while a 10 ms timer on the GUI thread measures how long the GUI is kept from its events;
-//  3. the curve window of that sweep (1 000 000 points): time to open, and to redraw after a zoom
+//  3. what a step adds to the bare hand-over, piece by piece in thread CPU time: the worker's solve
+//     and line, the GUI thread's append and its repaint of the log once a frame;
+//  4. the curve window of that sweep (1 000 000 points): time to open, and to redraw after a zoom
 //     and a pan.
+// The machine may be shared: compare the step with the hand-over of the same run, never across runs,
+// and take the median of several runs.
 // Run: QT_QPA_PLATFORM=offscreen build/bench/sweep_bench   (or under xvfb-run without the variable)
 #include <QLineEdit>
 #include <QTest>
+#include <QScrollBar>
 #include <QTimer>
 #include <algorithm>
 #include <atomic>
 #include <cstdio>
 #include <qcustomplot.h>
 #include <thread>
+#include <time.h>
 
 #include "app/galerkin_app.h"
 #include "app/wing_application.h"
@@ -21,6 +27,7 @@
 #include "divergence/divergence_window.h"
 #include "widgets/gui_thread.h"
 #include "widgets/log_view.h"
+#include "core/sweep.hpp"
 
 using namespace wing;
 using wing::bench::Clock;
@@ -48,6 +55,15 @@ struct TickMonitor {
     }
 };
 
+// Counts the paints of the widgets it watches.
+struct PaintCounter : QObject {
+    int paints = 0;
+    bool eventFilter(QObject*, QEvent* e) override {
+        paints += e->type() == QEvent::Paint;
+        return false;
+    }
+};
+
 double bare_handover_us(int count) {
     std::atomic<bool> done{false};
     const auto start = Clock::now();
@@ -58,6 +74,14 @@ double bare_handover_us(int count) {
     while (!done) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 5);
     worker.join();
     return ms_since(start) * 1000.0 / count;
+}
+
+// CPU time of the calling thread, in microseconds: unlike the wall clock, it does not count the
+// time that other processes on a busy machine take from this one.
+double thread_cpu_us() {
+    timespec ts{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
+    return ts.tv_sec * 1e6 + ts.tv_nsec / 1e3;
 }
 
 } // namespace
@@ -78,22 +102,64 @@ int main(int argc, char** argv) {
     (void)QTest::qWaitForWindowExposed(sweep);
     const double rss_before = wing::bench::rss_mib();
 
+    PaintCounter log_paints, bar_paints;
+    sweep->log_txt->viewport()->installEventFilter(&log_paints);
+    sweep->log_txt->verticalScrollBar()->installEventFilter(&bar_paints);
     TickMonitor ticks;
     ticks.start();
     const auto start = Clock::now();
     sweep->start_sweep();
-    while (!sweep->findChild<DivergenceGraphWindow*>())
-        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 5);
+    // The same cheap test between events as while timing the bare hand-over: the worker ends once
+    // the curve window is open.
+    while (sweep->sweep_running()) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 5);
     const double sweep_ms = ms_since(start);
     ticks.timer.stop();
     auto* curve = sweep->findChild<DivergenceGraphWindow*>();
-    while (sweep->sweep_running()) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 5);
     const SweepSeries series = *sweep->last_series();
+    sweep->log_txt->viewport()->removeEventFilter(&log_paints);
+    sweep->log_txt->verticalScrollBar()->removeEventFilter(&bar_paints);
     const double step_us = sweep_ms * 1000.0 / 1'000'000;
-    std::printf("sweep, zero load, 1 000 000 steps:           %7.2f s, %.2f us per step = %.2f x the bare hand-over (target <= 1.3)\n",
-                sweep_ms / 1000, step_us, step_us / bare_us);
+    // The machine's load may change during the sweep: the hand-over is timed again after it, and
+    // the step is set against the mean of both.
+    const double bare_after_us = bare_handover_us(200'000);
+    const double floor_us = (bare_us + bare_after_us) / 2;
+    std::printf("bare hand-over after the sweep:               %7.2f us\n", bare_after_us);
+    std::printf("sweep, zero load, 1 000 000 steps:           %7.2f s, %.2f us per step = %.2f x the bare hand-over (target <= 1.2)\n",
+                sweep_ms / 1000, step_us, step_us / floor_us);
+    std::printf("paints during the sweep: log %d, scroll bar %d\n", log_paints.paints, bar_paints.paints);
     std::printf("log lines kept:                               %zu\n", sweep->log_txt->line_count());
     std::printf("worst gap between 10 ms GUI ticks:            %7.1f ms (target < 100)\n", ticks.worst_ms);
+
+    // What a step adds to the hand-over, piece by piece, on one thread and in the thread's own CPU
+    // time, so that the figures hold however busy the machine is: the worker's solve and its line,
+    // the GUI thread's append, and the repaint that the log does once per frame.
+    {
+        const auto tip_at = solver_tip(std::get<WingParams>(main_window->read_form()));
+        constexpr int n = 200'000;
+        std::string line;
+        double checksum = 0;
+        auto t = thread_cpu_us();
+        for (int i = 1; i <= n; ++i) checksum += tip_at(double(i));
+        const double solve_us = (thread_cpu_us() - t) / n;
+        t = thread_cpu_us();
+        for (int i = 1; i <= n; ++i) {
+            format_step_line(line, double(i), checksum + 1e-3 * i);
+            checksum += double(line.size());
+        }
+        const double line_us = (thread_cpu_us() - t) / n;
+        t = thread_cpu_us();
+        for (int i = 1; i <= n; ++i) sweep->log(std::string_view(line));
+        const double append_us = (thread_cpu_us() - t) / n;
+        constexpr int frames = 300;
+        t = thread_cpu_us();
+        for (int i = 0; i < frames; ++i) sweep->log_txt->viewport()->repaint();
+        const double frame_us = (thread_cpu_us() - t) / frames;
+        std::printf("per step, worker: solve, line:                %7.3f us, %.3f us%s\n", solve_us, line_us,
+                    checksum == 0 ? " " : "");
+        std::printf("per step, GUI thread: append to the log:      %7.3f us\n", append_us);
+        std::printf("per frame, GUI thread: repaint the log:       %7.1f us = %.2f us a step at %.1f us a step\n",
+                    frame_us, frame_us * step_us / 16'667.0, step_us);
+    }
 
     // The curve window: open a fresh one from the same series, timed to its first paint.
     curve->close();

@@ -21,35 +21,50 @@ namespace {
 // A number in a CSV field: fixed point with six decimals, as in the data table's export.
 void append_csv_number(std::string& out, double value) { append_fixed(out, value, 0, 6); }
 
-// Collects the sweep's lines in one buffer and hands them to the output in large pieces: a million
-// steps write some fifty megabytes, and a call per line would cost more than the solve.
+// Writes the sweep as text (the sweep window's log lines from the first step on) or as CSV (the
+// speed and tip twist of every step). The output is collected in one buffer and handed on in large
+// pieces: a million steps write some fifty megabytes, and a call per line would cost more than the solve.
 class OutputSink : public SweepSink {
 public:
     OutputSink(Output& out, bool csv) : out_(out), csv_(csv) {
         if (csv_) buffer_ = "V [m/s],tip θ [°]\r\n";
     }
 
-    bool write(std::string_view line) override {
-        if (csv_) return true;
-        // The log of the window begins with the line that announces the sweep; the text output begins
-        // with the first step.
-        if (line == kSweepStarting) return true;
-        buffer_.append(line);
-        buffer_.push_back('\n');
+    // The window's log begins with a line that announces the sweep; this output begins with the first step.
+    bool started() override { return true; }
+    bool step(double V, double tip) override {
+        if (csv_) {
+            append_csv_number(buffer_, V);
+            buffer_.push_back(',');
+            append_csv_number(buffer_, tip);
+            buffer_ += "\r\n";
+        } else {
+            format_step_line(line_, V, tip);
+            buffer_ += line_;
+            buffer_.push_back('\n');
+        }
         flush_if_full();
         return true;
     }
-    bool announce(const std::string&) override { return true; }
+    bool found(double V) override {
+        if (!csv_) {
+            buffer_ += kSweepFound;
+            buffer_ += '\n';
+            buffer_ += divergence_text(V);
+            buffer_ += '\n';
+        }
+        return true;
+    }
+    bool announce(double) override { return true; }
+    bool stopped() override {
+        if (!csv_) {
+            buffer_ += kSweepStopped;
+            buffer_ += '\n';
+        }
+        return true;
+    }
     bool open_curve(const std::vector<double>&, const std::vector<double>&) override { return true; }
 
-    void step(double v, double tip) {
-        if (!csv_) return;
-        append_csv_number(buffer_, v);
-        buffer_.push_back(',');
-        append_csv_number(buffer_, tip);
-        buffer_ += "\r\n";
-        flush_if_full();
-    }
     void flush() {
         out_.write(buffer_);
         buffer_.clear();
@@ -63,6 +78,7 @@ private:
     Output& out_;
     bool csv_;
     std::string buffer_;
+    std::string line_; // one step's line, its storage kept from step to step
 };
 
 } // namespace
@@ -94,13 +110,7 @@ int twist_series(const WingParams& params, Output& out) {
 int sweep(const WingParams& params, bool csv, Output& out) {
     OutputSink sink(out, csv);
     SweepSeries series;
-    const auto tip_of = solver_tip(params);
-    const auto tip_at = [&](double v) {
-        const double tip = tip_of(v);
-        sink.step(v, tip);
-        return tip;
-    };
-    const SweepEnd end = run_sweep(tip_at, sink, series);
+    const SweepEnd end = run_sweep(solver_tip(params), sink, series);
     sink.flush();
     out.finish();
     return end == SweepEnd::diverged ? kExitOk : kExitNoSignChange;
@@ -120,7 +130,7 @@ std::string analysis_table(const DivergenceAnalysis& a) {
         fmt::format_to(out, "  V_D              {:>16.6f} m/s\n", two.V_D);
     }
     if (a.sweep_reports) fmt::format_to(out, "  sweep reports at {:>9}     m/s\n", *a.sweep_reports);
-    else fmt::format_to(out, "  sweep reports    no sign change up to 1 000 000 m/s\n");
+    else fmt::format_to(out, "  sweep reports    no sign change up to {} m/s\n", sweep_last_speed_text());
     fmt::format_to(out, "\nRitz series\n{:>7} {:>16} {:>16}\n", "terms", "V_D [m/s]", "change [m/s]");
     // The rows of the window's table, in the same order as the series' divergence speeds.
     const std::vector<SeriesRow> rows = series_rows(a);

@@ -34,19 +34,29 @@ class WindowSink : public SweepSink {
 public:
     explicit WindowSink(std::shared_ptr<SweepShared> shared) : shared_(std::move(shared)) {}
 
-    bool write(std::string_view line) override {
-        return hand_over([&](DivergenceWindow* w) {
-            w->log(line);
-        });
+    // The window's log lines, written here: the core hands over events, the window words them.
+    bool started() override { return log_line(kSweepStarting); }
+
+    bool step(double V, double tip) override {
+        format_step_line(line_, V, tip); // on the worker: the GUI thread only stores the finished line
+        return log_line(line_);
     }
 
-    bool announce(const std::string& text) override {
+    bool found(double V) override {
+        // Two lines, each handed over and logged before the next, as the sweep writes them.
+        return log_line(kSweepFound) && log_line(divergence_text(V));
+    }
+
+    bool stopped() override { return log_line(kSweepStopped); }
+
+    bool announce(double V) override {
+        const QString text = QString::fromStdString(divergence_text(V));
         return hand_over([&](DivergenceWindow* w) {
             // The box belongs to the main window and is modal to it alone: the main window waits for
             // it, while this sweep window can still be closed (then no curve window follows). The
             // box goes with its owner if that closes first.
-            QPointer<QMessageBox> box = new QMessageBox(QMessageBox::Information, "Divergence Speed",
-                                                        QString::fromStdString(text), QMessageBox::Ok, owner_window(w));
+            QPointer<QMessageBox> box = new QMessageBox(QMessageBox::Information, "Divergence Speed", text,
+                                                        QMessageBox::Ok, owner_window(w));
             box->setWindowModality(Qt::WindowModal);
             box->exec();
             delete box.data();
@@ -73,7 +83,12 @@ private:
         return carried_out;
     }
 
+    bool log_line(std::string_view line) {
+        return hand_over([line](DivergenceWindow* w) { w->log(line); });
+    }
+
     std::shared_ptr<SweepShared> shared_;
+    std::string line_; // one step's line, its storage kept from step to step
 };
 
 // The body of one sweep's worker thread: runs the whole sweep, then says that it has ended. A

@@ -11,6 +11,7 @@
 #include <QPainter>
 #include <QScrollBar>
 #include <QStyleHints>
+#include <QStyleOptionSlider>
 #include <QTextBoundaryFinder>
 #include <QTextLayout>
 #include <QTimer>
@@ -35,6 +36,17 @@ std::size_t code_points(std::string_view s) {
     std::size_t n = 0;
     for (unsigned char c : s) n += (c & 0xC0) != 0x80;
     return n;
+}
+
+// Code points and UTF-16 code units of well-formed UTF-8 in one pass: an appended line is counted
+// both ways, a million times in a long sweep.
+std::pair<std::size_t, std::int64_t> code_points_and_units(std::string_view s) {
+    std::size_t points = 0, beyond_bmp = 0;
+    for (unsigned char c : s) {
+        points += (c & 0xC0) != 0x80;
+        beyond_bmp += c >= 0xF0;
+    }
+    return {points, std::int64_t(points + beyond_bmp)};
 }
 
 // UTF-16 code units of well-formed UTF-8: one per code point, two for those beyond the Basic
@@ -68,6 +80,50 @@ struct RowLayout {
         layout.endLayout();
     }
     qreal x_of(std::int64_t column) const { return line.cursorToX(int(column)); }
+};
+
+// The log's scroll bar. A sweep moves it every frame, but over a million rows its handle moves by a
+// pixel only every few thousand: it is redrawn only when what it shows changes (the handle, or
+// whether it stands at either end), which spares the GUI thread a whole scroll-bar paint per frame.
+class LogScrollBar : public QScrollBar {
+public:
+    LogScrollBar() : QScrollBar(Qt::Vertical) {}
+
+    // Page, range and value at once, judged by how the bar looks once all three are set: the
+    // passing state in between (the value short of a new maximum) is never drawn.
+    void set_all(int page, int maximum, int value) {
+        batching_ = true;
+        setPageStep(page);
+        setRange(0, maximum);
+        setValue(value);
+        batching_ = false;
+        if (look() != painted_) update();
+    }
+
+protected:
+    void sliderChange(SliderChange change) override {
+        if (batching_ || (change != SliderOrientationChange && look() == painted_)) return;
+        QScrollBar::sliderChange(change);
+    }
+    void paintEvent(QPaintEvent* e) override {
+        painted_ = look();
+        QScrollBar::paintEvent(e);
+    }
+
+private:
+    struct Look {
+        QRect handle;
+        bool at_minimum = false, at_maximum = false;
+        bool operator==(const Look&) const = default;
+    };
+    Look look() const {
+        QStyleOptionSlider option;
+        initStyleOption(&option);
+        return {style()->subControlRect(QStyle::CC_ScrollBar, &option, QStyle::SC_ScrollBarSlider, this),
+                value() == minimum(), value() == maximum()};
+    }
+    Look painted_; // what the last paint showed: none yet
+    bool batching_ = false;
 };
 
 } // namespace
@@ -219,6 +275,7 @@ Q_CONSTRUCTOR_FUNCTION(install_accessible_log_view)
 LogView::LogView(QWidget* parent) : QAbstractScrollArea(parent) {
     setFont(fixed_pitch_font(10));
     setAccessibleName("Sweep log");
+    setVerticalScrollBar(new LogScrollBar);
     setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     setFocusPolicy(Qt::StrongFocus);
@@ -386,13 +443,14 @@ void LogView::append_line(std::string_view utf8) {
         lines_.push_back(LineRef{std::uint32_t(blocks_.size() - 1), std::uint32_t(block_used_), std::uint32_t(utf8.size())});
         block_used_ += utf8.size();
     }
-    characters_ += utf16_units(utf8) + 1;
-    const std::size_t length = code_points(utf8);
+    const auto [length, units] = code_points_and_units(utf8);
+    characters_ += units + 1;
+    const bool longer = length > longest_line_;
     longest_line_ = std::max(longest_line_, length);
     if (!row_before_.empty()) {
         row_before_.push_back(total_rows_);
         total_rows_ += rows_of(utf8);
-    } else if (longest_line_ > std::size_t(columns())) {
+    } else if (longer && longest_line_ > std::size_t(columns())) {
         rebuild_rows(); // the first line that wraps: count rows line by line from now on
     } else {
         total_rows_ = line_count();
@@ -407,10 +465,9 @@ void LogView::schedule_flush() {
 void LogView::flush() {
     flush_timer_->stop(); // when called directly, the frame that was due has nothing left to do
     const int page = std::max(1, viewport()->height() / line_height_);
-    QScrollBar* bar = verticalScrollBar();
-    bar->setPageStep(page);
-    bar->setRange(0, int(std::max<std::ptrdiff_t>(0, std::ptrdiff_t(total_rows_) - page + 1)));
-    bar->setValue(bar->maximum()); // the end stays in view after every line
+    // The end stays in view after every line.
+    const int last = int(std::max<std::ptrdiff_t>(0, std::ptrdiff_t(total_rows_) - page + 1));
+    static_cast<LogScrollBar*>(verticalScrollBar())->set_all(page, last, last);
     viewport()->update();
     // Assistive technology hears of the new lines once a frame too, as one insertion at the end.
     if (announced_lines_ < line_count() && accessibility_listening()) {

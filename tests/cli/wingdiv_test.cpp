@@ -126,15 +126,19 @@ TEST_P(PerWing, TwistSeriesHasEverySpeedOfTheGrid) {
     EXPECT_EQ(rows[3 * 11], fmt::format("225.000000,{:.6f},{:.6f}\r", params[wing::Param::b2], tip));
 }
 
-// A sink that records what the sweep window would log.
+// A sink that records the lines that the sweep window logs for each event.
 struct Recorder : wing::SweepSink {
     std::vector<std::string> lines;
-    bool write(std::string_view line) override {
-        lines.emplace_back(line);
+    bool started() override { return add(wing::kSweepStarting); }
+    bool step(double V, double tip) override { return add(wing::sweep_step_line(V, tip)); }
+    bool found(double V) override { return add(wing::kSweepFound) && add(wing::divergence_text(V)); }
+    bool announce(double) override { return true; }
+    bool stopped() override { return add(wing::kSweepStopped); }
+    bool open_curve(const std::vector<double>&, const std::vector<double>&) override { return true; }
+    bool add(std::string line) {
+        lines.push_back(std::move(line));
         return true;
     }
-    bool announce(const std::string&) override { return true; }
-    bool open_curve(const std::vector<double>&, const std::vector<double>&) override { return true; }
 };
 
 // The sweep prints the window's log from the first step on, line for line.
@@ -245,6 +249,13 @@ TEST(Divergence, JsonReadsBackExactly) {
                 EXPECT_TRUE(j["series"][i]["V_D"].is_null()) << i;
         }
     }
+}
+
+// Without load no step changes sign: the table says so with the sweep's last speed, as the window's log does.
+TEST(Divergence, TableSaysWhenTheSweepFindsNoSignChange) {
+    const Outcome r = wingdiv({"divergence", "--Cmac", "0", "--alpha_deg", "0"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_NE(r.out.find("\n  sweep reports    no sign change up to 1 000 000 m/s\n"), std::string::npos) << r.out;
 }
 
 // A grid of two varied keys, the last varying fastest, with both speeds in every row.

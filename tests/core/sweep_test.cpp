@@ -7,32 +7,53 @@
 
 namespace {
 
-// Records what a sweep hands over; can pretend the window closed after a number of hand-overs.
+// Records the events of a sweep in order; can pretend the window closed after a number of them.
 struct RecordingSink : wing::SweepSink {
-    std::vector<std::string> lines;
-    std::vector<std::string> boxes;
+    std::vector<std::string> events; // "started", "step", "found", "announce", "stopped", "curve"
+    std::vector<std::pair<double, double>> steps;
+    std::vector<double> found_at, announced;
     std::vector<std::vector<double>> curves;
     std::size_t handovers = 0;
     std::size_t close_after = std::numeric_limits<std::size_t>::max();
 
-    bool alive() { return ++handovers <= close_after; }
-    bool write(std::string_view line) override {
-        if (!alive()) return false;
-        lines.emplace_back(line);
+    bool record(const char* event) {
+        if (++handovers > close_after) return false;
+        events.emplace_back(event);
         return true;
     }
-    bool announce(const std::string& text) override {
-        if (!alive()) return false;
-        boxes.push_back(text);
+    bool started() override { return record("started"); }
+    bool step(double V, double tip) override {
+        if (!record("step")) return false;
+        steps.emplace_back(V, tip);
         return true;
     }
+    bool found(double V) override {
+        if (!record("found")) return false;
+        found_at.push_back(V);
+        return true;
+    }
+    bool announce(double V) override {
+        if (!record("announce")) return false;
+        announced.push_back(V);
+        return true;
+    }
+    bool stopped() override { return record("stopped"); }
     bool open_curve(const std::vector<double>& v, const std::vector<double>& tips) override {
-        if (!alive()) return false;
+        if (!record("curve")) return false;
         EXPECT_EQ(v.size(), tips.size());
         curves.push_back(v);
         return true;
     }
+    // The events other than the steps, in order.
+    std::vector<std::string> milestones() const {
+        std::vector<std::string> out;
+        for (const auto& e : events)
+            if (e != "step") out.push_back(e);
+        return out;
+    }
 };
+
+using Events = std::vector<std::string>;
 
 wing::WingParams defaults() { return std::get<wing::WingParams>(wing::read_params(wing::initial_texts())); }
 
@@ -43,12 +64,17 @@ TEST(Sweep, DefaultsDivergeAt324) {
     ASSERT_EQ(series.V_list.size(), 324u);
     EXPECT_EQ(series.V_list.back(), 324.0);
     EXPECT_LT(series.theta_list.back(), 0);
-    ASSERT_EQ(sink.lines.size(), 1 + 324 + 2u);
-    EXPECT_EQ(sink.lines[0], "Starting divergence-speed sweep …");
-    EXPECT_EQ(sink.lines[1].substr(0, 20), "V =     1.00 m/s   t");
-    EXPECT_EQ(sink.lines[325], ">>> DIVERGENCE SPEED FOUND <<<");
-    EXPECT_EQ(sink.lines[326], "Divergence speed ≈ 324.00 m/s");
-    EXPECT_EQ(sink.boxes, std::vector<std::string>{"Divergence speed ≈ 324.00 m/s"});
+    ASSERT_EQ(sink.events.size(), 1 + 324 + 3u);
+    EXPECT_EQ(sink.events.front(), "started");
+    EXPECT_EQ(sink.milestones(), (Events{"started", "found", "announce", "curve"}));
+    // Every step is told with the speed and tip twist that the series keeps, in order.
+    ASSERT_EQ(sink.steps.size(), 324u);
+    for (std::size_t i = 0; i < sink.steps.size(); ++i) {
+        EXPECT_EQ(sink.steps[i].first, series.V_list[i]);
+        EXPECT_EQ(sink.steps[i].second, series.theta_list[i]);
+    }
+    EXPECT_EQ(sink.found_at, std::vector<double>{324.0});
+    EXPECT_EQ(sink.announced, std::vector<double>{324.0});
     ASSERT_EQ(sink.curves.size(), 1u);
     EXPECT_EQ(sink.curves[0].size(), 324u);
 }
@@ -60,7 +86,8 @@ TEST(Sweep, NegativeFirstTipCountsAgainstThePositiveReference) {
     wing::SweepSeries series;
     EXPECT_EQ(wing::run_sweep(wing::solver_tip(p), sink, series), wing::SweepEnd::diverged);
     EXPECT_EQ(series.V_list, std::vector<double>{1.0});
-    EXPECT_EQ(sink.boxes, std::vector<std::string>{"Divergence speed ≈ 1.00 m/s"});
+    EXPECT_EQ(sink.found_at, std::vector<double>{1.0});
+    EXPECT_EQ(sink.announced, std::vector<double>{1.0});
 }
 
 TEST(Sweep, ZeroLoadRunsToTheLimit) {
@@ -73,9 +100,9 @@ TEST(Sweep, ZeroLoadRunsToTheLimit) {
     ASSERT_EQ(series.V_list.size(), 1'000'000u);
     EXPECT_EQ(series.V_list[499'999], 500'000.0);
     EXPECT_EQ(series.V_list.back(), 1'000'000.0);
-    EXPECT_EQ(sink.lines.back(), "Stopped – no sign change up to 1 000 000 m/s");
-    EXPECT_EQ(sink.lines[sink.lines.size() - 2], "V = 1000000.00 m/s   tip θ =     0.0000°");
-    EXPECT_TRUE(sink.boxes.empty());
+    EXPECT_EQ(sink.milestones(), (Events{"started", "stopped", "curve"}));
+    EXPECT_EQ(sink.steps.back(), std::make_pair(1'000'000.0, 0.0));
+    EXPECT_EQ(sink.events[sink.events.size() - 3], "step") << "stopped right after the last step";
     ASSERT_EQ(sink.curves.size(), 1u);
     EXPECT_EQ(sink.curves[0].size(), 1'000'000u);
 }
@@ -146,8 +173,37 @@ INSTANTIATE_TEST_SUITE_P(
                     StepLine{"NaN", 3, kNaN, "V =     3.00 m/s   tip θ =        nan°"},
                     StepLine{"NegativeNaN", 4, std::copysign(kNaN, -1.0), "V =     4.00 m/s   tip θ =        nan°"},
                     StepLine{"Inf", 5, kInf, "V =     5.00 m/s   tip θ =        inf°"},
-                    StepLine{"MinusInf", 1'000'000, -kInf, "V = 1000000.00 m/s   tip θ =       -inf°"}),
+                    StepLine{"MinusInf", 1'000'000, -kInf, "V = 1000000.00 m/s   tip θ =       -inf°"},
+                    // Speeds off the sweep's whole numbers, and ones wider than the field.
+                    StepLine{"ZeroSpeed", 0, 1, "V =     0.00 m/s   tip θ =     1.0000°"},
+                    StepLine{"NegativeZeroSpeed", -0.0, 1, "V =    -0.00 m/s   tip θ =     1.0000°"},
+                    StepLine{"FractionalSpeed", 2.005, 1, "V =     2.00 m/s   tip θ =     1.0000°"},
+                    StepLine{"NegativeSpeed", -3, 1, "V =    -3.00 m/s   tip θ =     1.0000°"},
+                    StepLine{"WiderThanTheField", 123456789, 1, "V = 123456789.00 m/s   tip θ =     1.0000°"},
+                    StepLine{"HugeSpeed", 1e20, 1, "V = 100000000000000000000.00 m/s   tip θ =     1.0000°"},
+                    StepLine{"NaNSpeed", kNaN, 1, "V =      nan m/s   tip θ =     1.0000°"}),
     [](const auto& info) { return std::string(info.param.name); });
+
+struct Grouping {
+    long n;
+    const char* text;
+};
+class GroupedDigits : public testing::TestWithParam<Grouping> {};
+
+// Blanks between groups of three, counted from the right; none before a short first group.
+TEST_P(GroupedDigits, ByThreesFromTheRight) { EXPECT_EQ(wing::grouped_digits(GetParam().n), GetParam().text); }
+
+INSTANTIATE_TEST_SUITE_P(Numbers, GroupedDigits,
+                         testing::Values(Grouping{0, "0"}, Grouping{999, "999"}, Grouping{1000, "1 000"},
+                                         Grouping{12345, "12 345"}, Grouping{999999, "999 999"},
+                                         Grouping{1'000'000, "1 000 000"}, Grouping{-1234567, "-1 234 567"},
+                                         Grouping{std::numeric_limits<long>::min(), "-9 223 372 036 854 775 808"}));
+
+// The line that ends a sweep without a sign change names the sweep's own last speed, in plain blanks.
+TEST(Sweep, StoppedLineNamesTheLastSpeed) {
+    EXPECT_EQ(wing::kSweepStopped, "Stopped – no sign change up to 1 000 000 m/s");
+    EXPECT_EQ(wing::sweep_last_speed_text(), "1 000 000");
+}
 
 TEST(Sweep, SolverFailureEndsTheSweepAtThatStep) {
     auto tip_at = [](double V) {
@@ -158,13 +214,13 @@ TEST(Sweep, SolverFailureEndsTheSweepAtThatStep) {
     wing::SweepSeries series;
     EXPECT_THROW(wing::run_sweep(tip_at, sink, series), wing::SolverError);
     EXPECT_EQ(series.V_list.size(), 4u);
-    EXPECT_EQ(sink.lines.size(), 1 + 4u);
-    EXPECT_TRUE(sink.boxes.empty());
-    EXPECT_TRUE(sink.curves.empty());
+    EXPECT_EQ(sink.steps.size(), 4u);
+    EXPECT_EQ(sink.milestones(), Events{"started"}) << "no event for the failed step, nothing after it";
 }
 
 TEST(Sweep, ClosedWindowEndsTheSweepAtTheNextHandOver) {
-    for (std::size_t close_after : {0u, 3u, 327u, 328u}) {
+    // Refused at: the start, a step, the sign change, the box, the curve window.
+    for (std::size_t close_after : {0u, 3u, 325u, 326u, 327u}) {
         RecordingSink sink;
         sink.close_after = close_after;
         wing::SweepSeries series;

@@ -5,6 +5,8 @@
 #include <QGuiApplication>
 #include <QMenu>
 #include <QScrollBar>
+#include <QStyle>
+#include <QStyleOptionSlider>
 #include <QTimer>
 #include <QtTest>
 #include <string>
@@ -76,6 +78,34 @@ struct VisibleLog {
         QTest::mousePress(surface(), Qt::LeftButton, {}, before(from));
         QTest::mouseMove(surface(), before(to));
         QTest::mouseRelease(surface(), Qt::LeftButton, {}, before(to));
+    }
+};
+
+// The handle of a scroll bar as its state places it, and as it stood at the bar's last paint.
+QRect handle_of(const QScrollBar* bar) {
+    QStyleOptionSlider option;
+    option.initFrom(bar);
+    option.subControls = QStyle::SC_All;
+    option.orientation = bar->orientation();
+    option.minimum = bar->minimum();
+    option.maximum = bar->maximum();
+    option.sliderPosition = bar->sliderPosition();
+    option.sliderValue = bar->value();
+    option.singleStep = bar->singleStep();
+    option.pageStep = bar->pageStep();
+    return bar->style()->subControlRect(QStyle::CC_ScrollBar, &option, QStyle::SC_ScrollBarSlider, bar);
+}
+struct BarPaints : QObject {
+    QScrollBar* bar;
+    int paints = 0;
+    QRect painted_handle;
+    explicit BarPaints(QScrollBar* b) : bar(b) { bar->installEventFilter(this); }
+    bool eventFilter(QObject*, QEvent* e) override {
+        if (e->type() == QEvent::Paint) {
+            ++paints;
+            painted_handle = handle_of(bar);
+        }
+        return false;
     }
 };
 
@@ -488,6 +518,43 @@ private slots:
 
     // New lines are announced as insertions at the end of the text, in UTF-16 offsets, with a line
     // feed after each.
+    // The scroll bar is redrawn only when it would look different. Whenever lines arrive its handle
+    // must be drawn where the bar's state puts it, at the end; lines that leave the handle where it
+    // was (a few more in a long log) cost no paint of the bar.
+    void scrollBarShowsTheEnd_data() {
+        QTest::addColumn<int>("before");
+        QTest::addColumn<int>("added");
+        QTest::addColumn<bool>("handle_moves");
+        QTest::newRow("the first lines that overflow") << 0 << 40 << true;
+        QTest::newRow("a short log doubled") << 40 << 40 << true;
+        QTest::newRow("one line more in a long log") << 200'000 << 1 << false;
+    }
+
+    void scrollBarShowsTheEnd() {
+        QFETCH(int, before);
+        QFETCH(int, added);
+        QFETCH(bool, handle_moves);
+        VisibleLog log(Lines{});
+        QScrollBar* bar = log.view.verticalScrollBar();
+        BarPaints watch(bar);
+        // Appends, then waits until the frame has set the bar to the end and drawn what that changed.
+        auto append = [&](int count, const char* line) {
+            for (int i = 0; i < count; ++i) log.view.append_line(line);
+            const int end = std::max(0, int(log.view.line_count()) - bar->pageStep() + 1);
+            QTRY_COMPARE(bar->maximum(), end);
+            QCOMPARE(bar->value(), end);
+            QTest::qWait(50); // a few more frames
+        };
+        append(before, "V =     1.00 m/s   tip θ =    -0.0123°");
+        const QRect handle_before = handle_of(bar);
+        const int paints_before = watch.paints;
+        append(added, "line");
+        QCOMPARE(handle_of(bar) != handle_before, handle_moves);
+        if (handle_moves) QVERIFY(watch.paints > paints_before);
+        else QCOMPARE(watch.paints, paints_before);
+        QCOMPARE(watch.painted_handle, handle_of(bar));
+    }
+
     void announcesAppendedLines() {
         LogView view;
         view.append_line("Ready – press Start");
