@@ -159,8 +159,13 @@ std::string analysis_table(const DivergenceAnalysis& a) {
 } // namespace
 
 int divergence(const WingParams& params, int terms, bool json, Output& out) {
+    if (json) {
+        out.write(json_line(divergence_report_json(params, terms)));
+        out.finish();
+        return kExitOk;
+    }
     const DivergenceAnalysis a = analyse_divergence(params.solver_inputs(params[Param::V]), terms);
-    out.write(json ? analysis_json_text(a) : analysis_table(a));
+    out.write(analysis_table(a));
     out.finish();
     return kExitOk;
 }

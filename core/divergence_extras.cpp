@@ -71,11 +71,14 @@ nlohmann::ordered_json divergence_extras_json(const SolverInputs& in, double V_m
 }
 
 nlohmann::ordered_json divergence_extras_json(const WingParams& params, int max_terms) {
+    // The divergence speed does not depend on the graph count, so a refused one only leaves the
+    // lift effectiveness without speeds to be given at.
     const GraphCount count = graph_count(params[Param::graphs]);
-    if (!count.refusal.empty()) throw std::invalid_argument(fmt::format("graphs: {}", count.refusal));
     const double V_max = params[Param::V];
-    const std::vector<double> speeds = speed_series(V_max, count.count);
-    return divergence_extras_json(params.solver_inputs(V_max), V_max, speeds, max_terms);
+    const std::vector<double> speeds = count.refusal.empty() ? speed_series(V_max, count.count) : std::vector<double>{};
+    nlohmann::ordered_json j = divergence_extras_json(params.solver_inputs(V_max), V_max, speeds, max_terms);
+    if (!count.refusal.empty()) j["lift_effectiveness"] = nullptr;
+    return j;
 }
 
 } // namespace wing

@@ -32,8 +32,8 @@ namespace wing {
 nlohmann::ordered_json divergence_extras_json(const SolverInputs& in, double V_max, std::span<const double> speeds,
                                               int max_terms = kMaxRitzTerms);
 
-// The same for the form's numbers: V_max is V, the speeds are those of the plot grid. Throws
-// std::invalid_argument, naming graphs, when the form's graph count is refused.
+// The same for the form's numbers: V_max is V, the speeds are those of the plot grid; when the form's
+// graph count is refused there are no such speeds and "lift_effectiveness" is null.
 nlohmann::ordered_json divergence_extras_json(const WingParams& params, int max_terms = kMaxRitzTerms);
 
 } // namespace wing

@@ -1,5 +1,7 @@
 #include "core/report_json.hpp"
 
+#include "core/divergence_extras.hpp"
+
 #include <variant>
 
 namespace wing {
@@ -88,5 +90,11 @@ std::string json_line(const nlohmann::ordered_json& value) {
 }
 
 std::string analysis_json_text(const DivergenceAnalysis& analysis) { return json_line(analysis_json(analysis)) + "\n"; }
+
+nlohmann::ordered_json divergence_report_json(const WingParams& params, int max_terms) {
+    Json report = analysis_json(analyse_divergence(params.solver_inputs(params[Param::V]), max_terms));
+    for (auto& [key, value] : divergence_extras_json(params, max_terms).items()) report[key] = value;
+    return report;
+}
 
 } // namespace wing

@@ -11,6 +11,7 @@
 #include <nlohmann/json.hpp>
 #include <string>
 
+#include "core/wing_params.hpp"
 #include "solver/divergence.hpp"
 
 namespace wing {
@@ -21,6 +22,12 @@ nlohmann::ordered_json analysis_json(const DivergenceAnalysis& analysis);
 // The object on one line, ended by LF: ": " after a key and ", " between members. Numbers carry the
 // shortest digits that read back as the same double; a value that is not finite is written null.
 std::string analysis_json_text(const DivergenceAnalysis& analysis);
+
+// The whole divergence report of a wing read from the form, as `wingdiv divergence --json` writes it
+// and the Python module returns it: the analysis with max_terms terms (the keys above), followed by
+// "sensitivities", "margin" and "lift_effectiveness" (core/divergence_extras.hpp) at the speeds of the
+// form's plot grid.
+nlohmann::ordered_json divergence_report_json(const WingParams& params, int max_terms);
 
 // Any JSON value on one line in the same spacing.
 std::string json_line(const nlohmann::ordered_json& value);

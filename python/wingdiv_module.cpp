@@ -376,7 +376,7 @@ PYBIND11_MODULE(wingdiv, m) {
                           if (terms < 1 || terms > kMaxRitzTerms) throw py::value_error("terms must be 1 to 16");
                           const WingParams params = wing_of(kDivergenceKeys, values);
                           // The same object, from the same function, as `wingdiv divergence --json`.
-                          return python_of(analysis_json(analyse_divergence(params.solver_inputs(params[Param::V]), terms)));
+                          return python_of(divergence_report_json(params, terms));
                       },
                       n11),
                   kDivergenceDoc, py::arg("terms") = kMaxRitzTerms, py::kw_only(), args...);

@@ -141,13 +141,12 @@ TEST(DivergenceExtras, FromTheForm) {
     ASSERT_EQ(j["lift_effectiveness"].size(), 4u);
     EXPECT_EQ(j["lift_effectiveness"][0]["V"].get<double>(), 70.0);
 
+    // A refused graph count leaves the divergence numbers as they are, without the series' speeds.
     params[wing::Param::graphs] = 0;
-    try {
-        (void)wing::divergence_extras_json(params);
-        FAIL() << "a refused graph count must not pass";
-    } catch (const std::invalid_argument& e) {
-        EXPECT_EQ(std::string(e.what()).rfind("graphs: ", 0), 0u) << e.what();
-    }
+    const Json refused = wing::divergence_extras_json(params, 12);
+    EXPECT_TRUE(refused["lift_effectiveness"].is_null());
+    EXPECT_EQ(refused["sensitivities"], j["sensitivities"]);
+    EXPECT_EQ(refused["margin"], j["margin"]);
     params[wing::Param::graphs] = 4;
     EXPECT_THROW((void)wing::divergence_extras_json(params, 17), std::invalid_argument);
 }
