@@ -15,6 +15,7 @@
 #include <QPushButton>
 #include <QStatusBar>
 #include <QSvgGenerator>
+#include <QTemporaryDir>
 #include <QTextEdit>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -25,6 +26,7 @@
 #include <qcustomplot.h>
 
 #include "app/plot_grid.h"
+#include "core/file_io.hpp"
 #include "core/resources.hpp"
 #include "core/text_format.hpp"
 #include "core/version.hpp"
@@ -469,32 +471,47 @@ std::optional<std::string> GalerkinApp::save_plots(const QString& path) const {
     const std::string name = path.toStdString();
     if (!save_plots_->isEnabled()) return "There are no plots to save: press Calculate first.";
     const QString suffix = QFileInfo(path).suffix().toLower();
-    // The grid as it is on screen, at the size the user sees it.
-    const int width = fig->width(), height = fig->height();
-    bool saved = false;
-    if (suffix == "png") {
-        saved = fig->savePng(path, width, height);
-    } else if (suffix == "pdf") {
-        const SearchableThetaLabels searchable(fig); // θ stays findable in the file's text
-        saved = fig->savePdf(path, width, height, QCP::epAllowCosmetic, "3D Wing Divergence",
-                             grid_->figure_title());
-    } else if (suffix == "svg") {
-        QSvgGenerator svg;
-        svg.setFileName(path);
-        svg.setSize(QSize(width, height));
-        svg.setViewBox(QRect(0, 0, width, height));
-        svg.setTitle(grid_->figure_title());
-        svg.setDescription("3D Wing Divergence");
-        QCPPainter painter;
-        if (painter.begin(&svg)) {
-            fig->toPainter(&painter, width, height);
-            saved = painter.end();
-        }
-    } else {
+    if (suffix != "png" && suffix != "pdf" && suffix != "svg")
         return "Cannot save '" + name + "': the name must end in .png, .pdf or .svg.";
+    try {
+        // The target is checked before anything is drawn; the file it names is replaced only by a
+        // complete drawing, so a failure leaves an older file whole.
+        FileWriter file(name);
+        // The plotting library writes to a file name: draw into a scratch folder of our own, then
+        // hand the bytes to the writer, which puts them in place in one step.
+        const QTemporaryDir scratch;
+        if (!scratch.isValid()) return "Could not write '" + name + "': " + scratch.errorString().toStdString();
+        const QString drawn = scratch.filePath("plots." + suffix);
+        // The grid as it is on screen, at the size the user sees it.
+        const int width = fig->width(), height = fig->height();
+        bool saved = false;
+        if (suffix == "png") {
+            saved = fig->savePng(drawn, width, height);
+        } else if (suffix == "pdf") {
+            const SearchableThetaLabels searchable(fig); // θ stays findable in the file's text
+            saved = fig->savePdf(drawn, width, height, QCP::epAllowCosmetic, "3D Wing Divergence",
+                                 grid_->figure_title());
+        } else {
+            QSvgGenerator svg;
+            svg.setFileName(drawn);
+            svg.setSize(QSize(width, height));
+            svg.setViewBox(QRect(0, 0, width, height));
+            svg.setTitle(grid_->figure_title());
+            svg.setDescription("3D Wing Divergence");
+            QCPPainter painter;
+            if (painter.begin(&svg)) {
+                fig->toPainter(&painter, width, height);
+                saved = painter.end();
+            }
+        }
+        QFile result(drawn);
+        if (!saved || !result.open(QIODevice::ReadOnly) || result.size() == 0) return "Could not write '" + name + "'.";
+        const QByteArray bytes = result.readAll();
+        file.write(std::string_view(bytes.constData(), std::size_t(bytes.size())));
+        file.commit();
+    } catch (const FileError& e) {
+        return std::string(e.what());
     }
-    // A file that could not be opened leaves nothing behind, or an empty file.
-    if (!saved || QFileInfo(path).size() == 0) return "Could not write '" + name + "'.";
     return std::nullopt;
 }
 

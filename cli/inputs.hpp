@@ -23,8 +23,8 @@ class InputTexts {
 public:
     InputTexts(); // the form's initial texts
 
-    // Reads `key = value` lines from a file. Blank lines and lines starting with '#' are skipped, and
-    // a '#' after the value starts a comment. Throws InputError naming the file (and line) on failure.
+    // Takes the thirteen texts of a wing file (core/wing_file.hpp); keys the file does not give take
+    // the form's initial texts. Throws InputError naming the file and line, and then changes nothing.
     void read_file(const std::string& path);
     void set(std::string_view key, std::string text); // throws InputError for an unknown key
     const std::string& text(Param p) const { return texts_[std::size_t(p)]; }
@@ -36,7 +36,12 @@ private:
     FormTexts texts_;
 };
 
-// One number read as the form reads it; `what` names it in the failure (an option or a key).
+// One number read as the form reads it; `what` names it in the failure (an option or a key), which
+// quotes the text cut to a readable length.
 double read_value(std::string_view what, std::string_view text);
+
+// A decimal whole number from `low` to `high`, digits only (no sign, blank, point or exponent).
+// Throws InputError "WHAT: 'TEXT' is not a whole number from LOW to HIGH".
+int read_whole_number(std::string_view what, std::string_view text, int low, int high);
 
 } // namespace wing::cli

@@ -1,51 +1,69 @@
 #include "cli/output.hpp"
 
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 #include <fmt/format.h>
 
+#include "core/file_io.hpp"
+
 namespace wing::cli {
+namespace {
 
-Output::Output(const std::string& path) : path_(path) {
-    if (path_.empty()) {
-        file_ = stdout;
-        return;
+[[noreturn]] void rethrow(const FileError& e) {
+    std::string what = e.what();
+    if (what.rfind("Cannot ", 0) == 0) what[0] = 'c'; // one style for every line of wingdiv
+    throw OutputError(what);
+}
+
+[[noreturn]] void standard_output_failed(int err) {
+    throw OutputError(fmt::format("cannot write standard output: {}", std::strerror(err)));
+}
+
+} // namespace
+
+Output::Output(const std::string& path) {
+    if (path.empty()) return;
+    try {
+        file_ = std::make_unique<FileWriter>(path);
+    } catch (const FileError& e) {
+        rethrow(e);
     }
-    file_ = std::fopen(path_.c_str(), "wb");
-    if (!file_) fail("cannot create", errno);
 }
 
-Output::~Output() {
-    if (finished_ || !file_ || file_ == stdout) return;
-    // Left without finish(): the run failed, so the file holds no complete result.
-    std::fclose(file_);
-    std::remove(path_.c_str());
-}
+Output::~Output() = default; // an unfinished FileWriter removes its temporary file
 
 void Output::write(std::string_view text) {
     if (text.empty()) return;
-    if (std::fwrite(text.data(), 1, text.size(), file_) != text.size()) fail("cannot write", errno);
+    if (!file_) {
+        errno = 0;
+        if (std::fwrite(text.data(), 1, text.size(), stdout) != text.size()) standard_output_failed(errno ? errno : EIO);
+        return;
+    }
+    try {
+        file_->write(text);
+    } catch (const FileError& e) {
+        rethrow(e);
+    }
 }
 
 void Output::finish() {
-    if (std::fflush(file_) != 0) fail("cannot write", errno);
-    if (file_ == stdout) {
-        finished_ = true;
+    if (!file_) {
+        errno = 0;
+        if (std::fflush(stdout) != 0 || std::ferror(stdout)) standard_output_failed(errno ? errno : EIO);
         return;
     }
-    std::FILE* file = file_;
-    file_ = nullptr;
-    if (std::fclose(file) != 0) {
-        const int err = errno;
-        std::remove(path_.c_str());
-        throw OutputError(fmt::format("cannot close '{}': {}", path_, std::strerror(err)));
+    try {
+        file_->commit();
+    } catch (const FileError& e) {
+        rethrow(e);
     }
-    finished_ = true;
 }
 
-void Output::fail(const char* what, int err) {
-    const std::string name = path_.empty() ? std::string("standard output") : "'" + path_ + "'";
-    throw OutputError(fmt::format("{} {}: {}", what, name, std::strerror(err)));
+void write_standard_output(std::string_view text) {
+    Output out("");
+    out.write(text);
+    out.finish();
 }
 
 } // namespace wing::cli

@@ -1,12 +1,18 @@
 #pragma once
-// Where a command writes its result: standard output, or a file named with -o. A file that cannot be
-// created, written or closed is an OutputError with the system's reason; a failed file is removed, so
-// a run never leaves a partial result that looks like a success.
+// Where a command writes its result: standard output, or a file named with -o. A file is written as a
+// whole or not at all (core/file_io.hpp): a run that fails, or is ended by Ctrl+C or SIGTERM, leaves
+// the file that was there before as it was and removes only its own temporary file. A target that is
+// not a regular file (a terminal, a device, a FIFO) is written directly and never removed. Failure to
+// create, write or close is an OutputError with the system's reason.
 
-#include <cstdio>
+#include <memory>
 #include <stdexcept>
 #include <string>
 #include <string_view>
+
+namespace wing {
+class FileWriter;
+}
 
 namespace wing::cli {
 
@@ -17,20 +23,20 @@ public:
 
 class Output {
 public:
-    explicit Output(const std::string& path); // empty path: standard output
+    explicit Output(const std::string& path); // empty path: standard output. Throws OutputError.
     ~Output();
     Output(const Output&) = delete;
     Output& operator=(const Output&) = delete;
 
     void write(std::string_view text);
-    void finish(); // flushes and closes; throws OutputError on failure
+    void finish(); // flushes and puts the file in place; throws OutputError on failure
 
 private:
-    [[noreturn]] void fail(const char* what, int err);
-
-    std::string path_;
-    std::FILE* file_ = nullptr;
-    bool finished_ = false;
+    std::unique_ptr<FileWriter> file_; // none: standard output
 };
+
+// Writes text to standard output and flushes it; throws OutputError when that fails (a full disk,
+// a closed descriptor), so that even --help reports a write that did not happen.
+void write_standard_output(std::string_view text);
 
 } // namespace wing::cli

@@ -3,8 +3,10 @@
 
 #include <CLI/CLI.hpp>
 #include <cstdio>
+#include <cstring>
 #include <fmt/format.h>
 #include <optional>
+#include <sstream>
 #include <string>
 #include <unistd.h>
 #include <vector>
@@ -13,7 +15,10 @@
 #include "cli/inputs.hpp"
 #include "cli/loads.hpp"
 #include "cli/study.hpp"
+#include "core/file_io.hpp"
 #include "core/version.hpp"
+#include "core/wing_checks.hpp"
+#include "core/wing_file.hpp"
 #include "solver/galerkin.hpp"
 
 namespace {
@@ -27,6 +32,8 @@ struct WingOptions {
     std::array<CLI::Option*, kParamCount> options{};
     std::string params_file;
     std::string output;
+    CLI::Option* params_opt = nullptr;
+    CLI::Option* output_opt = nullptr;
 
     void add_to(CLI::App* cmd, bool with_V = true) {
         for (std::size_t i = 0; i < kParamCount; ++i) {
@@ -37,22 +44,52 @@ struct WingOptions {
                              ->group("Wing")
                              ->type_name("NUMBER");
         }
-        cmd->add_option("--params", params_file, "read 'key = value' lines first; options override them")
-            ->type_name("FILE");
-        cmd->add_option("-o,--output", output, "write to FILE instead of standard output")->type_name("FILE");
+        params_opt = cmd->add_option("--params", params_file, "read a wing file of 'key = value' lines first; "
+                                                              "options override them")
+                         ->type_name("FILE");
+        output_opt = cmd->add_option("-o,--output", output, "write to FILE instead of standard output; the old "
+                                                           "file stays whole until the new one is complete")
+                         ->type_name("FILE");
     }
 
-    // Defaults, then the file, then the command line.
-    WingParams read() const {
+    // Defaults, then the file, then the command line; then the output checked against the input,
+    // all before anything is created.
+    InputTexts read_texts() const {
+        if (params_opt->count() && params_file.empty()) throw InputError("--params: the file name is empty");
+        if (output_opt->count() && output.empty()) throw InputError("-o: the file name is empty");
         InputTexts in;
         if (!params_file.empty()) in.read_file(params_file);
         for (std::size_t i = 0; i < kParamCount; ++i)
             if (options[i] && options[i]->count() > 0) in.set(kWingParams[i].key, texts[i]);
-        return in.read();
+        if (!params_file.empty() && !output.empty() && same_file(params_file, output))
+            throw InputError(fmt::format("-o '{}': the same file as the input given with --params", echo_text(output)));
+        return in;
     }
+    WingParams read() const { return read_texts().read(); }
 };
 
+// The one line that tells a script that its numbers describe no wing; the results are written all
+// the same, as the windows draw them.
+void warn_if_unreal(const WingParams& params) {
+    if (const auto warning = unreal_wing_warning(params)) std::fprintf(stderr, "wingdiv: %s\n", warning->c_str());
+}
+
+// Help and version go to standard output like any result, and a failed write is a failure.
+int print(const CLI::App& app, const CLI::Error& e) {
+    std::ostringstream out, err;
+    const int status = app.exit(e, out, err);
+    try {
+        write_standard_output(out.str());
+    } catch (const OutputError& failure) {
+        std::fprintf(stderr, "wingdiv: %s\n", failure.what());
+        return kExitOutputFailure;
+    }
+    std::fputs(err.str().c_str(), stderr);
+    return status;
+}
+
 int run(int argc, char** argv) {
+    remove_temporaries_on_signals();
     CLI::App app{"The static twist and divergence of a straight, tapered, cantilevered wing in torsion."};
     app.name("wingdiv");
     app.set_version_flag("--version", std::string(kVersion));
@@ -74,46 +111,71 @@ int run(int argc, char** argv) {
 
     auto* div = app.add_subcommand("divergence", "the divergence speed: two-term root and converged Ritz series");
     div_opts.add_to(div);
-    int div_terms = 16;
+    std::string div_terms = "16";
     bool div_json = false;
-    div->add_option("--terms", div_terms, "largest number of Ritz terms (1 to 16)")->check(CLI::Range(1, 16));
+    div->add_option("--terms", div_terms, "largest number of Ritz terms, a whole number from 1 to 16 (default 16)")
+        ->type_name("N");
     div->add_flag("--json", div_json, "write one JSON object instead of a table");
 
     auto* study = app.add_subcommand("study", "divergence speed over a grid of varied inputs, as CSV");
     study_opts.add_to(study);
     std::vector<std::string> vary_texts;
-    std::optional<int> study_terms;
+    std::string study_terms;
     study->add_option("--vary", vary_texts, kVaryHelp)
         ->required()
         ->type_name("KEY=FROM:TO:COUNT");
-    study->add_option("--terms", study_terms, "also the converged divergence speed with this many Ritz terms")
-        ->check(CLI::Range(1, 16));
+    auto* study_terms_opt =
+        study->add_option("--terms", study_terms, "also the converged divergence speed with this many Ritz terms "
+                                                  "(a whole number from 1 to 16)")
+            ->type_name("N");
+
+    auto* params_cmd = app.add_subcommand("params", "write the wing file of the defaults, --params and the options");
+    WingOptions params_opts;
+    params_opts.add_to(params_cmd);
 
     // loads: lift and twist along the span at one speed.
     WingOptions loads_opts;
     auto* loads_cmd = app.add_subcommand("loads", "lift and twist along the span at one speed, and their totals");
     loads_opts.add_to(loads_cmd, false);
     std::string loads_V;
-    std::optional<int> loads_terms;
+    std::string loads_terms;
     int loads_stations = 101;
     bool loads_as_json = false;
     loads_cmd->add_option("--V", loads_V, "the speed [m/s]")->required()->type_name("NUMBER");
-    loads_cmd->add_option("--terms", loads_terms, "the converged Ritz series of at most N terms, not the two-term model")
-        ->check(CLI::Range(1, 16));
+    auto* loads_terms_opt =
+        loads_cmd->add_option("--terms", loads_terms, "the converged Ritz series of at most N terms (a whole number "
+                                                      "from 1 to 16), not the two-term model")
+            ->type_name("N");
     loads_cmd->add_option("--stations", loads_stations, "stations from root to tip, both included")
         ->check(CLI::Range(2, 100000));
     loads_cmd->add_flag("--json", loads_as_json, "write one JSON object instead of CSV");
 
+    // A word where a subcommand belongs that names none: say so, rather than that one is missing.
+    if (argc > 1 && argv[1][0] != '-') {
+        bool known = false;
+        std::string names;
+        for (const CLI::App* sub : app.get_subcommands({})) {
+            known = known || sub->get_name() == argv[1];
+            names += (names.empty() ? "" : ", ") + sub->get_name();
+        }
+        if (!known) {
+            std::fprintf(stderr, "wingdiv: unknown subcommand '%s' (the subcommands are %s)\n",
+                         echo_text(argv[1]).c_str(), names.c_str());
+            return kExitBadInput;
+        }
+    }
+
     try {
         app.parse(argc, argv);
     } catch (const CLI::CallForHelp& e) {
-        return app.exit(e);
+        return print(app, e);
     } catch (const CLI::CallForAllHelp& e) {
-        return app.exit(e);
+        return print(app, e);
     } catch (const CLI::CallForVersion& e) {
-        return app.exit(e);
+        return print(app, e);
     } catch (const CLI::ParseError& e) {
-        std::fprintf(stderr, "wingdiv: %s\n", e.what());
+        // The parser quotes what it was given: cut and made visible like every other echo.
+        std::fprintf(stderr, "wingdiv: %s\n", echo_text(e.what(), 300).c_str());
         return kExitBadInput;
     }
 
@@ -123,28 +185,53 @@ int run(int argc, char** argv) {
             const std::optional<double> v =
                 twist_V_opt->count() ? std::optional(read_value("--V", twist_V)) : std::nullopt;
             Output out(twist_opts.output);
-            return v ? twist_at(params, *v, out) : twist_series(params, out);
+            const int status = v ? twist_at(params, *v, out) : twist_series(params, out);
+            warn_if_unreal(params);
+            return status;
         }
         if (sweep->parsed()) {
             const WingParams params = sweep_opts.read();
             Output out(sweep_opts.output);
-            return wing::cli::sweep(params, sweep_csv, out);
+            const int status = wing::cli::sweep(params, sweep_csv, out);
+            warn_if_unreal(params);
+            return status;
         }
         if (div->parsed()) {
             const WingParams params = div_opts.read();
+            const int terms = read_whole_number("--terms", div_terms, 1, 16);
             Output out(div_opts.output);
-            return divergence(params, div_terms, div_json, out);
+            return divergence(params, terms, div_json, out);
         }
         if (loads_cmd->parsed()) {
             const WingParams params = loads_opts.read();
+            const std::optional<int> terms = loads_terms_opt->count()
+                                                 ? std::optional(read_whole_number("--terms", loads_terms, 1, 16))
+                                                 : std::nullopt;
             Output out(loads_opts.output);
-            return loads(params, read_value("--V", loads_V), loads_terms, loads_stations, loads_as_json, out);
+            return loads(params, read_value("--V", loads_V), terms, loads_stations, loads_as_json, out);
         }
-        const WingParams params = study_opts.read();
-        std::vector<Variation> vary;
-        for (const auto& text : vary_texts) vary.push_back(parse_variation(text));
-        Output out(study_opts.output);
-        return wing::cli::study(params, vary, study_terms, out, isatty(STDERR_FILENO) == 1);
+        if (study->parsed()) {
+            const WingParams params = study_opts.read();
+            std::vector<Variation> vary;
+            for (const auto& text : vary_texts) vary.push_back(parse_variation(text));
+            const std::optional<int> terms = study_terms_opt->count()
+                                                 ? std::optional(read_whole_number("--terms", study_terms, 1, 16))
+                                                 : std::nullopt;
+            Output out(study_opts.output);
+            return wing::cli::study(params, vary, terms, out, isatty(STDERR_FILENO) == 1);
+        }
+        if (params_cmd->parsed()) {
+            const InputTexts in = params_opts.read_texts();
+            in.read(); // every text readable, so that the file reads back
+            WingTexts texts;
+            for (std::size_t i = 0; i < kParamCount; ++i) texts[i] = in.text(Param(i));
+            Output out(params_opts.output);
+            out.write(wing_file_text(texts));
+            out.finish();
+            return kExitOk;
+        }
+        std::fputs("wingdiv: no subcommand was run\n", stderr);
+        return kExitBadInput;
     } catch (const InputError& e) {
         std::fprintf(stderr, "wingdiv: %s\n", e.what());
         return kExitBadInput;

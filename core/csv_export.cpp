@@ -1,20 +1,9 @@
 #include "core/csv_export.hpp"
 
-#include <cerrno>
-#include <cstdio>
-#include <cstring>
-#include <fmt/format.h>
-
+#include "core/file_io.hpp"
 #include "core/text_format.hpp"
 
 namespace wing {
-namespace {
-
-[[noreturn]] void fail(const char* what, const std::string& path, int err) {
-    throw ExportError(fmt::format("{} '{}': {}", what, path, std::strerror(err)));
-}
-
-} // namespace
 
 std::string csv_file_name(double v) { return "Speed_" + fixed_text(v, 0, 1) + "_[m_s].csv"; }
 
@@ -51,21 +40,12 @@ std::string csv_content(double v, const SpanQuantity& quantity) {
 }
 
 void write_text_file(const std::string& path, std::string_view content) {
-    std::FILE* file = std::fopen(path.c_str(), "wb");
-    if (!file) fail("Cannot create", path, errno);
-    const std::size_t written = std::fwrite(content.data(), 1, content.size(), file);
-    const int write_errno = errno;
-    const bool flushed = std::fflush(file) == 0;
-    const int flush_errno = errno;
-    if (written != content.size()) {
-        std::fclose(file);
-        fail("Cannot write", path, write_errno);
+    // Through a temporary file renamed into place: a failure leaves the previous export whole.
+    try {
+        write_file_atomically(path, content);
+    } catch (const FileError& e) {
+        throw ExportError(e.what());
     }
-    if (!flushed) {
-        std::fclose(file);
-        fail("Cannot write", path, flush_errno);
-    }
-    if (std::fclose(file) != 0) fail("Cannot close", path, errno);
 }
 
 void write_csv(const std::string& path, double v, const SpanQuantity& quantity) {

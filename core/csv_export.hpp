@@ -62,8 +62,9 @@ public:
     using std::runtime_error::runtime_error;
 };
 
-// Creates or truncates `path` and writes `content` into it byte for byte. Throws ExportError on any
-// failure; a file that could be created but not completely written is left as far as it got.
+// Writes `content` to `path` byte for byte, as a whole or not at all: through a temporary file in the
+// same folder that replaces the old file only once it is complete (core/file_io.hpp). Throws
+// ExportError on any failure; the previous file, if any, is then left as it was.
 void write_text_file(const std::string& path, std::string_view content);
 
 // Creates or truncates `path` and writes csv_content into it. Throws ExportError on any failure.

@@ -14,6 +14,7 @@
 #include <unistd.h>
 #include <vector>
 
+#include "run_wingdiv.h"
 #include "core/csv_export.hpp"
 #include "core/wing_params.hpp"
 #include "core/sweep.hpp"
@@ -409,8 +410,8 @@ TEST(Sweep, NegativeFirstTipStopsAtOneMetrePerSecond) {
 
 // Options on the command line override the file; comments and blank lines are skipped.
 TEST(Params, FileThenCommandLine) {
-    const fs::path dir = fs::temp_directory_path() / fmt::format("wingdiv_params_{}", getpid());
-    fs::create_directories(dir);
+    const wingdiv_test::Scratch scratch;
+    const fs::path& dir = scratch.path();
     {
         std::ofstream f(dir / "wing.txt");
         f << "# a wing\n\nb2 = 6.0\nalpha_deg = 3   # degrees\nl1=0.05\n";
@@ -438,8 +439,8 @@ struct Failure {
 class Failures : public testing::TestWithParam<Failure> {};
 
 TEST_P(Failures, OneLineAndItsStatus) {
-    const fs::path dir = fs::temp_directory_path() / fmt::format("wingdiv_failures_{}", getpid());
-    fs::create_directories(dir);
+    const wingdiv_test::Scratch scratch;
+    const fs::path& dir = scratch.path();
     {
         std::ofstream f(dir / "unknown.txt");
         f << "b2 = 5\nspan = 3\n";
@@ -481,9 +482,8 @@ INSTANTIATE_TEST_SUITE_P(
 
 // A failed run leaves no file behind that could pass for a result.
 TEST(Output, FailedRunLeavesNoFile) {
-    const fs::path dir = fs::temp_directory_path() / fmt::format("wingdiv_output_{}", getpid());
-    fs::create_directories(dir);
-    fs::remove(dir / "out.csv");
+    const wingdiv_test::Scratch scratch;
+    const fs::path& dir = scratch.path();
     const Outcome r = wingdiv({"twist", "--V", "0", "--G", "0", "-o", "out.csv"}, dir);
     EXPECT_EQ(r.status, 3);
     EXPECT_FALSE(fs::exists(dir / "out.csv"));
@@ -514,6 +514,7 @@ TEST(Linkage, NoQt) {
     EXPECT_NE(libs.find("libc.so"), std::string::npos);
     EXPECT_EQ(libs.find("Qt"), std::string::npos) << libs;
     EXPECT_EQ(libs.find("vips"), std::string::npos) << libs;
+    fs::remove(listing);
 }
 
 } // namespace
