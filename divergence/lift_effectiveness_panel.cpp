@@ -72,7 +72,8 @@ LiftEffectivenessPanel::LiftEffectivenessPanel(QWidget* parent) : PlotPanel(pare
     dashed.setStyle(Qt::DotLine);
     asymptote_line_->setPen(dashed);
     asymptote_text_ = new QCPItemText(canvas_);
-    asymptote_text_->setPositionAlignment(Qt::AlignRight | Qt::AlignTop);
+    // Left of the line near the bottom, below η = 1: the curve never comes there.
+    asymptote_text_->setPositionAlignment(Qt::AlignRight | Qt::AlignBottom);
     asymptote_text_->position->setTypeX(QCPItemPosition::ptPlotCoords);
     asymptote_text_->position->setTypeY(QCPItemPosition::ptAxisRectRatio);
     asymptote_text_->setPadding(QMargins(4, 4, 4, 4));
@@ -165,7 +166,7 @@ void LiftEffectivenessPanel::draw() {
             top = y_top_;
             asymptote_line_->point1->setCoords(*asymptote_, 0);
             asymptote_line_->point2->setCoords(*asymptote_, 1);
-            asymptote_text_->position->setCoords(*asymptote_, 0.0);
+            asymptote_text_->position->setCoords(*asymptote_, 1.0);
             asymptote_text_->setText(QString::fromStdString("V_D = " + fixed_text(*asymptote_, 0, 2) + " m/s"));
             canvas_->xAxis->setRange(0, 1.05 * *asymptote_);
             canvas_->axisRect()->insetLayout()->setInsetAlignment(0, Qt::AlignTop | Qt::AlignLeft);

@@ -30,10 +30,10 @@ struct TotalRow {
     int decimals;
 };
 constexpr std::array<TotalRow, kLoadTotalCount> kTotalRows{{
-    {"Lift, flexible", "N", 2},
-    {"Lift, rigid", "N", 2},
-    {"Root bending moment", "N·m", 2},
-    {"Root torque", "N·m", 2},
+    {"Lift, flexible", "N", 1},
+    {"Lift, rigid", "N", 1},
+    {"Root bending moment", "N·m", 1},
+    {"Root torque", "N·m", 1},
     {"Centre of lift", "m", 4},
     {"Lift effectiveness η", "", 4},
 }};
@@ -109,12 +109,13 @@ LoadsPanel::LoadsPanel(QWidget* parent) : PlotPanel(parent) {
     canvas_->yAxis->setLabel("L' [N/m]");
     canvas_->axisRect()->setupFullAxesBox(true);
     show_grid(canvas_->axisRect());
-    // The lift falls towards the tip with the chord: the upper right corner is free.
-    canvas_->axisRect()->insetLayout()->setInsetAlignment(0, Qt::AlignTop | Qt::AlignRight);
+    // The flexible lift rises towards the tip and the rigid lift falls with the chord: between them,
+    // on the right, is free.
+    canvas_->axisRect()->insetLayout()->setInsetAlignment(0, Qt::AlignVCenter | Qt::AlignRight);
     toolbar_ = new NavigationToolbar(canvas_, this, ReadoutAxes{"y", "m", "L'", "N/m"});
 
     auto* totals = new QWidget(this);
-    totals->setFixedWidth(330);
+    totals->setFixedWidth(360);
     auto* grid = new QGridLayout(totals);
     grid->setContentsMargins(0, 0, 0, 0);
     grid->setHorizontalSpacing(10);
@@ -126,7 +127,9 @@ LoadsPanel::LoadsPanel(QWidget* parent) : PlotPanel(parent) {
     grid->addWidget(two_heading, 0, 1);
     grid->addWidget(converged_heading_, 0, 2);
     for (std::size_t r = 0; r < kLoadTotalCount; ++r) {
-        grid->addWidget(new QLabel(kTotalRows[r].name, totals), int(r) + 1, 0);
+        std::string name = kTotalRows[r].name;
+        if (*kTotalRows[r].unit) name += std::string(" [") + kTotalRows[r].unit + "]";
+        grid->addWidget(new QLabel(QString::fromStdString(name), totals), int(r) + 1, 0);
         for (int c = 0; c < 2; ++c) {
             QLabel* value = make_panel_label(totals, c == 0 ? "total_two_term" : "total_converged");
             value->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
@@ -202,7 +205,7 @@ void LoadsPanel::update_loads() {
 
 void LoadsPanel::show_totals() {
     export_->setEnabled(two_term_.has_value());
-    const std::string terms = converged_ ? fmt::format("Converged, {} terms", converged_->terms) : "Converged";
+    const std::string terms = converged_ ? fmt::format("Converged ({})", converged_->terms) : "Converged";
     if (converged_heading_->text() != QString::fromStdString(terms)) converged_heading_->setText(QString::fromStdString(terms));
     for (std::size_t r = 0; r < kLoadTotalCount; ++r) {
         const TotalRow& row = kTotalRows[r];
@@ -216,8 +219,9 @@ void LoadsPanel::show_totals() {
             }
             const double value = total_of(*loads, LoadTotal(r));
             // No lift, no centre of lift: the core gives NaN.
-            const std::string shown = std::isnan(value) ? std::string("none") : with_unit(value, row);
-            show_value(label, shown, fmt::format("{}, {}: {}", row.name, model, shown));
+            const bool none = std::isnan(value);
+            show_value(label, none ? std::string("none") : fixed_text(value, 0, row.decimals),
+                       fmt::format("{}, {}: {}", row.name, model, none ? std::string("none") : with_unit(value, row)));
         }
     }
 }

@@ -70,7 +70,8 @@ SensitivityPanel::SensitivityPanel(QWidget* parent) : PlotPanel(parent) {
     canvas_->axisRect()->setupFullAxesBox(false);
     canvas_->xAxis->grid()->setVisible(true);
     canvas_->legend->setVisible(true);
-    canvas_->axisRect()->insetLayout()->setInsetAlignment(0, Qt::AlignBottom | Qt::AlignRight);
+    // The smallest elasticities are at the bottom, short bars: a corner there is the freest.
+    canvas_->axisRect()->insetLayout()->setInsetAlignment(0, Qt::AlignBottom | Qt::AlignLeft);
 
     toolbar_ = new NavigationToolbar(canvas_, this, ReadoutAxes{"elasticity", "", "rank", ""});
 
