@@ -21,7 +21,7 @@ namespace wing {
 
 class NavigationToolbar;
 
-inline constexpr int kEffectivenessSpeedCount = 101;     // speeds of each curve, 0 included
+inline constexpr int kEffectivenessSpeedCount = 51;      // speeds of each curve, 0 included
 inline constexpr double kEffectivenessLastFraction = 0.995; // the last speed of a diverging wing, of V_D
 inline constexpr const char* kEffectivenessCsvName = "Lift_effectiveness.csv";
 
