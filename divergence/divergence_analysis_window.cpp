@@ -9,12 +9,16 @@
 #include <QLabel>
 #include <QPalette>
 #include <QPushButton>
+#include <QTabWidget>
 #include <QTableWidget>
 #include <QVBoxLayout>
 #include <algorithm>
 #include <fmt/format.h>
 #include <qcustomplot.h>
 
+#include "divergence/lift_effectiveness_panel.h"
+#include "divergence/loads_panel.h"
+#include "divergence/sensitivity_panel.h"
 #include "solver/divergence.hpp"
 #include "widgets/export_report.h"
 #include "widgets/guarded.h"
@@ -119,7 +123,13 @@ DivergenceAnalysisWindow::DivergenceAnalysisWindow(QWidget* parent, FormSource t
     layout->setContentsMargins(5, 5, 5, 5);
     layout->setSpacing(8);
     layout->addWidget(status_);
-    layout->addLayout(body, 1);
+    build_panels();
+    // The divergence speed is the first page; the other panels each have a page of their own.
+    auto* speed_page = new QWidget(tabs_);
+    speed_page->setLayout(body);
+    tabs_->insertTab(0, speed_page, "Divergence speed");
+    tabs_->setCurrentIndex(0);
+    layout->addWidget(tabs_, 1);
     layout->addLayout(buttons);
 
     refresh();
@@ -184,6 +194,35 @@ void DivergenceAnalysisWindow::build_plot() {
     canvas_->axisRect()->insetLayout()->setInsetAlignment(0, Qt::AlignTop | Qt::AlignLeft);
 }
 
+void DivergenceAnalysisWindow::build_panels() {
+    tabs_ = new QTabWidget(this);
+    tabs_->setObjectName("analysis_pages");
+    tabs_->setAccessibleName("Parts of the divergence analysis");
+    lift_effectiveness_ = new LiftEffectivenessPanel(tabs_);
+    sensitivities_ = new SensitivityPanel(tabs_);
+    loads_ = new LoadsPanel(tabs_);
+    tabs_->addTab(lift_effectiveness_, "Lift effectiveness");
+    tabs_->addTab(sensitivities_, "Sensitivities and margin");
+    tabs_->addTab(loads_, "Loads at V");
+    // The loads start at the design dive speed; from then on their speed is the user's.
+    loads_->set_speed_text(qs(texts_()[static_cast<std::size_t>(Param::V)]));
+}
+
+std::variant<double, std::string> DivergenceAnalysisWindow::read_v_max() const {
+    const std::size_t v = static_cast<std::size_t>(Param::V);
+    const std::string text = texts_()[v];
+    const auto number = read_number(text);
+    if (const auto* value = std::get_if<double>(&number)) return *value;
+    return fmt::format("Field '{}' is not a number: '{}'", kWingParams[v].label, text);
+}
+
+void DivergenceAnalysisWindow::show_panels(const SolverInputs& inputs, const DivergenceAnalysis& analysis) {
+    const AnalysedWing wing{inputs, analysis, read_v_max()};
+    lift_effectiveness_->show_wing(wing);
+    sensitivities_->show_wing(wing);
+    loads_->show_wing(wing);
+}
+
 bool DivergenceAnalysisWindow::eventFilter(QObject* watched, QEvent* event) {
     if (watched == table_ && event->type() == QEvent::KeyPress &&
         static_cast<QKeyEvent*>(event)->matches(QKeySequence::Copy)) {
@@ -207,7 +246,9 @@ void DivergenceAnalysisWindow::refresh() {
         return;
     }
     try {
-        show_analysis(analyse_divergence(std::get<SolverInputs>(inputs)));
+        const DivergenceAnalysis analysis = analyse_divergence(std::get<SolverInputs>(inputs));
+        show_analysis(analysis);
+        show_panels(std::get<SolverInputs>(inputs), analysis);
     } catch (const SolverError& e) {
         show_status(fmt::format("The solver cannot take this wing: {}", e.what()));
     }

@@ -32,8 +32,14 @@ class QGroupBox;
 class QLabel;
 class QPushButton;
 class QTableWidget;
+class QTabWidget;
 
 namespace wing {
+
+class LiftEffectivenessPanel;
+class LoadsPanel;
+class SensitivityPanel;
+struct DivergenceAnalysis;
 
 class DivergenceAnalysisWindow : public QWidget {
     Q_OBJECT
@@ -54,6 +60,10 @@ public:
     QPushButton* copy_button() const { return copy_; }
     QPushButton* export_button() const { return export_; }
     QPushButton* close_button() const { return close_; }
+    QTabWidget* tabs() const { return tabs_; }
+    LiftEffectivenessPanel* lift_effectiveness_panel() const { return lift_effectiveness_; }
+    SensitivityPanel* sensitivity_panel() const { return sensitivities_; }
+    LoadsPanel* loads_panel() const { return loads_; }
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -69,6 +79,11 @@ private:
     void show_status(const std::string& why);
     void fill_table();
     void plot_modes(const DivergenceAnalysis& analysis);
+    // The panels beyond the divergence speed: lift effectiveness, sensitivities and margin, loads.
+    void build_panels();
+    void show_panels(const SolverInputs& inputs, const DivergenceAnalysis& analysis);
+    // The form's V_max, the design dive speed, or why it does not read.
+    std::variant<double, std::string> read_v_max() const;
 
     FormSource texts_;
     std::vector<SeriesRow> rows_; // what the table shows
@@ -92,6 +107,10 @@ private:
     QPushButton* copy_ = nullptr;
     QPushButton* export_ = nullptr;
     QPushButton* close_ = nullptr;
+    QTabWidget* tabs_ = nullptr;
+    LiftEffectivenessPanel* lift_effectiveness_ = nullptr;
+    SensitivityPanel* sensitivities_ = nullptr;
+    LoadsPanel* loads_ = nullptr;
 };
 
 } // namespace wing

@@ -255,6 +255,13 @@ void NavigationToolbar::push_current_view() {
     update_actions();
 }
 
+void NavigationToolbar::restart_history() {
+    history_.clear();
+    history_.push_back(current_view());
+    position_ = 0;
+    update_actions();
+}
+
 void NavigationToolbar::home() {
     apply(history_.front());
     push_current_view();

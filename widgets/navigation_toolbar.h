@@ -55,6 +55,10 @@ public:
     // steps ahead of it. A view equal to the current one is not recorded twice.
     void push_current_view();
 
+    // Forgets the views visited: the current view becomes the first (home) and only one. For a plot
+    // whose data, and so whose fitted view, changes under the toolbar.
+    void restart_history();
+
     // The read-out: the pointer's coordinates while it is over a plotting area, else empty.
     QString coordinates_text() const;
 

@@ -1,0 +1,63 @@
+#pragma once
+// What the parts of the "Divergence analysis" window beyond the divergence speed share: the wing they
+// are handed at every refresh, a base that replots a hidden plot only once it is shown, and small
+// helpers for value labels and CSV exports.
+
+#include <QWidget>
+#include <optional>
+#include <string>
+#include <variant>
+
+#include "solver/divergence.hpp"
+#include "solver/galerkin.hpp"
+
+class QCustomPlot;
+class QLabel;
+
+namespace wing {
+
+// One refresh's worth of input for the panels: the wing read from the form, its analysis, and the
+// form's V_max (the design dive speed), or why that entry does not read. The analysis window keeps the
+// wing and the analysis alive for the duration of the call only.
+struct AnalysedWing {
+    SolverInputs inputs; // G in pascals; V is not meaningful here
+    const DivergenceAnalysis& analysis;
+    std::variant<double, std::string> v_max; // m/s, or the reason it is not a number
+};
+
+// The divergence speed the panels compare with: the converged value of the series, or its last
+// (max_terms) value when the series has not settled. Empty for a wing that does not diverge.
+std::optional<double> reference_V_D(const DivergenceAnalysis& analysis);
+
+// The lowest divergence speed of the models the panels draw: the two-term value and every term of
+// the series (the series never rises with N, so this is its last value). Empty without divergence.
+std::optional<double> lowest_V_D(const DivergenceAnalysis& analysis);
+
+// A panel with one plot. The window updates every panel at each keystroke, but only the shown one is
+// worth drawing: a hidden plot is drawn when its tab comes to the front.
+class PlotPanel : public QWidget {
+    Q_OBJECT
+public:
+    using QWidget::QWidget;
+
+protected:
+    // Draws `plot` now if it is on screen, else as soon as it is shown.
+    void replot_when_seen(QCustomPlot* plot);
+    void showEvent(QShowEvent* event) override;
+
+private:
+    QCustomPlot* pending_ = nullptr;
+};
+
+// A selectable plain-text label for a value.
+QLabel* make_panel_label(QWidget* parent, const char* object_name);
+
+// Shows `shown` and tells a screen reader `spoken` (a label with an accessible name exposes only the
+// name, so the name carries the same number). A label whose texts stay is not touched.
+void show_value(QLabel* label, const std::string& shown, const std::string& spoken);
+
+// Writes `content` to `name` in the current working directory and confirms it in an information box,
+// or shows the system's reason in an error box; both boxes belong to the main window.
+void export_with_box(QWidget* from, const std::string& name, const std::string& content);
+
+} // namespace wing

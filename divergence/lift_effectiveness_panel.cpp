@@ -1,0 +1,205 @@
+#include "divergence/lift_effectiveness_panel.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPushButton>
+#include <QVBoxLayout>
+#include <cmath>
+#include <fmt/format.h>
+#include <numbers>
+#include <qcustomplot.h>
+
+#include "core/text_format.hpp"
+#include "solver/loads.hpp"
+#include "widgets/guarded.h"
+#include "widgets/navigation_toolbar.h"
+#include "widgets/plot_style.h"
+
+namespace wing {
+namespace {
+
+const QColor kTwoTermColour(31, 119, 180);
+const QColor kConvergedColour("crimson");
+
+QCPGraph* add_curve(QCustomPlot* plot, const QString& name, const QColor& colour, Qt::PenStyle style) {
+    QCPGraph* graph = plot->addGraph();
+    graph->setName(name);
+    QPen pen(colour, points_to_pixels(plot, 2.0));
+    pen.setStyle(style);
+    graph->setPen(pen);
+    return graph;
+}
+
+void set_curve(QCPGraph* graph, const std::vector<double>& x, const std::vector<double>& y) {
+    QVector<QCPGraphData> points;
+    points.reserve(qsizetype(x.size()));
+    for (std::size_t i = 0; i < x.size(); ++i) points.append(QCPGraphData(x[i], y[i]));
+    graph->data()->set(points, true); // the speeds rise
+}
+
+double eta_at(SolverInputs in, double V, int terms) {
+    in.V = V;
+    return lift_effectiveness(in, terms);
+}
+
+double converged_eta_at(SolverInputs in, double V) {
+    in.V = V;
+    return converged_lift_effectiveness(in).eta;
+}
+
+} // namespace
+
+LiftEffectivenessPanel::LiftEffectivenessPanel(QWidget* parent) : PlotPanel(parent) {
+    setObjectName("lift_effectiveness");
+    setAccessibleName("Lift effectiveness");
+
+    canvas_ = make_plot_canvas(this, "Lift effectiveness against speed");
+    canvas_->setAccessibleName("Plot of the lift effectiveness against speed");
+    canvas_->setMinimumSize(300, 250);
+    converged_graph_ = add_curve(canvas_, "Converged", kConvergedColour, Qt::SolidLine);
+    two_term_graph_ = add_curve(canvas_, "Two terms", kTwoTermColour, Qt::DashLine);
+    canvas_->xAxis->setLabel("V [m/s]");
+    canvas_->yAxis->setLabel(QString::fromUtf8("η [-]"));
+    canvas_->axisRect()->setupFullAxesBox(true);
+    show_grid(canvas_->axisRect());
+    canvas_->legend->setVisible(true);
+    // η rises to the right towards the asymptote, or falls from 1: the upper left corner is free
+    // in the first case, the lower left in the second; show_wing moves the legend.
+    canvas_->axisRect()->insetLayout()->setInsetAlignment(0, Qt::AlignTop | Qt::AlignLeft);
+
+    asymptote_line_ = new QCPItemStraightLine(canvas_);
+    QPen dashed(Qt::gray, points_to_pixels(canvas_, 1.2));
+    dashed.setStyle(Qt::DotLine);
+    asymptote_line_->setPen(dashed);
+    asymptote_text_ = new QCPItemText(canvas_);
+    // Left of the line near the bottom, below η = 1: the curve never comes there.
+    asymptote_text_->setPositionAlignment(Qt::AlignRight | Qt::AlignBottom);
+    asymptote_text_->position->setTypeX(QCPItemPosition::ptPlotCoords);
+    asymptote_text_->position->setTypeY(QCPItemPosition::ptAxisRectRatio);
+    asymptote_text_->setPadding(QMargins(4, 4, 4, 4));
+    asymptote_line_->setVisible(false);
+    asymptote_text_->setVisible(false);
+
+    toolbar_ = new NavigationToolbar(canvas_, this, ReadoutAxes{"V", "m/s", "η", ""});
+
+    at_v_max_ = make_panel_label(this, "eta_at_v_max");
+    at_v_max_->setWordWrap(true);
+    export_ = new QPushButton("Export CSV", this);
+    export_->setObjectName("export_lift_effectiveness");
+    export_->setAccessibleName("Export the lift effectiveness as CSV");
+    connect(export_, &QPushButton::clicked, this, guarded("Export CSV", [this] { export_csv(); }));
+
+    auto* row = new QHBoxLayout;
+    row->addWidget(at_v_max_, 1);
+    row->addWidget(export_, 0);
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(4);
+    layout->addWidget(canvas_, 1);
+    layout->addLayout(row);
+    layout->addWidget(toolbar_);
+}
+
+void LiftEffectivenessPanel::show_wing(const AnalysedWing& wing) {
+    const SolverInputs& in = wing.inputs;
+    const std::optional<double> lowest = lowest_V_D(wing.analysis);
+    const double* v_max = std::get_if<double>(&wing.v_max);
+    const bool v_max_usable = v_max && std::isfinite(*v_max) && *v_max > 0;
+
+    // The speed grid: up to just below the lowest V_D of the models drawn, closer together near it
+    // where η turns up (sine spacing); for a wing that does not diverge, evenly up to V_max.
+    std::vector<double> speeds, two, conv;
+    if (lowest || v_max_usable) {
+        const double last = lowest ? kEffectivenessLastFraction * *lowest : *v_max;
+        speeds.resize(kEffectivenessSpeedCount);
+        for (int i = 0; i < kEffectivenessSpeedCount; ++i) {
+            const double s = double(i) / (kEffectivenessSpeedCount - 1);
+            speeds[i] = lowest ? last * std::sin(std::numbers::pi / 2 * s) : last * s;
+        }
+        speeds.back() = last;
+        two.reserve(speeds.size());
+        conv.reserve(speeds.size());
+        for (double V : speeds) {
+            two.push_back(eta_at(in, V, 2));
+            conv.push_back(converged_eta_at(in, V));
+        }
+    }
+    speeds_ = std::move(speeds);
+    two_term_ = std::move(two);
+    converged_ = std::move(conv);
+    asymptote_ = reference_V_D(wing.analysis);
+
+    y_top_ = lowest ? 1.25 * std::max(1.0, eta_at(in, 0.9 * *lowest, 2)) : 1.0;
+
+    // η at the design dive speed, the figure a designer reads off first.
+    std::string why_not; // why there is no η at V_max
+    if (!v_max)
+        why_not = std::get<std::string>(wing.v_max);
+    else if (!v_max_usable)
+        why_not = fmt::format("V_max = {} m/s is not a positive speed", fixed_text(*v_max, 0, 1));
+    else if (lowest && *v_max >= *lowest)
+        why_not = fmt::format("V_max = {} m/s is at or above V_D = {} m/s; the wing holds no static equilibrium there",
+                              fixed_text(*v_max, 0, 1), fixed_text(*lowest, 0, 3));
+    if (!why_not.empty()) {
+        show_value(at_v_max_, "η at V_max: " + why_not, "Lift effectiveness at V_max: " + why_not);
+    } else {
+        const std::string values = fmt::format("{} m/s: {} converged, {} with two terms", fixed_text(*v_max, 0, 1),
+                                               fixed_text(converged_eta_at(in, *v_max), 0, 4),
+                                               fixed_text(eta_at(in, *v_max, 2), 0, 4));
+        show_value(at_v_max_, "η at V_max = " + values, "Lift effectiveness at V_max = " + values);
+    }
+    draw();
+}
+
+void LiftEffectivenessPanel::draw() {
+    set_curve(two_term_graph_, speeds_, two_term_);
+    set_curve(converged_graph_, speeds_, converged_);
+    const bool diverges = asymptote_.has_value();
+    asymptote_line_->setVisible(diverges && !speeds_.empty());
+    asymptote_text_->setVisible(diverges && !speeds_.empty());
+    canvas_->legend->setVisible(!speeds_.empty());
+    if (!speeds_.empty()) {
+        double top = 1.0, bottom = 0.0;
+        if (diverges) {
+            // η grows without bound: show it up to a quarter above its value at 0.9 V_D, which keeps
+            // the knee of the curve in view whatever the wing.
+            top = y_top_;
+            asymptote_line_->point1->setCoords(*asymptote_, 0);
+            asymptote_line_->point2->setCoords(*asymptote_, 1);
+            asymptote_text_->position->setCoords(*asymptote_, 1.0);
+            asymptote_text_->setText(QString::fromStdString("V_D = " + fixed_text(*asymptote_, 0, 2) + " m/s"));
+            canvas_->xAxis->setRange(0, 1.05 * *asymptote_);
+            canvas_->axisRect()->insetLayout()->setInsetAlignment(0, Qt::AlignTop | Qt::AlignLeft);
+        } else {
+            for (const auto* curve : {&two_term_, &converged_})
+                for (double eta : *curve) {
+                    top = std::max(top, eta);
+                    bottom = std::min(bottom, eta);
+                }
+            canvas_->xAxis->setRange(0, speeds_.back());
+            canvas_->axisRect()->insetLayout()->setInsetAlignment(0, Qt::AlignBottom | Qt::AlignLeft);
+        }
+        const double air = 0.05 * (top - bottom);
+        canvas_->yAxis->setRange(bottom - (bottom < 0 ? air : 0), top + air);
+    }
+    toolbar_->restart_history();
+    replot_when_seen(canvas_);
+}
+
+std::string LiftEffectivenessPanel::csv() const {
+    std::string out = "V [m/s],η two terms [-],η converged [-]\r\n";
+    out.reserve(out.size() + 40 * speeds_.size());
+    for (std::size_t i = 0; i < speeds_.size(); ++i) {
+        append_fixed(out, speeds_[i], 0, 6);
+        out.push_back(',');
+        append_fixed(out, two_term_[i], 0, 6);
+        out.push_back(',');
+        append_fixed(out, converged_[i], 0, 6);
+        out += "\r\n";
+    }
+    return out;
+}
+
+void LiftEffectivenessPanel::export_csv() { export_with_box(this, kEffectivenessCsvName, csv()); }
+
+} // namespace wing

@@ -1,0 +1,66 @@
+#pragma once
+// Lift effectiveness η(V), the flexible wing's lift-curve slope over the rigid wing's, against speed
+// for the two-term model and the converged Ritz series.
+//
+// A wing that diverges (ag·e > 0) twists nose-up under its own lift: η rises from 1 at V = 0 and grows
+// without bound at V_D, so the curves run from 0 to just below V_D on one speed grid, and a vertical
+// line marks the asymptote. A wing that does not (ag·e ≤ 0, or no air) keeps η ≤ 1: it is drawn over
+// 0 … V_max, the form's design dive speed. Beside the plot, η at V_max.
+
+#include <string>
+#include <vector>
+
+#include "divergence/analysis_panel.h"
+
+class QCPGraph;
+class QCPItemStraightLine;
+class QCPItemText;
+class QPushButton;
+
+namespace wing {
+
+class NavigationToolbar;
+
+inline constexpr int kEffectivenessSpeedCount = 51;      // speeds of each curve, 0 included
+inline constexpr double kEffectivenessLastFraction = 0.995; // the last speed of a diverging wing, of V_D
+inline constexpr const char* kEffectivenessCsvName = "Lift_effectiveness.csv";
+
+class LiftEffectivenessPanel : public PlotPanel {
+    Q_OBJECT
+public:
+    explicit LiftEffectivenessPanel(QWidget* parent);
+
+    // Draws the curves of this wing; the last ones stay when it throws (SolverError).
+    void show_wing(const AnalysedWing& wing);
+    // The curves to kEffectivenessCsvName, confirmed or refused in a box.
+    void export_csv();
+
+    // The speeds and both curves as drawn (empty when there is nothing to draw).
+    const std::vector<double>& speeds() const { return speeds_; }
+    const std::vector<double>& two_term() const { return two_term_; }
+    const std::vector<double>& converged() const { return converged_; }
+    std::string csv() const;
+
+    QCustomPlot* canvas() const { return canvas_; }
+    NavigationToolbar* toolbar() const { return toolbar_; }
+    QLabel* at_v_max_label() const { return at_v_max_; }
+    QPushButton* export_button() const { return export_; }
+
+private:
+    void draw();
+
+    std::vector<double> speeds_, two_term_, converged_;
+    std::optional<double> asymptote_; // V_D drawn as the asymptote
+    double y_top_ = 1.0;              // top of the η axis for a wing that diverges
+
+    QCustomPlot* canvas_ = nullptr;
+    QCPGraph* two_term_graph_ = nullptr;
+    QCPGraph* converged_graph_ = nullptr;
+    QCPItemStraightLine* asymptote_line_ = nullptr;
+    QCPItemText* asymptote_text_ = nullptr;
+    NavigationToolbar* toolbar_ = nullptr;
+    QLabel* at_v_max_ = nullptr;
+    QPushButton* export_ = nullptr;
+};
+
+} // namespace wing

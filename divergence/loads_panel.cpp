@@ -1,0 +1,282 @@
+#include "divergence/loads_panel.h"
+
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPalette>
+#include <QPushButton>
+#include <QVBoxLayout>
+#include <cmath>
+#include <fmt/format.h>
+#include <qcustomplot.h>
+
+#include "core/csv_export.hpp"
+#include "core/text_format.hpp"
+#include "core/wing_params.hpp"
+#include "widgets/guarded.h"
+#include "widgets/navigation_toolbar.h"
+#include "widgets/plot_style.h"
+
+namespace wing {
+namespace {
+
+const QColor kTwoTermColour(31, 119, 180);
+const QColor kConvergedColour("crimson");
+
+struct TotalRow {
+    const char* name; // as shown, and as spoken before the model
+    const char* unit;
+    int decimals;
+};
+constexpr std::array<TotalRow, kLoadTotalCount> kTotalRows{{
+    {"Lift, flexible", "N", 1},
+    {"Lift, rigid", "N", 1},
+    {"Root bending moment", "N·m", 1},
+    {"Root torque", "N·m", 1},
+    {"Centre of lift", "m", 4},
+    {"Lift effectiveness η", "", 4},
+}};
+
+double total_of(const SpanLoads& loads, LoadTotal row) {
+    switch (row) {
+    case LoadTotal::lift_flexible: return loads.totals.lift_flexible;
+    case LoadTotal::lift_rigid: return loads.totals.lift_rigid;
+    case LoadTotal::root_bending_moment: return loads.totals.root_bending_moment;
+    case LoadTotal::root_torque: return loads.totals.root_torque;
+    case LoadTotal::centre_of_lift: return loads.totals.centre_of_lift;
+    case LoadTotal::effectiveness: return loads.lift_effectiveness;
+    }
+    return NAN;
+}
+
+std::string with_unit(double value, const TotalRow& row) {
+    std::string text = fixed_text(value, 0, row.decimals);
+    if (*row.unit) text += std::string(" ") + row.unit;
+    return text;
+}
+
+QCPGraph* add_curve(QCustomPlot* plot, const QString& name, const QColor& colour, Qt::PenStyle style) {
+    QCPGraph* graph = plot->addGraph();
+    graph->setName(name);
+    QPen pen(colour, points_to_pixels(plot, 2.0));
+    pen.setStyle(style);
+    graph->setPen(pen);
+    return graph;
+}
+
+void set_curve(QCPGraph* graph, const std::vector<double>& x, const std::vector<double>& y) {
+    QVector<QCPGraphData> points;
+    points.reserve(qsizetype(x.size()));
+    for (std::size_t i = 0; i < x.size(); ++i) points.append(QCPGraphData(x[i], y[i]));
+    graph->data()->set(points, false); // a mirrored wing (b2 < 0) has falling stations: let the container sort
+}
+
+void set_status(QLabel* status, const std::string& text, bool problem) {
+    const QString shown = QString::fromStdString(text);
+    if (status->text() != shown) status->setText(shown);
+    QPalette palette = status->parentWidget()->palette();
+    if (problem) palette.setColor(QPalette::WindowText, QColor(176, 0, 32));
+    if (status->palette().color(QPalette::WindowText) != palette.color(QPalette::WindowText)) status->setPalette(palette);
+}
+
+} // namespace
+
+std::string loads_csv_name(double V) { return "Loads_V_" + fixed_text(V, 0, 1) + ".csv"; }
+
+LoadsPanel::LoadsPanel(QWidget* parent) : PlotPanel(parent) {
+    setObjectName("loads");
+    setAccessibleName("Loads at V");
+
+    speed_ = new QLineEdit(this);
+    speed_->setObjectName("loads_speed");
+    speed_->setMaximumWidth(120);
+    auto* speed_label = new QLabel("Speed V [m/s]:", this);
+    speed_label->setBuddy(speed_); // the field's accessible name
+    status_ = make_panel_label(this, "loads_status");
+    status_->setWordWrap(true);
+    status_->setMinimumHeight(2 * status_->fontMetrics().lineSpacing());
+    // Every keystroke in the field: the loads of the new speed.
+    connect(speed_, &QLineEdit::textChanged, this, guarded("Loads at V", [this] { update_loads(); }));
+
+    canvas_ = make_plot_canvas(this, "Lift per unit span");
+    canvas_->setAccessibleName("Plot of the lift per unit span along the span");
+    canvas_->setMinimumSize(300, 220);
+    flexible_converged_ = add_curve(canvas_, "Flexible, converged", kConvergedColour, Qt::SolidLine);
+    flexible_two_term_ = add_curve(canvas_, "Flexible, two terms", kTwoTermColour, Qt::DashLine);
+    rigid_ = add_curve(canvas_, "Rigid", Qt::darkGray, Qt::DotLine);
+    canvas_->xAxis->setLabel(kStationLabel);
+    canvas_->yAxis->setLabel("L' [N/m]");
+    canvas_->axisRect()->setupFullAxesBox(true);
+    show_grid(canvas_->axisRect());
+    // The flexible lift rises towards the tip and the rigid lift falls with the chord: between them,
+    // on the right, is free.
+    canvas_->axisRect()->insetLayout()->setInsetAlignment(0, Qt::AlignVCenter | Qt::AlignRight);
+    toolbar_ = new NavigationToolbar(canvas_, this, ReadoutAxes{"y", "m", "L'", "N/m"});
+
+    auto* totals = new QWidget(this);
+    totals->setFixedWidth(360);
+    auto* grid = new QGridLayout(totals);
+    grid->setContentsMargins(0, 0, 0, 0);
+    grid->setHorizontalSpacing(10);
+    grid->addWidget(new QLabel("Totals per semi-span", totals), 0, 0);
+    auto* two_heading = new QLabel("Two terms", totals);
+    converged_heading_ = new QLabel("Converged", totals);
+    two_heading->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    converged_heading_->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    grid->addWidget(two_heading, 0, 1);
+    grid->addWidget(converged_heading_, 0, 2);
+    for (std::size_t r = 0; r < kLoadTotalCount; ++r) {
+        std::string name = kTotalRows[r].name;
+        if (*kTotalRows[r].unit) name += std::string(" [") + kTotalRows[r].unit + "]";
+        grid->addWidget(new QLabel(QString::fromStdString(name), totals), int(r) + 1, 0);
+        for (int c = 0; c < 2; ++c) {
+            QLabel* value = make_panel_label(totals, c == 0 ? "total_two_term" : "total_converged");
+            value->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+            totals_[r][std::size_t(c)] = value;
+            grid->addWidget(value, int(r) + 1, c + 1);
+        }
+    }
+    export_ = new QPushButton("Export CSV", totals);
+    export_->setObjectName("export_loads");
+    export_->setAccessibleName("Export the loads as CSV");
+    connect(export_, &QPushButton::clicked, this, guarded("Export CSV", [this] { export_csv(); }));
+    grid->addWidget(export_, int(kLoadTotalCount) + 1, 0, 1, 1, Qt::AlignLeft);
+    grid->setRowStretch(int(kLoadTotalCount) + 2, 1);
+
+    auto* speed_row = new QHBoxLayout;
+    speed_row->addWidget(speed_label);
+    speed_row->addWidget(speed_);
+    speed_row->addSpacing(10);
+    speed_row->addWidget(status_, 1);
+    auto* plot = new QVBoxLayout;
+    plot->setSpacing(0);
+    plot->addWidget(canvas_, 1);
+    plot->addWidget(toolbar_);
+    auto* body = new QHBoxLayout;
+    body->setSpacing(10);
+    body->addLayout(plot, 1);
+    body->addWidget(totals, 0);
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(6);
+    layout->addLayout(speed_row);
+    layout->addLayout(body, 1);
+
+    update_loads();
+}
+
+void LoadsPanel::set_speed_text(const QString& text) { speed_->setText(text); }
+
+void LoadsPanel::show_wing(const AnalysedWing& wing) {
+    wing_ = wing.inputs;
+    lowest_V_D_ = lowest_V_D(wing.analysis);
+    update_loads();
+}
+
+void LoadsPanel::update_loads() {
+    two_term_.reset();
+    converged_.reset();
+    const std::string text = speed_->text().toStdString();
+    const auto number = read_number(text);
+    const double* V = std::get_if<double>(&number);
+    if (!wing_) {
+        set_status(status_, "No wing to load yet: the form does not read", true);
+    } else if (!V) {
+        set_status(status_, fmt::format("The speed is not a number: '{}'", text), true);
+    } else if (!std::isfinite(*V)) {
+        set_status(status_, "The speed must be a finite number", true);
+    } else if (lowest_V_D_ && std::abs(*V) >= *lowest_V_D_) {
+        set_status(status_,
+                   fmt::format("{} is at or above the divergence speed V_D = {} m/s: the wing holds no static "
+                               "equilibrium there and carries no steady load",
+                               speed_text(*V), fixed_text(*lowest_V_D_, 0, 3)),
+                   true);
+    } else {
+        SolverInputs in = *wing_;
+        in.V = *V;
+        two_term_ = span_loads(in, 2, kLoadStationCount);
+        converged_ = converged_span_loads(in, kMaxRitzTerms, kLoadStationCount);
+        set_status(status_, "Loads at " + speed_text(*V), false);
+    }
+    show_totals();
+    draw();
+}
+
+void LoadsPanel::show_totals() {
+    export_->setEnabled(two_term_.has_value());
+    const std::string terms = converged_ ? fmt::format("Converged ({})", converged_->terms) : "Converged";
+    if (converged_heading_->text() != QString::fromStdString(terms)) converged_heading_->setText(QString::fromStdString(terms));
+    for (std::size_t r = 0; r < kLoadTotalCount; ++r) {
+        const TotalRow& row = kTotalRows[r];
+        for (int c = 0; c < 2; ++c) {
+            QLabel* label = totals_[r][std::size_t(c)];
+            const std::optional<SpanLoads>& loads = c == 0 ? two_term_ : converged_;
+            const char* model = c == 0 ? "two terms" : "converged";
+            if (!loads) {
+                show_value(label, "–", fmt::format("{}, {}: none", row.name, model));
+                continue;
+            }
+            const double value = total_of(*loads, LoadTotal(r));
+            // No lift, no centre of lift: the core gives NaN.
+            const bool none = std::isnan(value);
+            show_value(label, none ? std::string("none") : fixed_text(value, 0, row.decimals),
+                       fmt::format("{}, {}: {}", row.name, model, none ? std::string("none") : with_unit(value, row)));
+        }
+    }
+}
+
+void LoadsPanel::draw() {
+    const std::vector<double> none;
+    set_curve(flexible_two_term_, two_term_ ? two_term_->y : none, two_term_ ? two_term_->lift_flexible : none);
+    set_curve(flexible_converged_, converged_ ? converged_->y : none, converged_ ? converged_->lift_flexible : none);
+    set_curve(rigid_, converged_ ? converged_->y : none, converged_ ? converged_->lift_rigid : none);
+    canvas_->legend->setVisible(two_term_.has_value());
+    if (two_term_) {
+        canvas_->rescaleAxes(true);
+        // The lift from zero up, so that flexible and rigid compare at a glance.
+        QCPRange y = canvas_->yAxis->range();
+        y.lower = std::min(y.lower, 0.0);
+        y.upper = std::max(y.upper, 0.0);
+        const double air = 0.08 * std::max(y.size(), 1e-9);
+        canvas_->yAxis->setRange(y.lower - (y.lower < 0 ? air : 0), y.upper + (y.upper > 0 ? air : 0));
+        const QCPRange x = canvas_->xAxis->range();
+        canvas_->xAxis->setRange(x.lower - 0.02 * x.size(), x.upper + 0.02 * x.size());
+    }
+    toolbar_->restart_history();
+    replot_when_seen(canvas_);
+}
+
+std::string LoadsPanel::csv() const {
+    if (!two_term_ || !converged_) return {};
+    std::string out = csv_field("Speed " + fixed_text(two_term_->V, 0, 1) + " [m/s]") + "\r\n";
+    out += "y [m],L' flexible two terms [N/m],L' flexible converged [N/m],L' rigid [N/m]\r\n";
+    for (std::size_t i = 0; i < two_term_->y.size(); ++i) {
+        append_fixed(out, two_term_->y[i], 0, 6);
+        for (double v : {two_term_->lift_flexible[i], converged_->lift_flexible[i], converged_->lift_rigid[i]}) {
+            out.push_back(',');
+            append_fixed(out, v, 0, 6);
+        }
+        out += "\r\n";
+    }
+    out += fmt::format("Total,Two terms,Converged ({} terms)\r\n", converged_->terms);
+    for (std::size_t r = 0; r < kLoadTotalCount; ++r) {
+        const TotalRow& row = kTotalRows[r];
+        std::string name = row.name;
+        if (*row.unit) name += std::string(" [") + row.unit + "]";
+        out += csv_field(name);
+        for (const SpanLoads* loads : {&*two_term_, &*converged_}) {
+            out.push_back(',');
+            append_fixed(out, total_of(*loads, LoadTotal(r)), 0, 6);
+        }
+        out += "\r\n";
+    }
+    return out;
+}
+
+void LoadsPanel::export_csv() {
+    if (!two_term_) return;
+    export_with_box(this, loads_csv_name(two_term_->V), csv());
+}
+
+} // namespace wing

@@ -1,0 +1,79 @@
+#pragma once
+// "Loads at V": the lift per unit span L' of the flexible wing (two-term model and converged series)
+// and of the rigid wing along the span at a speed of the user's choosing, with the totals per
+// semi-span: lift, root bending moment, root torque, centre of lift and lift effectiveness.
+//
+// The speed has its own field, which starts with the form's V_max and is then the user's. A speed
+// that does not read, or one at or above the lowest divergence speed of the models drawn (where the
+// wing holds no static equilibrium and carries no steady load), is named in the panel's status line
+// and leaves the plot and the totals empty.
+
+#include <array>
+#include <optional>
+#include <string>
+
+#include "divergence/analysis_panel.h"
+#include "solver/loads.hpp"
+
+class QCPGraph;
+class QLineEdit;
+class QPushButton;
+
+namespace wing {
+
+class NavigationToolbar;
+
+// "Loads_V_250.0.csv": the export file of speed V.
+std::string loads_csv_name(double V);
+
+// The rows of the totals, top to bottom.
+enum class LoadTotal { lift_flexible, lift_rigid, root_bending_moment, root_torque, centre_of_lift, effectiveness };
+inline constexpr std::size_t kLoadTotalCount = 6;
+
+class LoadsPanel : public PlotPanel {
+    Q_OBJECT
+public:
+    explicit LoadsPanel(QWidget* parent);
+
+    // The text of the speed field (the window sets the form's V_max once, at opening).
+    void set_speed_text(const QString& text);
+    // A new wing: the loads at the field's speed again. Throws what the solver throws.
+    void show_wing(const AnalysedWing& wing);
+    // The loads to loads_csv_name(V), confirmed or refused in a box; nothing without loads.
+    void export_csv();
+
+    // The loads drawn: both models, or none.
+    const std::optional<SpanLoads>& two_term() const { return two_term_; }
+    const std::optional<SpanLoads>& converged() const { return converged_; }
+    std::string csv() const;
+
+    QLineEdit* speed_field() const { return speed_; }
+    QLabel* status_label() const { return status_; }
+    QCustomPlot* canvas() const { return canvas_; }
+    NavigationToolbar* toolbar() const { return toolbar_; }
+    // The value label of one total: column 0 the two-term model, 1 the converged series.
+    QLabel* total_label(LoadTotal row, int column) const { return totals_[std::size_t(row)][std::size_t(column)]; }
+    QPushButton* export_button() const { return export_; }
+
+private:
+    void update_loads();
+    void show_totals();
+    void draw();
+
+    std::optional<SolverInputs> wing_; // the last wing the form gave
+    std::optional<double> lowest_V_D_; // of that wing's models
+    std::optional<SpanLoads> two_term_, converged_;
+
+    QLineEdit* speed_ = nullptr;
+    QLabel* status_ = nullptr;
+    QCustomPlot* canvas_ = nullptr;
+    QCPGraph* flexible_two_term_ = nullptr;
+    QCPGraph* flexible_converged_ = nullptr;
+    QCPGraph* rigid_ = nullptr;
+    NavigationToolbar* toolbar_ = nullptr;
+    QLabel* converged_heading_ = nullptr;
+    std::array<std::array<QLabel*, 2>, kLoadTotalCount> totals_{};
+    QPushButton* export_ = nullptr;
+};
+
+} // namespace wing

@@ -1,0 +1,253 @@
+#include "divergence/sensitivity_panel.h"
+
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPushButton>
+#include <QVBoxLayout>
+#include <algorithm>
+#include <cmath>
+#include <fmt/format.h>
+#include <numeric>
+#include <qcustomplot.h>
+
+#include "core/text_format.hpp"
+#include "widgets/guarded.h"
+#include "widgets/navigation_toolbar.h"
+#include "widgets/plot_style.h"
+
+namespace wing {
+namespace {
+
+const QColor kTwoTermColour(31, 119, 180);
+const QColor kConvergedColour("crimson");
+
+QString qs(const std::string& text) { return QString::fromStdString(text); }
+
+QCPBars* add_bars(QCustomPlot* plot, const QString& name, const QColor& colour) {
+    // Horizontal bars: the inputs along the vertical axis, the elasticities along the horizontal one.
+    auto* bars = new QCPBars(plot->yAxis, plot->xAxis);
+    bars->setName(name);
+    bars->setPen(QPen(colour.darker(120)));
+    bars->setBrush(colour);
+    bars->setWidth(0.38);
+    return bars;
+}
+
+} // namespace
+
+std::string input_symbol(std::string_view key) {
+    if (key == "rho") return "ρ";
+    if (key == "l0") return "l₀";
+    if (key == "l1") return "l₁";
+    return std::string(key);
+}
+
+std::string elasticity_sentence(std::string_view key, double elasticity) {
+    const std::string size = fixed_text(std::abs(elasticity), 0, 2);
+    if (size == "0.00") return fmt::format("+1 % of {} changes V_D by less than 0.005 %", input_symbol(key));
+    return fmt::format("+1 % of {} {} V_D by {} %", input_symbol(key), elasticity > 0 ? "raises" : "lowers", size);
+}
+
+SensitivityPanel::SensitivityPanel(QWidget* parent) : PlotPanel(parent) {
+    setObjectName("sensitivities");
+    setAccessibleName("Sensitivities and margin");
+
+    canvas_ = make_plot_canvas(this, "Elasticity of V_D, (p/V_D)·dV_D/dp");
+    canvas_->setAccessibleName("Bar chart of the elasticities of the divergence speed");
+    canvas_->setMinimumSize(300, 220);
+    auto* group = new QCPBarsGroup(canvas_);
+    converged_bars_ = add_bars(canvas_, "Converged", kConvergedColour);
+    two_term_bars_ = add_bars(canvas_, "Two terms", kTwoTermColour);
+    // Within a group the first bar is drawn lowest: two terms below, converged above.
+    two_term_bars_->setBarsGroup(group);
+    converged_bars_->setBarsGroup(group);
+    group->setSpacing(1);
+    canvas_->xAxis->setLabel("% change of V_D per % of the input");
+    canvas_->yAxis->setTicker(QSharedPointer<QCPAxisTickerText>::create());
+    canvas_->yAxis->grid()->setVisible(false);
+    canvas_->xAxis->grid()->setZeroLinePen(QPen(Qt::black, points_to_pixels(canvas_, 0.8)));
+    canvas_->axisRect()->setupFullAxesBox(false);
+    canvas_->xAxis->grid()->setVisible(true);
+    canvas_->legend->setVisible(true);
+    // The smallest elasticities are at the bottom, short bars: a corner there is the freest.
+    canvas_->axisRect()->insetLayout()->setInsetAlignment(0, Qt::AlignBottom | Qt::AlignLeft);
+
+    toolbar_ = new NavigationToolbar(canvas_, this, ReadoutAxes{"elasticity", "", "rank", ""});
+
+    auto* chart = new QVBoxLayout;
+    chart->setSpacing(0);
+    chart->addWidget(canvas_, 1);
+    chart->addWidget(toolbar_);
+
+    auto* side = new QWidget(this);
+    side->setFixedWidth(330);
+    auto* list = new QVBoxLayout(side);
+    list->setContentsMargins(0, 0, 0, 0);
+    list->setSpacing(2);
+    auto* heading = new QLabel("By rank, converged series:", side);
+    list->addWidget(heading);
+    for (std::size_t i = 0; i < kSensitivityCount; ++i) {
+        sentences_[i] = make_panel_label(side, "sensitivity_sentence");
+        list->addWidget(sentences_[i]);
+    }
+    none_ = make_panel_label(side, "no_sensitivities");
+    none_->setWordWrap(true);
+    list->addWidget(none_);
+    list->addSpacing(8);
+    without_effect_ = make_panel_label(side, "without_effect");
+    without_effect_->setWordWrap(true);
+    without_effect_->setText(kWithoutEffectText);
+    list->addWidget(without_effect_);
+    list->addStretch(1);
+    export_ = new QPushButton("Export CSV", side);
+    export_->setObjectName("export_sensitivities");
+    export_->setAccessibleName("Export the sensitivities as CSV");
+    connect(export_, &QPushButton::clicked, this, guarded("Export CSV", [this] { export_csv(); }));
+    list->addWidget(export_, 0, Qt::AlignLeft);
+
+    margin_box_ = new QGroupBox(kMarginTitle, this);
+    margin_ = make_panel_label(margin_box_, "margin");
+    margin_->setWordWrap(true);
+    required_row_ = new QWidget(margin_box_);
+    auto* required_row = new QHBoxLayout(required_row_);
+    required_row->setContentsMargins(0, 0, 0, 0);
+    required_row->setSpacing(16);
+    required_row->addWidget(new QLabel("V_D at 1.15 × V_max needs", required_row_));
+    const char* names[] = {"t_required", "k_required", "G_required"};
+    for (std::size_t i = 0; i < required_.size(); ++i) {
+        required_[i] = make_panel_label(required_row_, names[i]);
+        required_row->addWidget(required_[i]);
+    }
+    required_row->addStretch(1);
+    auto* margin_layout = new QVBoxLayout(margin_box_);
+    margin_layout->addWidget(margin_);
+    margin_layout->addWidget(required_row_);
+
+    auto* top = new QHBoxLayout;
+    top->setSpacing(10);
+    top->addLayout(chart, 1);
+    top->addWidget(side, 0);
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(8);
+    layout->addLayout(top, 1);
+    layout->addWidget(margin_box_);
+}
+
+void SensitivityPanel::show_wing(const AnalysedWing& wing) {
+    const SensitivityResult two = divergence_sensitivities(wing.inputs, 2);
+    const SensitivityResult conv = divergence_sensitivities(wing.inputs, kMaxRitzTerms);
+    const auto* two_ok = std::get_if<DivergenceSensitivities>(&two);
+    const auto* conv_ok = std::get_if<DivergenceSensitivities>(&conv);
+    two_term_ = two_ok ? std::optional(*two_ok) : std::nullopt;
+    converged_ = conv_ok ? std::optional(*conv_ok) : std::nullopt;
+
+    ranking_.clear();
+    if (converged_ && two_term_) {
+        ranking_.resize(kSensitivityCount);
+        std::iota(ranking_.begin(), ranking_.end(), std::size_t(0));
+        // Equal sizes (G, k and t always share +1/2) keep the order of the form.
+        std::stable_sort(ranking_.begin(), ranking_.end(), [this](std::size_t a, std::size_t b) {
+            return std::abs(converged_->of[a].elasticity) > std::abs(converged_->of[b].elasticity);
+        });
+    }
+    for (std::size_t r = 0; r < kSensitivityCount; ++r) {
+        QLabel* sentence = sentences_[r];
+        if (r < ranking_.size()) {
+            const Sensitivity& s = converged_->of[ranking_[r]];
+            const std::string text = elasticity_sentence(s.key, s.elasticity);
+            show_value(sentence, text, text);
+            sentence->setVisible(true);
+        } else {
+            sentence->setVisible(false);
+        }
+    }
+    if (const auto* none = std::get_if<NoDivergence>(&two)) {
+        const std::string text = fmt::format("No divergence, no sensitivities: {}", none->reason);
+        show_value(none_, text, text);
+        none_->setVisible(true);
+    } else {
+        none_->setVisible(false);
+    }
+    show_margin(wing);
+    draw();
+}
+
+void SensitivityPanel::show_margin(const AnalysedWing& wing) {
+    const std::optional<double> V_D = reference_V_D(wing.analysis);
+    const double* v_max = std::get_if<double>(&wing.v_max);
+    std::string why_not;
+    if (!V_D)
+        why_not = "No divergence: the wing keeps any margin";
+    else if (!v_max)
+        why_not = "V_max: " + std::get<std::string>(wing.v_max);
+    else if (!(std::isfinite(*v_max) && *v_max > 0))
+        why_not = fmt::format("V_max = {} m/s is not a positive speed", fixed_text(*v_max, 0, 1));
+    if (!why_not.empty()) {
+        show_value(margin_, why_not, std::string(kMarginTitle) + ": " + why_not);
+        required_row_->setVisible(false);
+        return;
+    }
+    const DivergenceMargin m = divergence_margin(wing.inputs, *V_D, *v_max);
+    const std::string text =
+        fmt::format("V_D = {} m/s against {} × V_max = {} m/s: {} %, {}", fixed_text(*V_D, 0, 2),
+                    fixed_text(m.factor, 0, 2), fixed_text(m.V_required, 0, 2),
+                    fmt::format("{:+.2f}", m.percent), m.percent >= 0 ? "the margin is met" : "the margin is not met");
+    show_value(margin_, text, std::string(kMarginTitle) + ": " + text);
+    const std::string t = "t alone: " + fixed_text(m.t_required, 0, 6) + " m";
+    const std::string k = "k alone: " + fixed_text(m.k_required, 0, 6);
+    const std::string G = "G alone: " + fixed_text(m.G_required / 1e9, 0, 3) + " GPa";
+    const char* const spoken = "for V_D at 1.15 × V_max, ";
+    show_value(required_[0], t, spoken + t);
+    show_value(required_[1], k, spoken + k);
+    show_value(required_[2], G, spoken + G);
+    required_row_->setVisible(true);
+}
+
+void SensitivityPanel::draw() {
+    QVector<double> keys, two, conv;
+    QVector<QString> names;
+    const int count = int(ranking_.size());
+    for (int r = 0; r < count; ++r) {
+        const std::size_t i = ranking_[std::size_t(r)];
+        keys << double(count - r); // the largest at the top
+        two << two_term_->of[i].elasticity;
+        conv << converged_->of[i].elasticity;
+        names << qs(input_symbol(kDivergenceKeys[i]));
+    }
+    two_term_bars_->setData(keys, two, true);
+    converged_bars_->setData(keys, conv, true);
+    auto ticker = canvas_->yAxis->ticker().staticCast<QCPAxisTickerText>();
+    ticker->setTicks(keys, names);
+    canvas_->legend->setVisible(count > 0);
+    if (count > 0) {
+        double low = 0, high = 0;
+        for (const auto* values : {&two, &conv})
+            for (double e : *values) {
+                low = std::min(low, e);
+                high = std::max(high, e);
+            }
+        const double air = 0.08 * (high - low);
+        canvas_->xAxis->setRange(low - air, high + air);
+        canvas_->yAxis->setRange(0.4, count + 0.6);
+    }
+    toolbar_->restart_history();
+    replot_when_seen(canvas_);
+}
+
+std::string SensitivityPanel::csv() const {
+    std::string out = "Input,Elasticity two terms [-],Elasticity converged [-]\r\n";
+    for (std::size_t i : ranking_) {
+        out += std::string(kDivergenceKeys[i]) + ',';
+        append_fixed(out, two_term_->of[i].elasticity, 0, 6);
+        out.push_back(',');
+        append_fixed(out, converged_->of[i].elasticity, 0, 6);
+        out += "\r\n";
+    }
+    return out;
+}
+
+void SensitivityPanel::export_csv() { export_with_box(this, kSensitivityCsvName, csv()); }
+
+} // namespace wing

@@ -1,0 +1,87 @@
+#pragma once
+// How the divergence speed answers to each input, and the wing's margin against its design dive
+// speed.
+//
+// The elasticity (p/V_D)·dV_D/dp is the percentage by which V_D moves for one percent more of the
+// input p. The nine inputs that enter the stiffness or the aerodynamic stiffness are ranked by the
+// size of their converged elasticity in a horizontal bar chart (two-term bars beside them), each with a
+// sentence such as "+1 % of t raises V_D by 0.50 %". Cmac, α, V_max and the number of graphs do not
+// move V_D and are named as such.
+//
+// The margin: V_D (converged) against 1.15 × V_max, the "15 % speed margin on the design dive speed",
+// as a signed percentage, and the value of t alone, k alone or G alone that puts V_D exactly there.
+
+#include <array>
+#include <string>
+#include <vector>
+
+#include "divergence/analysis_panel.h"
+#include "solver/sensitivity.hpp"
+
+class QCPBars;
+class QGroupBox;
+class QPushButton;
+
+namespace wing {
+
+class NavigationToolbar;
+
+inline constexpr const char* kSensitivityCsvName = "Divergence_sensitivities.csv";
+inline constexpr const char* kMarginTitle = "15 % speed margin on the design dive speed";
+inline constexpr const char* kWithoutEffectText =
+    "Cmac, α, V_max and the number of graphs do not affect V_D: they change the load, not the stiffness lost.";
+
+// The symbol of an input as the form shows it ("ρ" for rho, "l₀" for l0).
+std::string input_symbol(std::string_view key);
+
+// "+1 % of t raises V_D by 0.50 %", or "lowers", or "changes V_D by less than 0.005 %".
+std::string elasticity_sentence(std::string_view key, double elasticity);
+
+class SensitivityPanel : public PlotPanel {
+    Q_OBJECT
+public:
+    explicit SensitivityPanel(QWidget* parent);
+
+    // Shows this wing's sensitivities and margin; throws what the solver throws.
+    void show_wing(const AnalysedWing& wing);
+    // The ranked elasticities to kSensitivityCsvName, confirmed or refused in a box.
+    void export_csv();
+
+    // Indices into kDivergenceKeys, largest converged elasticity (in size) first; empty without
+    // divergence.
+    const std::vector<std::size_t>& ranking() const { return ranking_; }
+    std::string csv() const;
+
+    QCustomPlot* canvas() const { return canvas_; }
+    NavigationToolbar* toolbar() const { return toolbar_; }
+    // The sentence of each bar, in rank order; the ones past the ranking are hidden.
+    const std::array<QLabel*, kSensitivityCount>& sentences() const { return sentences_; }
+    QLabel* without_effect_label() const { return without_effect_; }
+    QGroupBox* margin_box() const { return margin_box_; }
+    QLabel* margin_label() const { return margin_; }
+    QLabel* required_label(std::size_t i) const { return required_[i]; } // t, k, G
+    QWidget* required_row() const { return required_row_; }
+    QPushButton* export_button() const { return export_; }
+
+private:
+    void show_margin(const AnalysedWing& wing);
+    void draw();
+
+    std::optional<DivergenceSensitivities> two_term_, converged_;
+    std::vector<std::size_t> ranking_;
+
+    QCustomPlot* canvas_ = nullptr;
+    QCPBars* two_term_bars_ = nullptr;
+    QCPBars* converged_bars_ = nullptr;
+    NavigationToolbar* toolbar_ = nullptr;
+    std::array<QLabel*, kSensitivityCount> sentences_{};
+    QLabel* none_ = nullptr; // why there are no sensitivities
+    QLabel* without_effect_ = nullptr;
+    QGroupBox* margin_box_ = nullptr;
+    QLabel* margin_ = nullptr;
+    QWidget* required_row_ = nullptr;
+    std::array<QLabel*, 3> required_{};
+    QPushButton* export_ = nullptr;
+};
+
+} // namespace wing
