@@ -1,11 +1,10 @@
 #include "divergence/analysis_panel.h"
 
 #include <QLabel>
-#include <QMessageBox>
 #include <qcustomplot.h>
 
 #include "core/csv_export.hpp"
-#include "widgets/owner.h"
+#include "widgets/export_report.h"
 
 namespace wing {
 
@@ -57,13 +56,8 @@ void show_value(QLabel* label, const std::string& shown, const std::string& spok
 }
 
 void export_with_box(QWidget* from, const std::string& name, const std::string& content) {
-    try {
-        write_text_file(name, content); // relative: the current working directory
-    } catch (const ExportError& e) {
-        QMessageBox::critical(owner_window(from), "Export error", QString::fromStdString(e.what()));
-        return;
-    }
-    QMessageBox::information(owner_window(from), "Export", QString::fromStdString("Data saved to " + name));
+    // Relative: the current working directory.
+    export_and_report(from, name, [&] { write_text_file(name, content); });
 }
 
 } // namespace wing
