@@ -44,6 +44,17 @@ public:
     virtual bool open_curve(const std::vector<double>& speeds, const std::vector<double>& tips) = 0;
 };
 
+// A sink that lets every event pass: for a caller that wants only the series and where it ended.
+class QuietSweepSink : public SweepSink {
+public:
+    bool started() override { return true; }
+    bool step(double, double) override { return true; }
+    bool found(double) override { return true; }
+    bool announce(double) override { return true; }
+    bool stopped() override { return true; }
+    bool open_curve(const std::vector<double>&, const std::vector<double>&) override { return true; }
+};
+
 // The speeds and tip twists of a sweep, one entry per completed step.
 struct SweepSeries {
     std::vector<double> V_list;

@@ -127,16 +127,7 @@ py::object python_of(const nlohmann::ordered_json& j) {
     }
 }
 
-// A sweep seen from Python: no window to write to, so every event is let pass; the series is the result.
-class QuietSink : public SweepSink {
-public:
-    bool started() override { return true; }
-    bool step(double, double) override { return true; }
-    bool found(double) override { return true; }
-    bool announce(double) override { return true; }
-    bool stopped() override { return true; }
-    bool open_curve(const std::vector<double>&, const std::vector<double>&) override { return true; }
-};
+
 
 // ---- The vectorised divergence speed ---------------------------------------------------------
 
@@ -396,7 +387,7 @@ PYBIND11_MODULE(wingdiv, m) {
                           SweepEnd end;
                           {
                               py::gil_scoped_release release;
-                              QuietSink sink;
+                              QuietSweepSink sink; // no window to write to: the series is the result
                               end = run_sweep(solver_tip(params), sink, series);
                           }
                           const py::object reported =

@@ -15,47 +15,18 @@
 
 #include "core/loads_report.hpp"
 #include "core/wing_params.hpp"
+#include "run_wingdiv.h"
 
 namespace fs = std::filesystem;
 
 namespace {
 
-struct Outcome {
-    int status = -1;
-    std::string out, err;
-};
-
-std::string slurp(const fs::path& p) {
-    std::ifstream in(p, std::ios::binary);
-    std::ostringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
+using wingdiv_test::Outcome;
+using wingdiv_test::slurp;
 
 // Runs wingdiv with args in `dir`, standard output and error captured in files of this run's own.
 Outcome wingdiv(const std::vector<std::string>& args, const fs::path& dir = fs::temp_directory_path()) {
-    static int counter = 0;
-    const std::string stem = fmt::format("wingdiv_loads_{}_{}", getpid(), counter++);
-    const fs::path out = fs::temp_directory_path() / (stem + ".out"), err = fs::temp_directory_path() / (stem + ".err");
-    const pid_t pid = fork();
-    if (pid == 0) {
-        if (chdir(dir.c_str()) != 0) _exit(127);
-        if (!freopen(out.c_str(), "w", stdout) || !freopen(err.c_str(), "w", stderr)) _exit(127);
-        std::vector<char*> argv{const_cast<char*>(WINGDIV)};
-        for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
-        argv.push_back(nullptr);
-        execv(WINGDIV, argv.data());
-        _exit(127);
-    }
-    int wstatus = 0;
-    waitpid(pid, &wstatus, 0);
-    Outcome r;
-    r.status = WIFEXITED(wstatus) ? WEXITSTATUS(wstatus) : -1;
-    r.out = slurp(out);
-    r.err = slurp(err);
-    fs::remove(out);
-    fs::remove(err);
-    return r;
+    return wingdiv_test::run(args, dir);
 }
 
 bool one_line(const std::string& text) { return !text.empty() && text.back() == '\n' && text.find('\n') == text.size() - 1; }

@@ -11,15 +11,14 @@
 #include "core/plot_series.hpp"
 #include "solver/loads.hpp"
 #include "solver/sensitivity.hpp"
+#include "tests/solver/default_wing.h"
 
 namespace {
 
+using wing_test::defaults;
+
 using Json = nlohmann::ordered_json;
 using wing::SolverInputs;
-
-SolverInputs defaults() {
-    return SolverInputs{.ag = 4.774, .Cmac = -0.04, .b2 = 5.0, .e = 0.25, .V = 300, .rho = 1.225, .G = 30e9, .t = 0.001, .alpha_deg = 4.0, .l0 = 0.8, .l1 = 0.06, .k = 0.0257};
-}
 
 std::vector<std::string> keys_of(const Json& j) {
     std::vector<std::string> keys;

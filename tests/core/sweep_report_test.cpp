@@ -15,14 +15,7 @@ using wing::Param;
 static_assert(wing::kSweepStart == 1.0 && wing::kSweepStep == 1.0, "the analysis predicts a sweep over whole speeds");
 
 // Swallows the sweep's output: only where it stops matters here.
-struct SilentSink : wing::SweepSink {
-    bool started() override { return true; }
-    bool step(double, double) override { return true; }
-    bool found(double) override { return true; }
-    bool announce(double) override { return true; }
-    bool stopped() override { return true; }
-    bool open_curve(const std::vector<double>&, const std::vector<double>&) override { return true; }
-};
+using SilentSink = wing::QuietSweepSink;
 
 struct Wing {
     const char* name;

@@ -1,4 +1,5 @@
 #include "solver/divergence.hpp"
+#include "tests/solver/default_wing.h"
 
 #include <gtest/gtest.h>
 
@@ -12,12 +13,11 @@
 
 namespace {
 
-using wing::SolverInputs;
+using wing_test::defaults;
+using wing_test::with;
+using wing_test::rel;
 
-SolverInputs defaults() {
-    return SolverInputs{.ag = 4.774, .Cmac = -0.04, .b2 = 5.0, .e = 0.25, .V = 300,
-                        .rho = 1.225, .G = 30e9, .t = 0.001, .alpha_deg = 4.0, .l0 = 0.8, .l1 = 0.06, .k = 0.0257};
-}
+using wing::SolverInputs;
 
 // K0 and K1 straight from the program's two-term solver (K = K0 + q·K1), in its own basis.
 std::pair<Eigen::Matrix2d, Eigen::Matrix2d> own_basis_stiffness(SolverInputs in) {
@@ -41,15 +41,6 @@ struct Wing {
     SolverInputs in;
 };
 void PrintTo(const Wing& w, std::ostream* os) { *os << w.name; }
-
-template <class F>
-SolverInputs with(F change) {
-    SolverInputs in = defaults();
-    change(in);
-    return in;
-}
-
-double rel(double a, double b) { return std::abs(a - b) / std::abs(b); }
 
 double V_of(const wing::RitzResult& r) { return std::get<wing::RitzDivergence>(r).V_D; }
 

@@ -8,23 +8,15 @@
 #include <variant>
 
 #include "solver/divergence.hpp"
+#include "tests/solver/default_wing.h"
 
 namespace {
 
+using wing_test::defaults;
+using wing_test::with;
+using wing_test::rel;
+
 using wing::SolverInputs;
-
-SolverInputs defaults() {
-    return SolverInputs{.ag = 4.774, .Cmac = -0.04, .b2 = 5.0, .e = 0.25, .V = 300, .rho = 1.225, .G = 30e9, .t = 0.001, .alpha_deg = 4.0, .l0 = 0.8, .l1 = 0.06, .k = 0.0257};
-}
-
-template <class F>
-SolverInputs with(F change) {
-    SolverInputs in = defaults();
-    change(in);
-    return in;
-}
-
-double rel(double a, double b) { return std::abs(a - b) / std::abs(b); }
 
 double& input(SolverInputs& in, std::string_view key) {
     if (key == "ag") return in.ag;
