@@ -60,15 +60,6 @@ QLabel* make_value_label(QWidget* parent, const char* object_name) {
     return label;
 }
 
-QCPGraph* add_mode_graph(QCustomPlot* plot, const QString& name, const QColor& colour, Qt::PenStyle style) {
-    QCPGraph* graph = plot->addGraph();
-    graph->setName(name);
-    QPen pen(colour, points_to_pixels(plot, 2.0));
-    pen.setStyle(style);
-    graph->setPen(pen);
-    return graph;
-}
-
 void set_mode(QCPGraph* graph, const ModeShape& mode) {
     QVector<QCPGraphData> points;
     points.reserve(kModeStationCount);
@@ -184,8 +175,8 @@ void DivergenceAnalysisWindow::build_plot() {
     plot_title_ = qobject_cast<QCPTextElement*>(canvas_->plotLayout()->element(0, 0));
     canvas_->setAccessibleName("Plot of the divergence mode shape");
     canvas_->setMinimumSize(300, 250);
-    converged_mode_ = add_mode_graph(canvas_, "Converged", QColor("crimson"), Qt::SolidLine);
-    two_term_mode_ = add_mode_graph(canvas_, "Two terms", QColor(31, 119, 180), Qt::DashLine);
+    converged_mode_ = add_styled_graph(canvas_, "Converged", QColor("crimson"), Qt::SolidLine);
+    two_term_mode_ = add_styled_graph(canvas_, "Two terms", QColor(31, 119, 180), Qt::DashLine);
     canvas_->xAxis->setLabel(kStationLabel);
     canvas_->yAxis->setLabel("Normalised twist [-]");
     canvas_->axisRect()->setupFullAxesBox(true);

@@ -21,22 +21,6 @@ namespace {
 const QColor kTwoTermColour(31, 119, 180);
 const QColor kConvergedColour("crimson");
 
-QCPGraph* add_curve(QCustomPlot* plot, const QString& name, const QColor& colour, Qt::PenStyle style) {
-    QCPGraph* graph = plot->addGraph();
-    graph->setName(name);
-    QPen pen(colour, points_to_pixels(plot, 2.0));
-    pen.setStyle(style);
-    graph->setPen(pen);
-    return graph;
-}
-
-void set_curve(QCPGraph* graph, const std::vector<double>& x, const std::vector<double>& y) {
-    QVector<QCPGraphData> points;
-    points.reserve(qsizetype(x.size()));
-    for (std::size_t i = 0; i < x.size(); ++i) points.append(QCPGraphData(x[i], y[i]));
-    graph->data()->set(points, true); // the speeds rise
-}
-
 double eta_at(SolverInputs in, double V, int terms) {
     in.V = V;
     return lift_effectiveness(in, terms);
@@ -56,8 +40,8 @@ LiftEffectivenessPanel::LiftEffectivenessPanel(QWidget* parent) : PlotPanel(pare
     canvas_ = make_plot_canvas(this, "Lift effectiveness against speed");
     canvas_->setAccessibleName("Plot of the lift effectiveness against speed");
     canvas_->setMinimumSize(300, 250);
-    converged_graph_ = add_curve(canvas_, "Converged", kConvergedColour, Qt::SolidLine);
-    two_term_graph_ = add_curve(canvas_, "Two terms", kTwoTermColour, Qt::DashLine);
+    converged_graph_ = add_styled_graph(canvas_, "Converged", kConvergedColour, Qt::SolidLine);
+    two_term_graph_ = add_styled_graph(canvas_, "Two terms", kTwoTermColour, Qt::DashLine);
     canvas_->xAxis->setLabel("V [m/s]");
     canvas_->yAxis->setLabel(QString::fromUtf8("η [-]"));
     canvas_->axisRect()->setupFullAxesBox(true);
@@ -152,8 +136,8 @@ void LiftEffectivenessPanel::show_wing(const AnalysedWing& wing) {
 }
 
 void LiftEffectivenessPanel::draw() {
-    set_curve(two_term_graph_, speeds_, two_term_);
-    set_curve(converged_graph_, speeds_, converged_);
+    set_graph_points(two_term_graph_, speeds_, two_term_, true); // the speeds rise
+    set_graph_points(converged_graph_, speeds_, converged_, true); // the speeds rise
     const bool diverges = asymptote_.has_value();
     asymptote_line_->setVisible(diverges && !speeds_.empty());
     asymptote_text_->setVisible(diverges && !speeds_.empty());

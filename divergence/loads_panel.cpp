@@ -56,22 +56,6 @@ std::string with_unit(double value, const TotalRow& row) {
     return text;
 }
 
-QCPGraph* add_curve(QCustomPlot* plot, const QString& name, const QColor& colour, Qt::PenStyle style) {
-    QCPGraph* graph = plot->addGraph();
-    graph->setName(name);
-    QPen pen(colour, points_to_pixels(plot, 2.0));
-    pen.setStyle(style);
-    graph->setPen(pen);
-    return graph;
-}
-
-void set_curve(QCPGraph* graph, const std::vector<double>& x, const std::vector<double>& y) {
-    QVector<QCPGraphData> points;
-    points.reserve(qsizetype(x.size()));
-    for (std::size_t i = 0; i < x.size(); ++i) points.append(QCPGraphData(x[i], y[i]));
-    graph->data()->set(points, false); // a mirrored wing (b2 < 0) has falling stations: let the container sort
-}
-
 void set_status(QLabel* status, const std::string& text, bool problem) {
     const QString shown = QString::fromStdString(text);
     if (status->text() != shown) status->setText(shown);
@@ -102,9 +86,9 @@ LoadsPanel::LoadsPanel(QWidget* parent) : PlotPanel(parent) {
     canvas_ = make_plot_canvas(this, "Lift per unit span");
     canvas_->setAccessibleName("Plot of the lift per unit span along the span");
     canvas_->setMinimumSize(300, 220);
-    flexible_converged_ = add_curve(canvas_, "Flexible, converged", kConvergedColour, Qt::SolidLine);
-    flexible_two_term_ = add_curve(canvas_, "Flexible, two terms", kTwoTermColour, Qt::DashLine);
-    rigid_ = add_curve(canvas_, "Rigid", Qt::darkGray, Qt::DotLine);
+    flexible_converged_ = add_styled_graph(canvas_, "Flexible, converged", kConvergedColour, Qt::SolidLine);
+    flexible_two_term_ = add_styled_graph(canvas_, "Flexible, two terms", kTwoTermColour, Qt::DashLine);
+    rigid_ = add_styled_graph(canvas_, "Rigid", Qt::darkGray, Qt::DotLine);
     canvas_->xAxis->setLabel(kStationLabel);
     canvas_->yAxis->setLabel("L' [N/m]");
     canvas_->axisRect()->setupFullAxesBox(true);
@@ -228,9 +212,9 @@ void LoadsPanel::show_totals() {
 
 void LoadsPanel::draw() {
     const std::vector<double> none;
-    set_curve(flexible_two_term_, two_term_ ? two_term_->y : none, two_term_ ? two_term_->lift_flexible : none);
-    set_curve(flexible_converged_, converged_ ? converged_->y : none, converged_ ? converged_->lift_flexible : none);
-    set_curve(rigid_, converged_ ? converged_->y : none, converged_ ? converged_->lift_rigid : none);
+    set_graph_points(flexible_two_term_, two_term_ ? two_term_->y : none, two_term_ ? two_term_->lift_flexible : none, false);
+    set_graph_points(flexible_converged_, converged_ ? converged_->y : none, converged_ ? converged_->lift_flexible : none, false);
+    set_graph_points(rigid_, converged_ ? converged_->y : none, converged_ ? converged_->lift_rigid : none, false);
     canvas_->legend->setVisible(two_term_.has_value());
     if (two_term_) {
         canvas_->rescaleAxes(true);

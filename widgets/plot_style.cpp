@@ -74,6 +74,22 @@ double points_to_pixels(const QWidget* widget, double points) { return points * 
 
 QColor to_qcolor(const Rgba& c) { return QColor::fromRgbF(float(c.r), float(c.g), float(c.b), float(c.a)); }
 
+QCPGraph* add_styled_graph(QCustomPlot* plot, const QString& name, const QColor& colour, Qt::PenStyle style) {
+    QCPGraph* graph = plot->addGraph();
+    graph->setName(name);
+    QPen pen(colour, points_to_pixels(plot, 2.0));
+    pen.setStyle(style);
+    graph->setPen(pen);
+    return graph;
+}
+
+void set_graph_points(QCPGraph* graph, const std::vector<double>& x, const std::vector<double>& y, bool x_rising) {
+    QVector<QCPGraphData> points;
+    points.reserve(qsizetype(x.size()));
+    for (std::size_t i = 0; i < x.size(); ++i) points.append(QCPGraphData(x[i], y[i]));
+    graph->data()->set(points, x_rising);
+}
+
 QCPGraph* draw_span_line(QCPAxisRect* rect, const SpanQuantity& quantity, const QColor& colour, double width_pt) {
     const std::vector<double>& x = quantity.stations;
     const std::vector<double>& y = quantity.values;

@@ -29,6 +29,14 @@ double points_to_pixels(const QWidget* widget, double points);
 
 QColor to_qcolor(const Rgba& colour);
 
+// A new graph in `plot`'s main axes, named for the legend, drawn in `colour` two points wide with
+// the pen style that tells it from its neighbours (solid, dashed, dotted).
+QCPGraph* add_styled_graph(QCustomPlot* plot, const QString& name, const QColor& colour, Qt::PenStyle style);
+
+// Replaces the graph's points by (x[i], y[i]). `x_rising` says that x is already in rising order, which
+// spares the sort; stations of a mirrored wing (b2 < 0) fall and are sorted.
+void set_graph_points(QCPGraph* graph, const std::vector<double>& x, const std::vector<double>& y, bool x_rising);
+
 // Draws the quantity over its stations in `rect` as a line `width_pt` points wide, labels the axes
 // "y [m]" and by the quantity (for the twist kThetaLabel), turns the grid on and fits the ranges to
 // the data.
