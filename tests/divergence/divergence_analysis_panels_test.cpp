@@ -21,6 +21,7 @@
 #include "divergence/lift_effectiveness_panel.h"
 #include "divergence/loads_panel.h"
 #include "divergence/sensitivity_panel.h"
+#include "divergence/analysis_form.h"
 #include "gui_support.h"
 #include "solver/loads.hpp"
 #include "solver/sensitivity.hpp"
@@ -28,24 +29,10 @@
 
 using namespace wing;
 using wing::test::BoxWatcher;
+using wing::test::Form;
+using wing::test::index_of;
 
 namespace {
-
-std::size_t index_of(Param p) { return static_cast<std::size_t>(p); }
-
-struct Form {
-    std::unique_ptr<QWidget> owner = std::make_unique<QWidget>();
-    std::array<std::string, kParamCount> texts = initial_texts();
-
-    void set(Param p, std::string text) { texts[index_of(p)] = std::move(text); }
-    SolverInputs inputs(double V = 0) const { return std::get<WingParams>(read_params(texts)).solver_inputs(V); }
-
-    DivergenceAnalysisWindow* open() {
-        auto* w = new DivergenceAnalysisWindow(owner.get(), [this] { return texts; });
-        w->show();
-        return w;
-    }
-};
 
 QString text(const std::string& s) { return QString::fromStdString(s); }
 

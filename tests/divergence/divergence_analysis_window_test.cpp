@@ -15,29 +15,16 @@
 
 #include "core/wing_params.hpp"
 #include "divergence/divergence_analysis_window.h"
+#include "divergence/analysis_form.h"
 #include "gui_support.h"
 #include "solver/divergence.hpp"
 
 using namespace wing;
 using wing::test::BoxWatcher;
+using wing::test::Form;
+using wing::test::index_of;
 
 namespace {
-
-std::size_t index_of(Param p) { return static_cast<std::size_t>(p); }
-
-// The main window's part in this: an owner, and the form's texts, which a test edits between refreshes.
-struct Form {
-    std::unique_ptr<QWidget> owner = std::make_unique<QWidget>();
-    std::array<std::string, kParamCount> texts = initial_texts();
-
-    void set(Param p, std::string text) { texts[index_of(p)] = std::move(text); }
-
-    DivergenceAnalysisWindow* open() {
-        auto* w = new DivergenceAnalysisWindow(owner.get(), [this] { return texts; });
-        w->show();
-        return w;
-    }
-};
 
 QLabel* label(const DivergenceAnalysisWindow* w, const char* name) {
     auto* found = w->findChild<QLabel*>(name);
