@@ -154,4 +154,9 @@ inline std::vector<std::string> names_in(const fs::path& dir) {
     return names;
 }
 
+// Runs wingdiv with args in `dir` (the temporary directory unless given), both streams captured.
+inline Outcome wingdiv(const std::vector<std::string>& args, const fs::path& dir = fs::temp_directory_path()) {
+    return run(args, dir);
+}
+
 } // namespace wingdiv_test

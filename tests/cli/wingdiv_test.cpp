@@ -27,11 +27,7 @@ namespace {
 
 using wingdiv_test::Outcome;
 using wingdiv_test::slurp;
-
-// Runs wingdiv with args in `dir`, standard output and error captured in files of this run's own.
-Outcome wingdiv(const std::vector<std::string>& args, const fs::path& dir = fs::temp_directory_path()) {
-    return wingdiv_test::run(args, dir);
-}
+using wingdiv_test::wingdiv;
 
 std::vector<std::string> lines_of(const std::string& text, char end = '\n') {
     std::vector<std::string> lines;
