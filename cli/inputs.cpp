@@ -4,6 +4,7 @@
 #include <variant>
 
 #include "core/file_io.hpp"
+#include "core/wing_cautions.hpp"
 #include "core/wing_file.hpp"
 
 namespace wing::cli {
@@ -32,7 +33,7 @@ InputTexts::InputTexts() : texts_(initial_texts()) {}
 
 void InputTexts::set(std::string_view key, std::string text) {
     const auto p = find_param(key);
-    if (!p) throw InputError(fmt::format("unknown key '{}'", echo_text(key)));
+    if (!p) throw InputError(fmt::format("unknown key '{}' (the keys are {})", echo_text(key), key_list_text()));
     texts_[std::size_t(*p)] = std::move(text);
 }
 
