@@ -90,6 +90,12 @@ constexpr std::string_view kDivergenceSpeedsOnlyForJson =
     "speed does not depend on them";
 constexpr std::string_view kLoadsNeedsNoGraphs = "loads takes its one speed from --V; graphs plays no part in it";
 
+// One line for each number far outside any real wing: computed all the same, but most often a wrong
+// unit (G in pascals) or a slipped digit.
+void warn_if_far_outside(const WingParams& params) {
+    for (const std::string& line : out_of_range_warnings(params)) std::fprintf(stderr, "wingdiv: %s\n", line.c_str());
+}
+
 // The one line that tells a script that its numbers describe no wing, or one line for each number
 // far outside any real wing (a wing that is no wing needs no more than the first); the results are
 // written all the same, as the windows draw them.
@@ -98,7 +104,7 @@ void warn_if_unreal(const WingParams& params) {
         std::fprintf(stderr, "wingdiv: %s\n", warning->c_str());
         return;
     }
-    for (const std::string& line : out_of_range_warnings(params)) std::fprintf(stderr, "wingdiv: %s\n", line.c_str());
+    warn_if_far_outside(params);
 }
 
 // Help and version go to standard output like any result, and a failed write is a failure.
@@ -245,7 +251,7 @@ int run(int argc, char** argv) {
             const int terms = read_whole_number("--terms", div_terms, 1, 16);
             Output out(div_opts.output);
             const int status = divergence(params, terms, div_json, out);
-            warn_if_unreal(params);
+            warn_if_far_outside(params);
             return status;
         }
         if (loads_cmd->parsed()) {
@@ -256,7 +262,7 @@ int run(int argc, char** argv) {
                                                  : std::nullopt;
             Output out(loads_opts.output);
             const int status = loads(params, read_value("--V", loads_V), terms, loads_stations, loads_as_json, out);
-            warn_if_unreal(params);
+            warn_if_far_outside(params);
             return status;
         }
         if (study->parsed()) {
@@ -269,7 +275,7 @@ int run(int argc, char** argv) {
                                                  : std::nullopt;
             Output out(study_opts.output);
             const int status = wing::cli::study(params, vary, terms, out, isatty(STDERR_FILENO) == 1);
-            warn_if_unreal(params);
+            warn_if_far_outside(params);
             return status;
         }
         if (params_cmd->parsed()) {
