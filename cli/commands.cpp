@@ -183,7 +183,7 @@ std::string analysis_table(const DivergenceAnalysis& a) {
 
 int divergence(const WingParams& params, int terms, bool json, Output& out) {
     if (json) {
-        out.write(json_line(divergence_report_json(params, terms)));
+        out.write(json_line(divergence_report_json(params, terms)) + "\n"); // one line, ended like every line
         out.finish();
         return kExitOk;
     }

@@ -40,12 +40,12 @@ void expect_said(const Said& s, const Outcome& r) {
 
 // The sweep's log and CSV stay as they are; its report of a wing that twists nose-down, cannot
 // diverge or carries no load gets one line of caution with what the divergence analysis finds.
-class SweepCaution : public testing::TestWithParam<Said> {};
+class SweepCautionLine : public testing::TestWithParam<Said> {};
 
-TEST_P(SweepCaution, OneLineBesideTheLog) { expect_said(GetParam(), run_to_null(GetParam().args)); }
+TEST_P(SweepCautionLine, OneLineBesideTheLog) { expect_said(GetParam(), run_to_null(GetParam().args)); }
 
 INSTANTIATE_TEST_SUITE_P(
-    Cli, SweepCaution,
+    Cli, SweepCautionLine,
     testing::ValuesIn(std::vector<Said>{
         {"diverges", {"sweep"}, 0, {}},
         {"diverges_csv", {"sweep", "--csv", "--alpha_deg", "1.93"}, 0, {}},
@@ -64,9 +64,9 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& info) { return std::string(info.param.name); });
 
 // twist says when a speed it writes is at or above the two-term divergence speed.
-class PastDivergence : public testing::TestWithParam<Said> {};
+class PastDivergenceLine : public testing::TestWithParam<Said> {};
 
-TEST_P(PastDivergence, OneLineNamingTheSpeeds) {
+TEST_P(PastDivergenceLine, OneLineNamingTheSpeeds) {
     Scratch dir;
     const Outcome r = run(GetParam().args, dir.path());
     EXPECT_FALSE(r.out.empty()); // the numbers are written all the same
@@ -74,7 +74,7 @@ TEST_P(PastDivergence, OneLineNamingTheSpeeds) {
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    Cli, PastDivergence,
+    Cli, PastDivergenceLine,
     testing::ValuesIn(std::vector<Said>{
         {"below", {"twist", "--V", "323.19"}, 0, {}},
         {"at_one_speed", {"twist", "--V", "400"}, 0,
@@ -102,9 +102,9 @@ TEST(PastDivergenceFromFile, ListsEverySpeedPast) {
 
 // A number far outside any real wing is computed with a warning, not refused; a wing that is no wing
 // at all says that once and nothing more.
-class FarOutside : public testing::TestWithParam<Said> {};
+class FarOutsideLine : public testing::TestWithParam<Said> {};
 
-TEST_P(FarOutside, WarnsAndComputes) {
+TEST_P(FarOutsideLine, WarnsAndComputes) {
     Scratch dir;
     const Outcome r = run(GetParam().args, dir.path());
     EXPECT_FALSE(r.out.empty());
@@ -112,7 +112,7 @@ TEST_P(FarOutside, WarnsAndComputes) {
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    Cli, FarOutside,
+    Cli, FarOutsideLine,
     testing::ValuesIn(std::vector<Said>{
         {"real", {"divergence", "--G", "1000", "--e", "-1"}, 0, {}},
         {"G_in_pascals", {"twist", "--V", "100", "--G", "30e9"}, 0,
@@ -125,7 +125,7 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& info) { return std::string(info.param.name); });
 
 // Two values far outside give two lines, in table order.
-TEST(FarOutside, OneLineEach) {
+TEST(FarOutsideLine, OneLineEach) {
     Scratch dir;
     const Outcome r = run({"twist", "--V", "10", "--t", "1", "--e", "1.5"}, dir.path());
     EXPECT_EQ(r.status, 0);
@@ -135,9 +135,9 @@ TEST(FarOutside, OneLineEach) {
 
 // An unknown key is refused with the keys there are; a wing option that a subcommand does not use is
 // refused with the reason, before anything is written.
-class Refused : public testing::TestWithParam<Said> {};
+class RefusedWithReason : public testing::TestWithParam<Said> {};
 
-TEST_P(Refused, WithTheReason) {
+TEST_P(RefusedWithReason, WithTheReason) {
     Scratch dir;
     const Outcome r = run(GetParam().args, dir.path());
     EXPECT_EQ(r.out, "");
@@ -145,7 +145,7 @@ TEST_P(Refused, WithTheReason) {
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    Cli, Refused,
+    Cli, RefusedWithReason,
     testing::ValuesIn(std::vector<Said>{
         {"unknown_option", {"twist", "--Gx", "3"}, 2,
          {"--Gx", "(the wing options are --ag, --Cmac, --b2, --e, --V, --rho, --G, --t, --alpha_deg, --l0, --l1, --k, "
@@ -162,7 +162,7 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& info) { return std::string(info.param.name); });
 
 // divergence --json reads V and graphs for the lift effectiveness at the speeds of the plot grid.
-TEST(DivergenceJson, TakesTheSpeedsOfTheGrid) {
+TEST(DivergenceJsonSpeeds, TakesTheSpeedsOfTheGrid) {
     Scratch dir;
     const Outcome r = run({"divergence", "--json", "--V", "200", "--graphs", "2"}, dir.path());
     ASSERT_EQ(r.status, 0) << r.err;
@@ -172,7 +172,7 @@ TEST(DivergenceJson, TakesTheSpeedsOfTheGrid) {
 }
 
 // The help of a subcommand lists only the wing options it reads.
-TEST(Help, HidesWhatASubcommandDoesNotRead) {
+TEST(HelpOfSubcommand, HidesWhatASubcommandDoesNotRead) {
     Scratch dir;
     for (const char* cmd : {"sweep", "study"}) {
         const Outcome r = run({cmd, "--help"}, dir.path());
