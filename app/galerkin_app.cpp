@@ -314,6 +314,8 @@ void GalerkinApp::build_status_bar() {
 void GalerkinApp::show_status(const std::string& text) {
     status_->setText(QString::fromStdString(text));
     status_->setAccessibleName(status_->text());
+    // A narrow window cuts the line; the pointer on it shows the whole of it.
+    status_->setToolTip(status_->text());
 }
 
 void GalerkinApp::open_logo_popup() {

@@ -88,8 +88,8 @@ std::optional<std::string> past_divergence_warning(const SolverInputs& in, std::
     std::string list;
     for (const double v : past) list += fmt::format("{}{:.1f}", list.empty() ? "" : ", ", v);
     const double V_D = std::get<TwoTermDivergence>(two_term_divergence(in)).V_D;
-    return fmt::format("warning: V = {} m/s {} at or above the two-term divergence speed V_D = {:.2f} m/s: the wing "
-                       "has no stable equilibrium there and the twist shown is not what it would do",
+    return fmt::format("warning: V = {} m/s {} at or above the two-term divergence speed V_D = {:.2f} m/s, where "
+                       "the wing has no stable equilibrium",
                        list, past.size() == 1 ? "is" : "are", V_D);
 }
 

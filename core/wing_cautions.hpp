@@ -68,7 +68,8 @@ std::optional<std::string> sweep_caution(const WingParams& params);
 std::vector<double> speeds_at_or_above_divergence(const SolverInputs& in, std::span<const double> speeds);
 
 // One line naming those speeds, or nothing:
-// "warning: V = 350.0, 400.0 m/s at or above the two-term divergence speed V_D = 323.19 m/s: …".
+// "warning: V = 350.0, 400.0 m/s are at or above the two-term divergence speed V_D = 323.19 m/s, where
+// the wing has no stable equilibrium".
 std::optional<std::string> past_divergence_warning(const SolverInputs& in, std::span<const double> speeds);
 
 } // namespace wing

@@ -136,8 +136,8 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(PastDivergence, LineNamesTheSpeedsAndTheRoot) {
     const std::vector<double> speeds{250, 350, 400};
     EXPECT_EQ(past_divergence_warning(WingParams(wing_with({})).solver_inputs(0.0), speeds),
-              "warning: V = 350.0, 400.0 m/s are at or above the two-term divergence speed V_D = 323.19 m/s: the "
-              "wing has no stable equilibrium there and the twist shown is not what it would do");
+              "warning: V = 350.0, 400.0 m/s are at or above the two-term divergence speed V_D = 323.19 m/s, where "
+              "the wing has no stable equilibrium");
     const std::vector<double> one{400};
     EXPECT_NE(past_divergence_warning(wing_with({}).solver_inputs(0.0), one)->find("V = 400.0 m/s is at or above"),
               std::string::npos);
