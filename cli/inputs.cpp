@@ -50,7 +50,8 @@ void InputTexts::read_file(const std::string& path) {
 WingParams InputTexts::read() const {
     auto result = read_params(texts_);
     if (const auto* failure = std::get_if<ReadFailure>(&result))
-        throw InputError(fmt::format("{}: {}", param_row(*failure->param).key, failure->description));
+        // The text as the user gave it may be megabytes long or hold control characters: echo it cut and visible.
+        throw InputError(fmt::format("{}: Not a number: '{}'", param_row(*failure->param).key, echo_text(failure->text)));
     return std::get<WingParams>(result);
 }
 

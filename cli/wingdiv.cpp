@@ -217,7 +217,7 @@ int run(int argc, char** argv) {
         return print(app, e);
     } catch (const CLI::ExtrasError& e) {
         // An option no subcommand knows is most often a misspelt wing key: name the ones there are.
-        std::fprintf(stderr, "wingdiv: %s (the wing options are %s)\n", echo_text(e.what(), 300).c_str(),
+        std::fprintf(stderr, "wingdiv: %s (the wing options are %s)\n", echo_text(e.what(), 200).c_str(),
                      key_list_text(kAllParams, "--").c_str());
         return kExitBadInput;
     } catch (const CLI::ParseError& e) {

@@ -55,7 +55,7 @@ INSTANTIATE_TEST_SUITE_P(
         {"nose_down_csv", {"sweep", "--csv", "--alpha_deg", "-2"}, 0, {"negative from the first step"}},
         {"cannot_diverge", {"sweep", "--e", "-0.1"}, 0,
          {"negative from the first step", "divergence analysis: no divergence (ag·e < 0:"}},
-        {"cannot_diverge_nose_up", {"sweep", "--e", "-0.1", "--Cmac", "0.1"}, 0,
+        {"cannot_diverge_nose_up", {"sweep", "--e", "-0.1", "--Cmac", "0.1"}, 1,
          {"wingdiv: the wing cannot diverge: the sweep's report is no divergence speed; divergence analysis: no "
           "divergence (ag·e < 0"}},
         {"no_load", {"sweep", "--Cmac=0", "--alpha_deg", "0"}, 1,
