@@ -280,12 +280,13 @@ int run(int argc, char** argv) {
         }
         if (params_cmd->parsed()) {
             const InputTexts in = params_opts.read_texts();
-            in.read(); // every text readable, so that the file reads back
+            const WingParams params = in.read(); // every text readable, so that the file reads back
             WingTexts texts;
             for (std::size_t i = 0; i < kParamCount; ++i) texts[i] = in.text(Param(i));
             Output out(params_opts.output);
             out.write(wing_file_text(texts));
             out.finish();
+            warn_if_far_outside(params);
             return kExitOk;
         }
         std::fputs("wingdiv: no subcommand was run\n", stderr);

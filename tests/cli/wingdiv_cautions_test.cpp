@@ -120,6 +120,7 @@ INSTANTIATE_TEST_SUITE_P(
         {"G_in_pascals_divergence", {"divergence", "--G", "30e9"}, 0, {"G = 30000000000 GPa"}},
         {"e_beyond_one_loads", {"loads", "--V", "10", "--e", "1.5"}, 0, {"warning: e = 1.5 - is far outside"}},
         {"thickness_in_mm_study", {"study", "--t", "1", "--vary", "e=0.2:0.3:2"}, 0, {"warning: t = 1 m"}},
+        {"params_writes_it", {"params", "--G", "30e9"}, 0, {"G = 30000000000 GPa"}},
         {"no_wing_says_only_that", {"twist", "--V", "100", "--G", "0"}, 0, {"torsional stiffness"}},
     }),
     [](const auto& info) { return std::string(info.param.name); });
