@@ -86,8 +86,8 @@ constexpr std::string_view kSweepNeedsNoSpeed =
 constexpr std::string_view kStudyNeedsNoSpeed =
     "the divergence speed does not depend on V or graphs, so a study does not read them";
 constexpr std::string_view kDivergenceSpeedsOnlyForJson =
-    "only --json reads V and graphs, for the lift effectiveness at the speeds of the plot grid; the divergence "
-    "speed does not depend on them";
+    "only --json reads V and graphs, for the margin and the lift effectiveness at the speeds of the plot grid; "
+    "the divergence speed does not depend on them";
 constexpr std::string_view kLoadsNeedsNoGraphs = "loads takes its one speed from --V; graphs plays no part in it";
 
 // One line for each number far outside any real wing: computed all the same, but most often a wrong
@@ -148,8 +148,10 @@ int run(int argc, char** argv) {
     div_opts.add_to(div);
     for (const Param p : {Param::V, Param::graphs})
         div_opts.options[std::size_t(p)]->description(
-            fmt::format("{} ({}), default {}; read only by --json, for the lift effectiveness at the speeds of "
-                        "the plot grid", param_row(p).label, param_row(p).unit, param_row(p).initial));
+            fmt::format("{} ({}), default {}; read only by --json, for {}", param_row(p).label, param_row(p).unit,
+                        param_row(p).initial,
+                        p == Param::V ? "the margin and the lift effectiveness at the speeds of the plot grid"
+                                      : "the lift effectiveness at the speeds of the plot grid"));
     std::string div_terms = "16";
     bool div_json = false;
     div->add_option("--terms", div_terms, "largest number of Ritz terms, a whole number from 1 to 16 (default 16)")
