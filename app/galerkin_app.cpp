@@ -30,6 +30,7 @@
 #include "core/resources.hpp"
 #include "core/text_format.hpp"
 #include "core/version.hpp"
+#include "core/wing_cautions.hpp"
 #include "detail/logo_popup.h"
 #include "detail/pop_out_window.h"
 #include "divergence/divergence_analysis_window.h"
@@ -313,6 +314,8 @@ void GalerkinApp::build_status_bar() {
 void GalerkinApp::show_status(const std::string& text) {
     status_->setText(QString::fromStdString(text));
     status_->setAccessibleName(status_->text());
+    // A narrow window cuts the line; the pointer on it shows the whole of it.
+    status_->setToolTip(status_->text());
 }
 
 void GalerkinApp::open_logo_popup() {
@@ -419,8 +422,17 @@ void GalerkinApp::calculate() {
     fig->replot(QCustomPlot::rpImmediateRefresh);
     save_plots_->setEnabled(true);
     const std::chrono::duration<double, std::milli> took = std::chrono::steady_clock::now() - started;
-    show_status(fmt::format("Solved {} {} in {} ms", series.count, series.count == 1 ? "speed" : "speeds",
-                            std::llround(took.count())));
+    std::string status = fmt::format("Solved {} {} in {} ms", series.count, series.count == 1 ? "speed" : "speeds",
+                                     std::llround(took.count()));
+    // The plots draw whatever the equations give; the bar says when a speed is past divergence or a
+    // number lies far outside any real wing, so that no one reads such a plot as a wing's twist.
+    const WingParams& params = std::get<WingParams>(form);
+    std::vector<double> speeds;
+    for (const SeriesCurve& curve : series.curves) speeds.push_back(curve.v);
+    std::vector<std::string> warnings = out_of_range_warnings(params);
+    if (const auto past = past_divergence_warning(params.solver_inputs(0.0), speeds)) warnings.insert(warnings.begin(), *past);
+    for (const std::string& warning : warnings) status += " — " + warning;
+    show_status(status);
 }
 
 // One cell a solved speed, in the grid the series asks for; the records follow the cells.

@@ -1,6 +1,8 @@
 #include "cli/commands.hpp"
 
 #include <cmath>
+#include <cstdio>
+#include <span>
 #include <fmt/format.h>
 #include <iterator>
 
@@ -12,11 +14,21 @@
 #include "core/report_json.hpp"
 #include "core/text_format.hpp"
 #include "core/sweep.hpp"
+#include "core/wing_cautions.hpp"
 #include "solver/divergence.hpp"
 #include "solver/galerkin.hpp"
 
 namespace wing::cli {
 namespace {
+
+// One caution on standard error; the result on standard output stays as it is.
+void warn(const std::string& line) { std::fprintf(stderr, "wingdiv: %s\n", line.c_str()); }
+
+// A twist at or past the two-term divergence speed is the solution of the equations but no state
+// the wing can hold: say so beside the numbers.
+void warn_if_past_divergence(const WingParams& params, std::span<const double> speeds) {
+    if (const auto line = past_divergence_warning(params.solver_inputs(0.0), speeds)) warn(*line);
+}
 
 // A number in a CSV field: fixed point with six decimals, as in the data table's export.
 void append_csv_number(std::string& out, double value) { append_fixed(out, value, 0, 6); }
@@ -86,6 +98,7 @@ private:
 int twist_at(const WingParams& params, double v, Output& out) {
     out.write(csv_content(v, twist_quantity(galerkin_solution(params.solver_inputs(v)))));
     out.finish();
+    warn_if_past_divergence(params, std::span(&v, 1));
     return kExitOk;
 }
 
@@ -104,6 +117,9 @@ int twist_series(const WingParams& params, Output& out) {
             append_csv_numbers(csv, {curve.v, curve.twist.stations[i], curve.twist.values[i]});
     out.write(csv);
     out.finish();
+    std::vector<double> speeds;
+    for (const SeriesCurve& curve : series.curves) speeds.push_back(curve.v);
+    warn_if_past_divergence(params, speeds);
     return kExitOk;
 }
 
@@ -113,6 +129,13 @@ int sweep(const WingParams& params, bool csv, Output& out) {
     const SweepEnd end = run_sweep(solver_tip(params), sink, series);
     sink.flush();
     out.finish();
+    // The report of a wing that twists nose-down, cannot diverge or carries no load is no
+    // divergence speed; the log stays the window's log, and the caution goes beside it.
+    try {
+        if (const auto caution = sweep_caution(params)) warn(*caution);
+    } catch (const SolverError&) {
+        // a wing the analysis refuses: the sweep's own steps have said what they could
+    }
     return end == SweepEnd::diverged ? kExitOk : kExitNoSignChange;
 }
 
@@ -160,7 +183,7 @@ std::string analysis_table(const DivergenceAnalysis& a) {
 
 int divergence(const WingParams& params, int terms, bool json, Output& out) {
     if (json) {
-        out.write(json_line(divergence_report_json(params, terms)) + "\n");
+        out.write(json_line(divergence_report_json(params, terms)) + "\n"); // one line, ended like every line
         out.finish();
         return kExitOk;
     }

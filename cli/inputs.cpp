@@ -4,6 +4,7 @@
 #include <variant>
 
 #include "core/file_io.hpp"
+#include "core/wing_cautions.hpp"
 #include "core/wing_file.hpp"
 
 namespace wing::cli {
@@ -32,7 +33,7 @@ InputTexts::InputTexts() : texts_(initial_texts()) {}
 
 void InputTexts::set(std::string_view key, std::string text) {
     const auto p = find_param(key);
-    if (!p) throw InputError(fmt::format("unknown key '{}'", echo_text(key)));
+    if (!p) throw InputError(fmt::format("unknown key '{}' (the keys are {})", echo_text(key), key_list_text()));
     texts_[std::size_t(*p)] = std::move(text);
 }
 
@@ -49,7 +50,7 @@ void InputTexts::read_file(const std::string& path) {
 WingParams InputTexts::read() const {
     auto result = read_params(texts_);
     if (const auto* failure = std::get_if<ReadFailure>(&result))
-        // The form's description quotes the whole text; a command line may pass megabytes.
+        // The text as the user gave it may be megabytes long or hold control characters: echo it cut and visible.
         throw InputError(fmt::format("{}: Not a number: '{}'", param_row(*failure->param).key, echo_text(failure->text)));
     return std::get<WingParams>(result);
 }

@@ -11,6 +11,8 @@
 #include "cli/inputs.hpp"
 #include "core/batch.hpp"
 #include "core/csv_export.hpp"
+#include "core/file_io.hpp"
+#include "core/wing_cautions.hpp"
 
 namespace wing::cli {
 namespace {
@@ -85,7 +87,9 @@ Variation parse_variation(const std::string& text) {
     if (eq == std::string::npos) throw refuse("expected KEY=FROM:TO:COUNT");
     const std::string key = text.substr(0, eq);
     const auto param = find_param(key);
-    if (!param) throw refuse(fmt::format("unknown key '{}'", key));
+    if (!param)
+        throw refuse(fmt::format("unknown key '{}' (the keys that change the divergence speed are {})", echo_text(key),
+                                 key_list_text(kWingParamsOnly)));
     if (*param == Param::V || *param == Param::graphs)
         throw refuse(fmt::format("'{}' does not change the divergence speed", key));
     std::vector<std::string> parts;

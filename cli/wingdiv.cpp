@@ -17,6 +17,7 @@
 #include "cli/study.hpp"
 #include "core/file_io.hpp"
 #include "core/version.hpp"
+#include "core/wing_cautions.hpp"
 #include "core/wing_checks.hpp"
 #include "core/wing_file.hpp"
 #include "solver/galerkin.hpp"
@@ -66,12 +67,44 @@ struct WingOptions {
         return in;
     }
     WingParams read() const { return read_texts().read(); }
+
+    // A wing option that this subcommand takes with the others but does not use is hidden from its
+    // help and refused when given, so that a script does not believe it changed the result. A wing
+    // file may still hold it: the file is the whole wing, whatever reads it.
+    void hide(Param p) {
+        if (options[std::size_t(p)]) options[std::size_t(p)]->group("");
+    }
+    void refuse_if_given(Param p, std::string_view why) const {
+        const CLI::Option* o = options[std::size_t(p)];
+        if (o && o->count() > 0) throw InputError(fmt::format("--{}: {}", param_row(p).key, why));
+    }
 };
 
-// The one line that tells a script that its numbers describe no wing; the results are written all
-// the same, as the windows draw them.
+// What V and graphs do where they do nothing.
+constexpr std::string_view kSweepNeedsNoSpeed =
+    "the sweep steps the speed itself from 1 m/s by 1 m/s; V and graphs play no part in it";
+constexpr std::string_view kStudyNeedsNoSpeed =
+    "the divergence speed does not depend on V or graphs, so a study does not read them";
+constexpr std::string_view kDivergenceSpeedsOnlyForJson =
+    "only --json reads V and graphs, for the margin and the lift effectiveness at the speeds of the plot grid; "
+    "the divergence speed does not depend on them";
+constexpr std::string_view kLoadsNeedsNoGraphs = "loads takes its one speed from --V; graphs plays no part in it";
+
+// One line for each number far outside any real wing: computed all the same, but most often a wrong
+// unit (G in pascals) or a slipped digit.
+void warn_if_far_outside(const WingParams& params) {
+    for (const std::string& line : out_of_range_warnings(params)) std::fprintf(stderr, "wingdiv: %s\n", line.c_str());
+}
+
+// The one line that tells a script that its numbers describe no wing, or one line for each number
+// far outside any real wing (a wing that is no wing needs no more than the first); the results are
+// written all the same, as the windows draw them.
 void warn_if_unreal(const WingParams& params) {
-    if (const auto warning = unreal_wing_warning(params)) std::fprintf(stderr, "wingdiv: %s\n", warning->c_str());
+    if (const auto warning = unreal_wing_warning(params)) {
+        std::fprintf(stderr, "wingdiv: %s\n", warning->c_str());
+        return;
+    }
+    warn_if_far_outside(params);
 }
 
 // Help and version go to standard output like any result, and a failed write is a failure.
@@ -106,11 +139,19 @@ int run(int argc, char** argv) {
 
     auto* sweep = app.add_subcommand("sweep", "step the speed from 1 m/s by 1 m/s until the tip twist changes sign");
     sweep_opts.add_to(sweep);
+    sweep_opts.hide(Param::V);
+    sweep_opts.hide(Param::graphs);
     bool sweep_csv = false;
     sweep->add_flag("--csv", sweep_csv, "write the speed and tip twist of every step as CSV instead of the log");
 
     auto* div = app.add_subcommand("divergence", "the divergence speed: two-term root and converged Ritz series");
     div_opts.add_to(div);
+    for (const Param p : {Param::V, Param::graphs})
+        div_opts.options[std::size_t(p)]->description(
+            fmt::format("{} ({}), default {}; read only by --json, for {}", param_row(p).label, param_row(p).unit,
+                        param_row(p).initial,
+                        p == Param::V ? "the margin and the lift effectiveness at the speeds of the plot grid"
+                                      : "the lift effectiveness at the speeds of the plot grid"));
     std::string div_terms = "16";
     bool div_json = false;
     div->add_option("--terms", div_terms, "largest number of Ritz terms, a whole number from 1 to 16 (default 16)")
@@ -119,6 +160,8 @@ int run(int argc, char** argv) {
 
     auto* study = app.add_subcommand("study", "divergence speed over a grid of varied inputs, as CSV");
     study_opts.add_to(study);
+    study_opts.hide(Param::V);
+    study_opts.hide(Param::graphs);
     std::vector<std::string> vary_texts;
     std::string study_terms;
     study->add_option("--vary", vary_texts, kVaryHelp)
@@ -137,6 +180,7 @@ int run(int argc, char** argv) {
     WingOptions loads_opts;
     auto* loads_cmd = app.add_subcommand("loads", "lift and twist along the span at one speed, and their totals");
     loads_opts.add_to(loads_cmd, false);
+    loads_opts.hide(Param::graphs);
     std::string loads_V;
     std::string loads_terms;
     int loads_stations = 101;
@@ -173,6 +217,11 @@ int run(int argc, char** argv) {
         return print(app, e);
     } catch (const CLI::CallForVersion& e) {
         return print(app, e);
+    } catch (const CLI::ExtrasError& e) {
+        // An option no subcommand knows is most often a misspelt wing key: name the ones there are.
+        std::fprintf(stderr, "wingdiv: %s (the wing options are %s)\n", echo_text(e.what(), 200).c_str(),
+                     key_list_text(kAllParams, "--").c_str());
+        return kExitBadInput;
     } catch (const CLI::ParseError& e) {
         // The parser quotes what it was given: cut and made visible like every other echo.
         std::fprintf(stderr, "wingdiv: %s\n", echo_text(e.what(), 300).c_str());
@@ -190,6 +239,7 @@ int run(int argc, char** argv) {
             return status;
         }
         if (sweep->parsed()) {
+            for (const Param p : {Param::V, Param::graphs}) sweep_opts.refuse_if_given(p, kSweepNeedsNoSpeed);
             const WingParams params = sweep_opts.read();
             Output out(sweep_opts.output);
             const int status = wing::cli::sweep(params, sweep_csv, out);
@@ -197,20 +247,28 @@ int run(int argc, char** argv) {
             return status;
         }
         if (div->parsed()) {
+            if (!div_json)
+                for (const Param p : {Param::V, Param::graphs}) div_opts.refuse_if_given(p, kDivergenceSpeedsOnlyForJson);
             const WingParams params = div_opts.read();
             const int terms = read_whole_number("--terms", div_terms, 1, 16);
             Output out(div_opts.output);
-            return divergence(params, terms, div_json, out);
+            const int status = divergence(params, terms, div_json, out);
+            warn_if_far_outside(params);
+            return status;
         }
         if (loads_cmd->parsed()) {
+            loads_opts.refuse_if_given(Param::graphs, kLoadsNeedsNoGraphs);
             const WingParams params = loads_opts.read();
             const std::optional<int> terms = loads_terms_opt->count()
                                                  ? std::optional(read_whole_number("--terms", loads_terms, 1, 16))
                                                  : std::nullopt;
             Output out(loads_opts.output);
-            return loads(params, read_value("--V", loads_V), terms, loads_stations, loads_as_json, out);
+            const int status = loads(params, read_value("--V", loads_V), terms, loads_stations, loads_as_json, out);
+            warn_if_far_outside(params);
+            return status;
         }
         if (study->parsed()) {
+            for (const Param p : {Param::V, Param::graphs}) study_opts.refuse_if_given(p, kStudyNeedsNoSpeed);
             const WingParams params = study_opts.read();
             std::vector<Variation> vary;
             for (const auto& text : vary_texts) vary.push_back(parse_variation(text));
@@ -218,16 +276,19 @@ int run(int argc, char** argv) {
                                                  ? std::optional(read_whole_number("--terms", study_terms, 1, 16))
                                                  : std::nullopt;
             Output out(study_opts.output);
-            return wing::cli::study(params, vary, terms, out, isatty(STDERR_FILENO) == 1);
+            const int status = wing::cli::study(params, vary, terms, out, isatty(STDERR_FILENO) == 1);
+            warn_if_far_outside(params);
+            return status;
         }
         if (params_cmd->parsed()) {
             const InputTexts in = params_opts.read_texts();
-            in.read(); // every text readable, so that the file reads back
+            const WingParams params = in.read(); // every text readable, so that the file reads back
             WingTexts texts;
             for (std::size_t i = 0; i < kParamCount; ++i) texts[i] = in.text(Param(i));
             Output out(params_opts.output);
             out.write(wing_file_text(texts));
             out.finish();
+            warn_if_far_outside(params);
             return kExitOk;
         }
         std::fputs("wingdiv: no subcommand was run\n", stderr);

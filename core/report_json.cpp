@@ -93,8 +93,9 @@ std::string analysis_json_text(const DivergenceAnalysis& analysis) { return json
 
 nlohmann::ordered_json divergence_report_json(const WingParams& params, int max_terms) {
     Json report = analysis_json(analyse_divergence(params.solver_inputs(params[Param::V]), max_terms));
+    // Held by name: items() only refers to the object, and a temporary would be gone before the loop.
     const Json extras = divergence_extras_json(params, max_terms);
-    for (auto it = extras.begin(); it != extras.end(); ++it) report[it.key()] = it.value();
+    for (const auto& [key, value] : extras.items()) report[key] = value;
     return report;
 }
 

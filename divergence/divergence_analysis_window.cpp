@@ -16,6 +16,7 @@
 #include <fmt/format.h>
 #include <qcustomplot.h>
 
+#include "core/wing_cautions.hpp"
 #include "divergence/lift_effectiveness_panel.h"
 #include "divergence/loads_panel.h"
 #include "divergence/sensitivity_panel.h"
@@ -133,10 +134,14 @@ QWidget* DivergenceAnalysisWindow::build_results() {
     two_term_q_ = make_value_label(two_term_box_, "two_term_q");
     two_term_v_ = make_value_label(two_term_box_, "two_term_v");
     sweep_reports_ = make_value_label(two_term_box_, "sweep_reports");
+    sweep_caution_ = make_value_label(two_term_box_, "sweep_caution");
+    sweep_caution_->setWordWrap(true);
+    sweep_caution_->setVisible(false);
     no_divergence_ = make_value_label(two_term_box_, "no_divergence");
     no_divergence_->setWordWrap(true);
     auto* two_term = new QVBoxLayout(two_term_box_);
-    for (QLabel* label : {two_term_q_, two_term_v_, no_divergence_, sweep_reports_}) two_term->addWidget(label);
+    for (QLabel* label : {two_term_q_, two_term_v_, no_divergence_, sweep_reports_, sweep_caution_})
+        two_term->addWidget(label);
 
     converged_box_ = new QGroupBox("Converged (Ritz series)", results);
     converged_ = make_value_label(converged_box_, "converged");
@@ -237,12 +242,25 @@ void DivergenceAnalysisWindow::refresh() {
         return;
     }
     try {
-        const DivergenceAnalysis analysis = analyse_divergence(std::get<SolverInputs>(inputs));
+        const SolverInputs& wing = std::get<SolverInputs>(inputs);
+        const DivergenceAnalysis analysis = analyse_divergence(wing);
         show_analysis(analysis);
-        show_panels(std::get<SolverInputs>(inputs), analysis);
+        show_sweep_caution(sweep_caution(wing, analysis));
+        show_panels(wing, analysis);
     } catch (const SolverError& e) {
         show_status(fmt::format("The solver cannot take this wing: {}", e.what()));
     }
+}
+
+// Beside the sweep's report, the reason when it is no divergence speed; the report itself stays as
+// the sweep window gives it.
+void DivergenceAnalysisWindow::show_sweep_caution(const std::optional<std::string>& caution) {
+    if (!caution) {
+        sweep_caution_->setVisible(false);
+        return;
+    }
+    std::string text = "Caution: " + *caution;
+    set_value(sweep_caution_, text, text);
 }
 
 void DivergenceAnalysisWindow::show_status(const std::string& why) {
@@ -356,3 +374,4 @@ void DivergenceAnalysisWindow::export_csv() {
 }
 
 } // namespace wing
+

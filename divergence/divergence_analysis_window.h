@@ -77,6 +77,7 @@ private:
     std::variant<SolverInputs, std::string> read_inputs() const;
     void show_analysis(const DivergenceAnalysis& analysis);
     void show_status(const std::string& why);
+    void show_sweep_caution(const std::optional<std::string>& caution);
     void fill_table();
     void plot_modes(const DivergenceAnalysis& analysis);
     // The panels beyond the divergence speed: lift effectiveness, sensitivities and margin, loads.
@@ -94,6 +95,7 @@ private:
     QLabel* two_term_q_ = nullptr;
     QLabel* two_term_v_ = nullptr;
     QLabel* sweep_reports_ = nullptr;
+    QLabel* sweep_caution_ = nullptr; // when the sweep's report is no divergence speed
     QLabel* no_divergence_ = nullptr;
     QGroupBox* converged_box_ = nullptr;
     QLabel* converged_ = nullptr;

@@ -70,8 +70,11 @@ TEST_P(PerWing, TwistAtOneSpeedIsTheExportFile) {
         args.insert(args.end(), {"--V", v});
         const Outcome r = wingdiv(args);
         ASSERT_EQ(r.status, 0) << r.err;
-        EXPECT_EQ(r.err, "");
         const double speed = std::stod(v);
+        // Standard error is empty, but for the one warning line of a speed past the wing's divergence.
+        const auto two_term = wing::two_term_divergence(params_of(GetParam()).solver_inputs(speed));
+        if (speed < std::get<wing::TwoTermDivergence>(two_term).V_D) EXPECT_EQ(r.err, "");
+        else EXPECT_EQ(r.err.rfind(fmt::format("wingdiv: warning: V = {:.1f} m/s is at or above", speed), 0), 0u) << r.err;
         const auto series = wing::galerkin_solution(params_of(GetParam()).solver_inputs(speed));
         EXPECT_EQ(r.out, wing::csv_content(speed, wing::twist_quantity(series))) << v;
     }

@@ -1,0 +1,152 @@
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "core/sweep.hpp"
+#include "core/wing_cautions.hpp"
+
+namespace {
+
+using namespace wing;
+
+WingParams wing_with(std::vector<std::pair<Param, std::string>> changes) {
+    FormTexts texts = initial_texts();
+    for (auto& [p, text] : changes) texts[std::size_t(p)] = text;
+    return std::get<WingParams>(read_params(texts));
+}
+
+// The sweep's caution, against what the sweep itself does with the same wing.
+struct CautionCase {
+    const char* name;
+    std::vector<std::pair<Param, std::string>> changes;
+    const char* says; // nullptr: no caution
+    const char* analysis; // what the closing "divergence analysis: …" must hold
+};
+
+class SweepCaution : public testing::TestWithParam<CautionCase> {};
+
+TEST_P(SweepCaution, SaysWhyTheReportIsNoDivergenceSpeed) {
+    const CautionCase& c = GetParam();
+    const auto caution = sweep_caution(wing_with(c.changes));
+    if (!c.says) {
+        EXPECT_FALSE(caution) << *caution;
+        return;
+    }
+    ASSERT_TRUE(caution);
+    EXPECT_EQ(caution->rfind(c.says, 0), 0u) << *caution;
+    EXPECT_NE(caution->find(std::string("; divergence analysis: ") + c.analysis), std::string::npos) << *caution;
+    EXPECT_EQ(caution->find('\n'), std::string::npos);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Wings, SweepCaution,
+    testing::ValuesIn(std::vector<CautionCase>{
+        {"defaults", {}, nullptr, ""},
+        // α·ag·e + Cmac > 0 just above 1.92°: the load twists the wing nose-up and the report is V_D's.
+        {"just_nose_up", {{Param::alpha_deg, "1.93"}}, nullptr, ""},
+        {"nose_down", {{Param::alpha_deg, "1.92"}}, "the tip twist is negative from the first step: the load twists "
+                                                     "the wing nose-down; this is not divergence",
+         "V_D = 322.94 m/s converged (6 terms), 323.19 m/s in the two-term model"},
+        {"negative_angle", {{Param::alpha_deg, "-4"}}, "the tip twist is negative from the first step", "V_D = 322.94"},
+        // Nose-down and unable to diverge: the first reason is the one the report comes from.
+        {"stable_nose_down", {{Param::e, "-0.1"}}, "the tip twist is negative from the first step",
+         "no divergence (ag·e < 0"},
+        {"stable_nose_up", {{Param::e, "-0.1"}, {Param::Cmac, "0.1"}}, "the wing cannot diverge",
+         "no divergence (ag·e < 0"},
+        {"no_aerodynamic_stiffness", {{Param::e, "0"}, {Param::Cmac, "0.1"}}, "the wing cannot diverge",
+         "no divergence (ag·e = 0"},
+        {"no_load", {{Param::Cmac, "0"}, {Param::alpha_deg, "0"}}, "no load twists the wing",
+         "V_D = 322.94 m/s converged"},
+        {"no_air", {{Param::rho, "0"}}, "no load twists the wing", "no divergence (rho = 0"},
+    }),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// The caution's first reason is exactly what makes the sweep report at 1 m/s or find nothing.
+TEST(SweepCaution, NoseDownReportIsTheFirstStep) {
+    const WingParams p = wing_with({{Param::alpha_deg, "0"}});
+    EXPECT_LT(solver_tip(p)(kSweepStart), 0.0);
+    ASSERT_TRUE(sweep_caution(p));
+}
+
+TEST(SweepCaution, RefusedWingThrows) {
+    EXPECT_THROW(sweep_caution(wing_with({{Param::G, "0"}})), SolverError);
+}
+
+struct RangeCase {
+    const char* name;
+    std::vector<std::pair<Param, std::string>> changes;
+    std::vector<std::string> lines;
+};
+
+class OutOfRange : public testing::TestWithParam<RangeCase> {};
+
+TEST_P(OutOfRange, OneLinePerValueFarOutsideRealWings) {
+    EXPECT_EQ(out_of_range_warnings(wing_with(GetParam().changes)), GetParam().lines);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Values, OutOfRange,
+    testing::ValuesIn(std::vector<RangeCase>{
+        {"defaults", {}, {}},
+        {"bounds_included", {{Param::G, "1000"}, {Param::e, "-1"}, {Param::V, "0"}, {Param::rho, "2"}}, {}},
+        {"G_in_pascals",
+         {{Param::G, "30e9"}},
+         {"warning: G = 30000000000 GPa is far outside real wings (0.01 … 1000 GPa); G is entered in GPa: 30 GPa "
+          "is written 30"}},
+        {"G_just_above", {{Param::G, "1000.5"}}, {"warning: G = 1000.5 GPa is far outside real wings (0.01 … 1000 GPa); "
+                                                  "G is entered in GPa: 30 GPa is written 30"}},
+        {"e_and_thickness_in_table_order",
+         {{Param::t, "1"}, {Param::e, "1.5"}},
+         {"warning: e = 1.5 - is far outside real wings (-1 … 1 -)",
+          "warning: t = 1 m is far outside real wings (1e-05 … 0.1 m)"}},
+        {"negative_density", {{Param::rho, "-1.225"}}, {"warning: rho = -1.225 kg/m³ is far outside real wings (0 … 2 kg/m³)"}},
+        // The solver refuses what is not finite; a warning would only repeat it.
+        {"not_finite", {{Param::G, "inf"}, {Param::e, "nan"}}, {}},
+    }),
+    [](const auto& info) { return std::string(info.param.name); });
+
+struct PastCase {
+    const char* name;
+    std::vector<std::pair<Param, std::string>> changes;
+    std::vector<double> speeds, past;
+};
+
+class PastDivergence : public testing::TestWithParam<PastCase> {};
+
+TEST_P(PastDivergence, NamesTheSpeedsAtOrAboveTheTwoTermRoot) {
+    const PastCase& c = GetParam();
+    const SolverInputs in = wing_with(c.changes).solver_inputs(0.0);
+    EXPECT_EQ(speeds_at_or_above_divergence(in, c.speeds), c.past);
+    EXPECT_EQ(past_divergence_warning(in, c.speeds).has_value(), !c.past.empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Series, PastDivergence,
+    testing::ValuesIn(std::vector<PastCase>{
+        {"below", {}, {50, 100, 300, 323.19}, {}},
+        // The two-term root is 323.191274… m/s.
+        {"across", {}, {100, 323.2, 400}, {323.2, 400}},
+        {"backwards_counts_too", {}, {-400}, {-400}},
+        {"cannot_diverge", {{Param::e, "-0.1"}}, {1e6}, {}},
+        {"refused_wing", {{Param::G, "0"}}, {1e6}, {}},
+    }),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(PastDivergence, LineNamesTheSpeedsAndTheRoot) {
+    const std::vector<double> speeds{250, 350, 400};
+    EXPECT_EQ(past_divergence_warning(WingParams(wing_with({})).solver_inputs(0.0), speeds),
+              "warning: V = 350.0, 400.0 m/s are at or above the two-term divergence speed V_D = 323.19 m/s, where "
+              "the wing has no stable equilibrium");
+    const std::vector<double> one{400};
+    EXPECT_NE(past_divergence_warning(wing_with({}).solver_inputs(0.0), one)->find("V = 400.0 m/s is at or above"),
+              std::string::npos);
+}
+
+TEST(KeyList, InOrderWithPrefix) {
+    EXPECT_EQ(key_list_text(), "ag, Cmac, b2, e, V, rho, G, t, alpha_deg, l0, l1, k, graphs");
+    const Param two[] = {Param::G, Param::e};
+    EXPECT_EQ(key_list_text(two, "--"), "--G, --e");
+}
+
+} // namespace
