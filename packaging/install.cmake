@@ -10,7 +10,8 @@ install(TARGETS wing-divergence wingdiv RUNTIME DESTINATION ${CMAKE_INSTALL_BIND
 # The Python module, into the folder where Debian's python3 looks for packages of the distribution
 # (not the multiarch library folder, which Python does not search).
 if(TARGET wingdiv_python)
-  install(TARGETS wingdiv_python LIBRARY DESTINATION lib/python3/dist-packages)
+  # Optional: scripts/run.sh builds only the two programs before it installs them to start one.
+  install(TARGETS wingdiv_python LIBRARY DESTINATION lib/python3/dist-packages OPTIONAL)
 endif()
 
 # The resource folder that the installed program reads (see WING_RESOURCE_RELDIR).
