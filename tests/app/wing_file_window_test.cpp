@@ -303,6 +303,14 @@ private slots:
         QVERIFY(app_->wing_file_path().isEmpty());
         QCOMPARE(app_->form_texts(), initial_texts());
         QCOMPARE(app_->windowTitle(), QString("3D Wing Divergence"));
+
+        // A modified form still closes at once, without a question.
+        QVERIFY(!app_->save_wing_file(q(file)));
+        app_->entry("ag")->setText("5");
+        QVERIFY(app_->wing_modified());
+        BoxWatcher boxes;
+        QVERIFY(app_->close());
+        QVERIFY(boxes.boxes.empty());
     }
 
     // Open replaces the texts and nothing else: the plots and an open analysis window stay, and the
