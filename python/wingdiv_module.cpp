@@ -130,8 +130,11 @@ py::object python_of(const nlohmann::ordered_json& j) {
 // A sweep seen from Python: no window to write to, so every line and announcement is dropped.
 class QuietSink : public SweepSink {
 public:
-    bool write(std::string_view) override { return true; }
-    bool announce(const std::string&) override { return true; }
+    bool started() override { return true; }
+    bool step(double, double) override { return true; }
+    bool found(double) override { return true; }
+    bool announce(double) override { return true; }
+    bool stopped() override { return true; }
     bool open_curve(const std::vector<double>&, const std::vector<double>&) override { return true; }
 };
 
