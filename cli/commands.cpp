@@ -160,7 +160,7 @@ std::string analysis_table(const DivergenceAnalysis& a) {
 
 int divergence(const WingParams& params, int terms, bool json, Output& out) {
     if (json) {
-        out.write(json_line(divergence_report_json(params, terms)));
+        out.write(json_line(divergence_report_json(params, terms)) + "\n");
         out.finish();
         return kExitOk;
     }

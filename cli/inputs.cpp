@@ -49,7 +49,7 @@ void InputTexts::read_file(const std::string& path) {
 WingParams InputTexts::read() const {
     auto result = read_params(texts_);
     if (const auto* failure = std::get_if<ReadFailure>(&result))
-        throw InputError(fmt::format("{}: {}", param_row(*failure->param).key, failure->description));
+        throw InputError(fmt::format("{}: Not a number: '{}'", param_row(*failure->param).key, echo_text(failure->text)));
     return std::get<WingParams>(result);
 }
 

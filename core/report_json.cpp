@@ -93,7 +93,9 @@ std::string analysis_json_text(const DivergenceAnalysis& analysis) { return json
 
 nlohmann::ordered_json divergence_report_json(const WingParams& params, int max_terms) {
     Json report = analysis_json(analyse_divergence(params.solver_inputs(params[Param::V]), max_terms));
-    for (auto& [key, value] : divergence_extras_json(params, max_terms).items()) report[key] = value;
+    // Held by name: items() only refers to the object, which must outlive the loop.
+    const Json extras = divergence_extras_json(params, max_terms);
+    for (const auto& [key, value] : extras.items()) report[key] = value;
     return report;
 }
 
