@@ -5,6 +5,7 @@
 #include <QClipboard>
 #include <QDragEnterEvent>
 #include <QDropEvent>
+#include <QFileDialog>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenuBar>
@@ -82,6 +83,23 @@ bool drop_on(QWidget* target, const QList<QUrl>& urls) {
     return drop.isAccepted();
 }
 
+// Answers the next file dialog with `name` in the dialog's folder `dir`, after noting its filters.
+void answer_file_dialog(const fs::path& dir, const QString& name, QStringList* filters) {
+    auto* timer = new QTimer;
+    timer->setInterval(10);
+    QObject::connect(timer, &QTimer::timeout, [=] {
+        auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+        if (!dialog) return;
+        timer->stop();
+        timer->deleteLater();
+        *filters = dialog->nameFilters();
+        dialog->setDirectory(q(dir));
+        dialog->selectFile(name);
+        QMetaObject::invokeMethod(dialog, "accept", Qt::QueuedConnection);
+    });
+    timer->start();
+}
+
 } // namespace
 
 class WingFileWindowTest : public QObject {
@@ -127,6 +145,27 @@ private slots:
         QCOMPARE(file, (QStringList{"New Ctrl+N", "Open… Ctrl+O", "Save Ctrl+S", "Save As… Ctrl+Shift+S", "-",
                                     "Save plots as… ", "-", "Quit Ctrl+Q"}));
         QCOMPARE(app_->menuBar()->actions()[1]->menu()->actions().first()->text(), QString("Copy as command line"));
+    }
+
+    // The menu's file dialogs offer wing files first, then every file; a name typed without a
+    // suffix takes .wing.
+    void file_dialogs() {
+        set_form(*app_, with({{Param::l1, "0"}}));
+        QStringList filters;
+        answer_file_dialog(dir_, "typed", &filters);
+        app_->findChild<QAction*>("save_wing_as")->trigger();
+        const QStringList expected{"Wing files (*.wing)", "All files (*)"};
+        QCOMPARE(filters, expected);
+        QCOMPARE(read_wing_file((dir_ / "typed.wing").string()), with({{Param::l1, "0"}}));
+        QCOMPARE(file_label(*app_)->text(), QString("typed.wing"));
+
+        app_->new_wing();
+        filters.clear();
+        answer_file_dialog(dir_, "typed.wing", &filters);
+        app_->findChild<QAction*>("open_wing")->trigger();
+        QCOMPARE(filters, expected);
+        QCOMPARE(app_->form_texts(), with({{Param::l1, "0"}}));
+        QCOMPARE(file_label(*app_)->text(), QString("typed.wing"));
     }
 
     // Texts go through Save and Open byte for byte, whatever they look like, as long as they read.
@@ -324,8 +363,14 @@ private slots:
         auto* analysis = app_->findChild<DivergenceAnalysisWindow*>();
         QVERIFY(analysis);
         const fs::path file = dir_ / "uniform.wing";
-        write_wing_file(file.string(), with({{Param::l1, "0"}, {Param::graphs, "9"}}));
+        const FormTexts opened = with({{Param::l1, "0"}, {Param::graphs, "9"}});
+        write_wing_file(file.string(), opened);
+        // Whoever hears of a changed field finds every field already in place.
+        std::vector<FormTexts> heard;
+        for (const auto& [key, field] : GalerkinAppProbe::entries(*app_))
+            connect(field, &QLineEdit::textChanged, this, [&] { heard.push_back(app_->form_texts()); });
         QVERIFY(app_->open_wing(q(file)));
+        QCOMPARE(heard, (std::vector<FormTexts>{opened, opened})); // l1 and graphs changed
         QCOMPARE(app_->findChild<DivergenceAnalysisWindow*>(), analysis);
         QVERIFY(analysis->isVisible());
         QVERIFY(app_->findChild<QAction*>("save_plots")->isEnabled());
