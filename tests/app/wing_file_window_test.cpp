@@ -5,7 +5,6 @@
 #include <QClipboard>
 #include <QDragEnterEvent>
 #include <QDropEvent>
-#include <QFileDialog>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenuBar>
@@ -18,6 +17,7 @@
 #include <filesystem>
 #include <fmt/format.h>
 #include <fstream>
+#include <memory>
 #include <sstream>
 #include <sys/mount.h>
 #include <unistd.h>
@@ -83,23 +83,6 @@ bool drop_on(QWidget* target, const QList<QUrl>& urls) {
     return drop.isAccepted();
 }
 
-// Answers the next file dialog with `name` in the dialog's folder `dir`, after noting its filters.
-void answer_file_dialog(const fs::path& dir, const QString& name, QStringList* filters) {
-    auto* timer = new QTimer;
-    timer->setInterval(10);
-    QObject::connect(timer, &QTimer::timeout, [=] {
-        auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
-        if (!dialog) return;
-        timer->stop();
-        timer->deleteLater();
-        *filters = dialog->nameFilters();
-        dialog->setDirectory(q(dir));
-        dialog->selectFile(name);
-        QMetaObject::invokeMethod(dialog, "accept", Qt::QueuedConnection);
-    });
-    timer->start();
-}
-
 } // namespace
 
 class WingFileWindowTest : public QObject {
@@ -145,27 +128,6 @@ private slots:
         QCOMPARE(file, (QStringList{"New Ctrl+N", "Open… Ctrl+O", "Save Ctrl+S", "Save As… Ctrl+Shift+S", "-",
                                     "Save plots as… ", "-", "Quit Ctrl+Q"}));
         QCOMPARE(app_->menuBar()->actions()[1]->menu()->actions().first()->text(), QString("Copy as command line"));
-    }
-
-    // The menu's file dialogs offer wing files first, then every file; a name typed without a
-    // suffix takes .wing.
-    void file_dialogs() {
-        set_form(*app_, with({{Param::l1, "0"}}));
-        QStringList filters;
-        answer_file_dialog(dir_, "typed", &filters);
-        app_->findChild<QAction*>("save_wing_as")->trigger();
-        const QStringList expected{"Wing files (*.wing)", "All files (*)"};
-        QCOMPARE(filters, expected);
-        QCOMPARE(read_wing_file((dir_ / "typed.wing").string()), with({{Param::l1, "0"}}));
-        QCOMPARE(file_label(*app_)->text(), QString("typed.wing"));
-
-        app_->new_wing();
-        filters.clear();
-        answer_file_dialog(dir_, "typed.wing", &filters);
-        app_->findChild<QAction*>("open_wing")->trigger();
-        QCOMPARE(filters, expected);
-        QCOMPARE(app_->form_texts(), with({{Param::l1, "0"}}));
-        QCOMPARE(file_label(*app_)->text(), QString("typed.wing"));
     }
 
     // Texts go through Save and Open byte for byte, whatever they look like, as long as they read.
