@@ -2,6 +2,9 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QClipboard>
+#include <QDragEnterEvent>
+#include <QDropEvent>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QFrame>
@@ -11,6 +14,7 @@
 #include <QLineEdit>
 #include <QMenuBar>
 #include <QMessageBox>
+#include <QMimeData>
 #include <QMouseEvent>
 #include <QPushButton>
 #include <QStatusBar>
@@ -26,11 +30,13 @@
 #include <qcustomplot.h>
 
 #include "app/plot_grid.h"
+#include "core/command_line.hpp"
 #include "core/file_io.hpp"
 #include "core/resources.hpp"
 #include "core/text_format.hpp"
 #include "core/version.hpp"
 #include "core/wing_cautions.hpp"
+#include "core/wing_file.hpp"
 #include "detail/logo_popup.h"
 #include "detail/pop_out_window.h"
 #include "divergence/divergence_analysis_window.h"
@@ -91,7 +97,9 @@ GalerkinApp::GalerkinApp() {
 
     build_menus();
     build_status_bar();
+    build_file_label();
     set_tab_order();
+    setAcceptDrops(true); // a wing file dropped on the window opens it
 
     QTimer::singleShot(0, this, guarded("the plotting warm-up", &PlotGrid::warm_up));
 }
@@ -277,6 +285,8 @@ QFrame* GalerkinApp::build_right_pane() {
 
 void GalerkinApp::build_menus() {
     QMenu* file = menuBar()->addMenu("&File");
+    build_file_actions(file);
+    build_edit_menu();
     save_plots_ = file->addAction("Save plots as…");
     save_plots_->setObjectName("save_plots");
     save_plots_->setEnabled(false); // there is no grid until a Calculate completes
@@ -529,6 +539,243 @@ std::optional<std::string> GalerkinApp::save_plots(const QString& path) const {
 
 void GalerkinApp::show_about() {
     QMessageBox::about(this, "About 3D Wing Divergence", QString::fromStdString(about_text()));
+}
+
+// ---- Wing files -------------------------------------------------------------------------------
+
+namespace {
+
+const QString kWingFilter = "Wing files (*.wing);;All files (*)";
+
+std::string file_name(const QString& path) { return QFileInfo(path).fileName().toStdString(); }
+
+} // namespace
+
+void GalerkinApp::build_file_actions(QMenu* file) {
+    QAction* new_action = file->addAction("New");
+    new_action->setObjectName("new_wing");
+    new_action->setShortcut(QKeySequence::New);
+    connect(new_action, &QAction::triggered, this, guarded("New", [this] { new_wing(); }));
+    QAction* open = file->addAction("Open…");
+    open->setObjectName("open_wing");
+    open->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_O));
+    connect(open, &QAction::triggered, this, guarded("Open", [this] { open_wing_as(); }));
+    QAction* save = file->addAction("Save");
+    save->setObjectName("save_wing");
+    save->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_S));
+    connect(save, &QAction::triggered, this, guarded("Save", [this] { save_wing(); }));
+    QAction* save_as = file->addAction("Save As…");
+    save_as->setObjectName("save_wing_as");
+    save_as->setShortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_S));
+    connect(save_as, &QAction::triggered, this, guarded("Save As", [this] { save_wing_as(); }));
+    file->addSeparator();
+}
+
+void GalerkinApp::build_edit_menu() {
+    QMenu* edit = menuBar()->addMenu("&Edit");
+    QAction* copy = edit->addAction("Copy as command line");
+    copy->setObjectName("copy_command_line");
+    connect(copy, &QAction::triggered, this, guarded("Copy as command line", [this] { copy_command_line(); }));
+}
+
+// The permanent right-hand part of the status bar: empty until the form is opened from or saved to
+// a file. Every edit of a field marks the file modified; replacing the texts as a whole does not.
+void GalerkinApp::build_file_label() {
+    file_label_ = new QLabel;
+    file_label_->setObjectName("wing_file");
+    file_label_->setTextFormat(Qt::PlainText);
+    file_label_->setAccessibleName("Wing file");
+    file_label_->hide();
+    statusBar()->addPermanentWidget(file_label_);
+    for (const auto& [key, field] : entries) {
+        field->installEventFilter(this); // a wing file dropped on a field opens it too
+        connect(field, &QLineEdit::textChanged, this, [this] {
+            if (setting_texts_ || wing_modified_ || wing_path_.isEmpty()) return;
+            wing_modified_ = true;
+            update_file_label();
+        });
+    }
+}
+
+void GalerkinApp::update_file_label() {
+    if (wing_path_.isEmpty()) {
+        file_label_->clear();
+        file_label_->setToolTip({});
+        file_label_->setAccessibleDescription({});
+        file_label_->setAccessibleName("Wing file");
+        file_label_->hide();
+        return;
+    }
+    const QString name = QFileInfo(wing_path_).fileName();
+    file_label_->setText(wing_modified_ ? name + " — modified" : name);
+    file_label_->setAccessibleName(file_label_->text());
+    file_label_->setToolTip(wing_path_);
+    file_label_->setAccessibleDescription(wing_path_);
+    file_label_->show();
+}
+
+void GalerkinApp::set_wing_file(const QString& path) {
+    wing_path_ = path.isEmpty() ? QString() : QFileInfo(path).absoluteFilePath();
+    wing_modified_ = false;
+    update_file_label();
+}
+
+// All thirteen texts are in place before anyone hears of a change: a window that follows the form
+// reads it whole when told, and never sees old and new texts mixed.
+void GalerkinApp::set_texts(const FormTexts& texts) {
+    std::vector<QLineEdit*> changed;
+    setting_texts_ = true;
+    for (std::size_t i = 0; i < kParamCount; ++i) {
+        QLineEdit* field = entries[i].second;
+        const QString text = QString::fromStdString(texts[i]);
+        if (field->text() == text) continue;
+        const QSignalBlocker quiet(field);
+        field->setText(text);
+        field->setCursorPosition(0);
+        changed.push_back(field);
+    }
+    for (QLineEdit* field : changed) emit field->textChanged(field->text());
+    setting_texts_ = false;
+}
+
+void GalerkinApp::new_wing() {
+    set_texts(initial_texts());
+    set_wing_file({});
+    show_status("New wing: the initial values");
+}
+
+std::optional<std::string> GalerkinApp::load_wing_file(const QString& path) {
+    WingTexts texts;
+    try {
+        texts = read_wing_file(path.toStdString());
+    } catch (const WingFileError& e) {
+        return std::string(e.what());
+    } catch (const FileError& e) {
+        return std::string(e.what());
+    }
+    set_texts(texts);
+    set_wing_file(path);
+    show_status(fmt::format("Opened {}", file_name(path)));
+    return std::nullopt;
+}
+
+bool GalerkinApp::open_wing(const QString& path) {
+    const auto refusal = load_wing_file(path);
+    if (refusal) QMessageBox::critical(this, "Input error", QString::fromStdString(*refusal));
+    return !refusal;
+}
+
+void GalerkinApp::open_wing_as() {
+    const QString dir = wing_path_.isEmpty() ? QString() : QFileInfo(wing_path_).absolutePath();
+    const QString path = QFileDialog::getOpenFileName(this, "Open wing file", dir, kWingFilter);
+    if (!path.isEmpty()) open_wing(path);
+}
+
+// The file holds every text as typed, so only a form that reads as a whole is saved: a file that
+// the program itself would refuse to open is never written.
+std::optional<std::string> GalerkinApp::save_wing_file(const QString& path) {
+    const FormTexts texts = form_texts();
+    const auto form = read_params(texts);
+    if (const auto* failure = std::get_if<ReadFailure>(&form)) {
+        const std::string_view label = failure->param ? param_row(*failure->param).label : std::string_view("?");
+        return fmt::format("Cannot save '{}': {}: {}", file_name(path), label, failure->description);
+    }
+    try {
+        write_wing_file(path.toStdString(), texts);
+    } catch (const FileError& e) {
+        return std::string(e.what());
+    }
+    set_wing_file(path);
+    show_status(fmt::format("Saved {}", file_name(path)));
+    return std::nullopt;
+}
+
+void GalerkinApp::save_wing() {
+    if (wing_path_.isEmpty()) {
+        save_wing_as();
+        return;
+    }
+    if (const auto refusal = save_wing_file(wing_path_))
+        QMessageBox::critical(this, "Input error", QString::fromStdString(*refusal));
+}
+
+void GalerkinApp::save_wing_as() {
+    QString filter;
+    const QString start = wing_path_.isEmpty() ? QString("wing.wing") : wing_path_;
+    QString path = QFileDialog::getSaveFileName(this, "Save wing file", start, kWingFilter, &filter);
+    if (path.isEmpty()) return;
+    // A name typed without a suffix takes the wing file's, unless every file was asked for.
+    if (QFileInfo(path).suffix().isEmpty() && !filter.startsWith("All")) path += ".wing";
+    if (const auto refusal = save_wing_file(path))
+        QMessageBox::critical(this, "Input error", QString::fromStdString(*refusal));
+}
+
+void GalerkinApp::copy_command_line() {
+    const std::string command = divergence_command(form_texts());
+    QGuiApplication::clipboard()->setText(QString::fromStdString(command));
+    show_status(fmt::format("Copied: {}", command));
+}
+
+// A drop that carries a local file named *.wing; the first such file is the one opened.
+bool GalerkinApp::is_wing_drop(const QDropEvent& event, QString* path) const {
+    const QMimeData* data = event.mimeData();
+    if (!data || !data->hasUrls()) return false;
+    for (const QUrl& url : data->urls()) {
+        if (!url.isLocalFile()) continue;
+        const QString local = url.toLocalFile();
+        if (QFileInfo(local).suffix().compare("wing", Qt::CaseInsensitive) != 0) continue;
+        if (path) *path = local;
+        return true;
+    }
+    return false;
+}
+
+void GalerkinApp::dragEnterEvent(QDragEnterEvent* event) {
+    if (is_wing_drop(*event, nullptr)) event->acceptProposedAction();
+    else QMainWindow::dragEnterEvent(event);
+}
+
+void GalerkinApp::dragMoveEvent(QDragMoveEvent* event) {
+    if (is_wing_drop(*event, nullptr)) event->acceptProposedAction();
+    else QMainWindow::dragMoveEvent(event);
+}
+
+void GalerkinApp::dropEvent(QDropEvent* event) {
+    QString path;
+    if (!is_wing_drop(*event, &path)) {
+        QMainWindow::dropEvent(event);
+        return;
+    }
+    event->acceptProposedAction();
+    // Opened once the drop is over, so the box of a refusal does not hold the dragging program.
+    QTimer::singleShot(0, this, guarded("a dropped wing file", [this, path] { open_wing(path); }));
+}
+
+// A field would take a dropped file's name as text: a wing file is the window's to open instead.
+bool GalerkinApp::eventFilter(QObject* watched, QEvent* event) {
+    switch (event->type()) {
+    case QEvent::DragEnter:
+        if (is_wing_drop(*static_cast<QDropEvent*>(event), nullptr)) {
+            dragEnterEvent(static_cast<QDragEnterEvent*>(event));
+            return true;
+        }
+        break;
+    case QEvent::DragMove:
+        if (is_wing_drop(*static_cast<QDropEvent*>(event), nullptr)) {
+            dragMoveEvent(static_cast<QDragMoveEvent*>(event));
+            return true;
+        }
+        break;
+    case QEvent::Drop:
+        if (is_wing_drop(*static_cast<QDropEvent*>(event), nullptr)) {
+            dropEvent(static_cast<QDropEvent*>(event));
+            return true;
+        }
+        break;
+    default:
+        break;
+    }
+    return QMainWindow::eventFilter(watched, event);
 }
 
 } // namespace wing

@@ -1,7 +1,8 @@
 #pragma once
 // The main window: the form of wing parameters and the control buttons on the left; on the right
-// the introduction text, the busy banner or the grid of twist plots; a menu bar for saving the grid,
-// the divergence analysis and the About box; a status bar that tells how the last Calculate ended.
+// the introduction text, the busy banner or the grid of twist plots; a menu bar for wing files, the
+// command line of the form, saving the grid, the divergence analysis and the About box; a status bar
+// that tells how the last Calculate ended and, at its right, which wing file the form came from.
 
 #include <QImage>
 #include <QMainWindow>
@@ -20,6 +21,10 @@
 #include "core/wing_params.hpp"
 
 class QAction;
+class QDragEnterEvent;
+class QDropEvent;
+class QDragMoveEvent;
+class QMenu;
 class QCPAxisRect;
 class QCustomPlot;
 class QFrame;
@@ -71,6 +76,24 @@ public:
     void save_plots_as();            // File → Save plots as…: asks for a file, then save_plots
     void show_about();               // Help → About 3D Wing Divergence
 
+    // Wing files. The File menu's actions ask for a file and show a refusal in an "Input error" box;
+    // the functions below them do the work and return the refusal's text instead.
+    void new_wing();          // File → New: the initial texts, and no file
+    void open_wing_as();      // File → Open…
+    void save_wing();         // File → Save: to the current file, or as Save As… without one
+    void save_wing_as();      // File → Save As…
+    void copy_command_line(); // Edit → Copy as command line
+    // Opens `path`, showing a refusal in an "Input error" box. Returns whether it was opened.
+    bool open_wing(const QString& path);
+    // Replaces the thirteen texts with those of the file at `path`, or changes nothing and returns why.
+    std::optional<std::string> load_wing_file(const QString& path);
+    // Writes the form's texts to `path` as a whole, or refuses (an unreadable field, a failed write).
+    std::optional<std::string> save_wing_file(const QString& path);
+    // The wing file the form was last opened from or saved to, or empty; and whether a field was
+    // edited since.
+    QString wing_file_path() const { return wing_path_; }
+    bool wing_modified() const { return wing_modified_; }
+
     // Writes the grid on screen to `path` as PNG, PDF or SVG, chosen by the file's suffix. Returns
     // why it could not, or nothing once the file is written.
     std::optional<std::string> save_plots(const QString& path) const;
@@ -113,6 +136,22 @@ private:
     void disconnect_click_hook();
     void show_status(const std::string& text);
 
+    void build_file_actions(QMenu* file);
+    void build_edit_menu();
+    void build_file_label();
+    void set_texts(const FormTexts& texts);
+    void set_wing_file(const QString& path);
+    void update_file_label();
+    bool is_wing_drop(const QDropEvent& event, QString* path) const;
+
+protected:
+    void dragEnterEvent(QDragEnterEvent* event) override;
+    void dragMoveEvent(QDragMoveEvent* event) override;
+    void dropEvent(QDropEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+
     QGridLayout* form_ = nullptr;
     ClickableLabel* logo_lbl_ = nullptr;
     std::vector<QPushButton*> buttons_; // Calculate, Find Divergence speed, Help, Exit
@@ -122,6 +161,10 @@ private:
     std::unique_ptr<PlotGrid> grid_;
     QAction* save_plots_ = nullptr;
     QLabel* status_ = nullptr;
+    QLabel* file_label_ = nullptr; // the wing file's name, at the right of the status bar
+    QString wing_path_;            // the wing file of the form, or empty
+    bool wing_modified_ = false;
+    bool setting_texts_ = false;   // the texts are being replaced as a whole, not edited
 };
 
 } // namespace wing

@@ -17,11 +17,14 @@ public:
 class GalerkinApp;
 
 // Shows the main window and runs the event loop until the main window is gone. Returns the exit code.
-// `on_shown`, if given, runs once the window is shown.
-int run_main_window(const std::function<void(GalerkinApp&)>& on_shown = {});
+// `on_shown`, if given, runs once the window is shown. A `wing_file`, if given, is opened as the event
+// loop starts; one that is refused shows its "Input error" box and leaves the initial texts.
+int run_main_window(const std::function<void(GalerkinApp&)>& on_shown = {}, const QString& wing_file = {});
 
 // The whole program: the application object, the main window, the event loop, and the end of the
 // process once the main window is gone, without waiting for sweeps still running. Never returns.
-[[noreturn]] void program_main(char* program_name, const std::function<void(GalerkinApp&)>& on_shown = {});
+// `wing_file` (the program's one argument, or null) is opened at start.
+[[noreturn]] void program_main(char* program_name, const std::function<void(GalerkinApp&)>& on_shown = {},
+                               const char* wing_file = nullptr);
 
 } // namespace wing

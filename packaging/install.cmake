@@ -20,6 +20,10 @@ install(FILES resources/Divergence_Intro.txt resources/logo.png DESTINATION ${WI
 # Menu entry, AppStream metadata and the icon in the hicolor theme, under the name the menu entry uses.
 install(FILES ${WING_PACKAGING_DIR}/${WING_APP_ID}.desktop DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
 install(FILES ${WING_PACKAGING_DIR}/${WING_APP_ID}.metainfo.xml DESTINATION ${CMAKE_INSTALL_DATADIR}/metainfo)
+# The wing file's type (*.wing), which the menu entry opens: a double-click in a file manager starts
+# the program on the file. Debian's shared-mime-info trigger rebuilds the type cache on install.
+install(FILES ${WING_PACKAGING_DIR}/${WING_APP_ID}.mime.xml DESTINATION ${CMAKE_INSTALL_DATADIR}/mime/packages
+        RENAME ${WING_APP_ID}.xml)
 install(FILES resources/icons/wing-divergence.svg
         DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/scalable/apps)
 foreach(size 48 128 256)
@@ -58,6 +62,9 @@ wing_gzip(${WING_PACKAGING_DIR}/changelog ${PROJECT_BINARY_DIR}/doc doc_outputs)
 add_custom_target(compressed_docs ALL DEPENDS ${man_outputs} ${doc_outputs})
 install(FILES ${WING_PACKAGING_DIR}/copyright ${doc_outputs}
         DESTINATION ${CMAKE_INSTALL_DATADIR}/doc/wing-divergence)
+# Example wing files: the initial form, and the same wing without taper.
+install(FILES ${WING_PACKAGING_DIR}/examples/defaults.wing ${WING_PACKAGING_DIR}/examples/uniform.wing
+        DESTINATION ${CMAKE_INSTALL_DATADIR}/doc/wing-divergence/examples)
 
 if(TARGET wingdiv_python)
   math(EXPR Python_VERSION_MINOR_NEXT "${Python_VERSION_MINOR} + 1")

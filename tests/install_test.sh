@@ -83,6 +83,18 @@ fi
 [ -s "$share/doc/wing-divergence/copyright" ] || fail "no copyright file"
 gzip -t "$share/doc/wing-divergence/changelog.gz" 2>/dev/null || fail "no compressed change log"
 
+# The wing file's type, where the type database looks for it, and the example wing files, which the
+# installed wingdiv reads.
+[ -f "$share/mime/packages/$app_id.xml" ] || fail "no wing file type in share/mime/packages"
+for example in defaults uniform; do
+  file=$share/doc/wing-divergence/examples/$example.wing
+  if [ ! -f "$file" ]; then
+    fail "no example $example.wing"
+  elif [ -x "$bin/wingdiv" ]; then
+    "$bin/wingdiv" params --params "$file" | cmp -s - "$file" || fail "wingdiv does not read $example.wing back as it is"
+  fi
+done
+
 # The resource folder holds the very files of the source tree.
 for f in Divergence_Intro.txt logo.png; do
   cmp -s "$source_dir/resources/$f" "$share/wing-divergence/$f" || fail "installed $f differs from resources/$f"

@@ -528,7 +528,7 @@ private slots:
         auto app = shown_app();
         QStringList titles;
         for (QAction* menu : app->menuBar()->actions()) titles << menu->text().remove('&');
-        QCOMPARE(titles, (QStringList{"File", "Analysis", "Help"}));
+        QCOMPARE(titles, (QStringList{"File", "Edit", "Analysis", "Help"}));
         struct Item {
             const char* name;
             QString text;
@@ -538,7 +538,7 @@ private slots:
                               {"quit", "Quit", QKeySequence(Qt::CTRL | Qt::Key_Q)},
                               {"divergence_analysis", "Divergence analysis…", QKeySequence(Qt::CTRL | Qt::Key_D)},
                               {"about", "About 3D Wing Divergence", {}}};
-        const int menu_of[] = {0, 0, 1, 2};
+        const int menu_of[] = {0, 0, 2, 3};
         for (int i = 0; i < 4; ++i) {
             auto* action = app->findChild<QAction*>(items[i].name);
             QVERIFY2(action, items[i].name);
