@@ -1,5 +1,7 @@
 #include "core/file_io.hpp"
 
+#include "core/utf8.hpp"
+
 #include <atomic>
 #include <cerrno>
 #include <csignal>
@@ -13,27 +15,6 @@
 
 namespace wing {
 namespace {
-
-// The length of the well-formed UTF-8 sequence at text[pos] with its code point, or 0 when the
-// bytes there are no well-formed sequence (overlong forms, surrogates and cut sequences included).
-std::size_t decode_utf8(std::string_view text, std::size_t pos, char32_t& c) {
-    const auto byte = [&](std::size_t i) { return static_cast<unsigned char>(text[pos + i]); };
-    const unsigned char lead = byte(0);
-    std::size_t length;
-    if (lead < 0x80) { c = lead; return 1; }
-    if (lead >= 0xC2 && lead <= 0xDF) { length = 2; c = lead & 0x1F; }
-    else if (lead >= 0xE0 && lead <= 0xEF) { length = 3; c = lead & 0x0F; }
-    else if (lead >= 0xF0 && lead <= 0xF4) { length = 4; c = lead & 0x07; }
-    else return 0;
-    if (text.size() - pos < length) return 0;
-    for (std::size_t i = 1; i < length; ++i) {
-        if ((byte(i) & 0xC0) != 0x80) return 0;
-        c = (c << 6) | (byte(i) & 0x3F);
-    }
-    if ((length == 3 && c < 0x800) || (length == 4 && (c < 0x10000 || c > 0x10FFFF))) return 0;
-    if (c >= 0xD800 && c <= 0xDFFF) return 0;
-    return length;
-}
 
 // Characters that a terminal draws as nothing or that reorder the text around them: shown by
 // their number so that a message says what is really there.
@@ -143,8 +124,7 @@ std::string read_regular_file(const std::string& path, std::size_t max_bytes) {
 }
 
 std::size_t utf8_sequence_length(std::string_view text, std::size_t pos) {
-    char32_t c = 0;
-    return pos < text.size() ? decode_utf8(text, pos, c) : 0;
+    return pos < text.size() ? decode_utf8(text.substr(pos)).length : 0;
 }
 
 bool same_file(const std::string& a, const std::string& b) {
@@ -161,8 +141,7 @@ std::string echo_text(std::string_view text, std::size_t max_chars) {
             out += "…";
             break;
         }
-        char32_t c = 0;
-        const std::size_t length = decode_utf8(text, pos, c);
+        const auto [c, length] = decode_utf8(text.substr(pos));
         if (length == 0) out += fmt::format("\\x{:02X}", static_cast<unsigned char>(text[pos]));
         else if (c < 0x80 && invisible(c)) out += fmt::format("\\x{:02X}", unsigned(c));
         else if (invisible(c)) out += fmt::format("\\u{{{:04X}}}", unsigned(c));

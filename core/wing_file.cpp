@@ -17,8 +17,6 @@ std::string_view trim_blanks(std::string_view s) {
     return s;
 }
 
-std::size_t utf8_length(std::string_view text, std::size_t pos) { return utf8_sequence_length(text, pos); }
-
 bool control(unsigned char c) { return c < 0x20 || c == 0x7F; }
 
 // A text that reads back as itself when written without quotes.
@@ -29,7 +27,7 @@ bool bare(std::string_view text) {
     for (std::size_t pos = 0; pos < text.size();) {
         const auto c = static_cast<unsigned char>(text[pos]);
         if (control(c) || c == '#' || c == '"') return false;
-        const std::size_t length = utf8_length(text, pos);
+        const std::size_t length = utf8_sequence_length(text, pos);
         if (length == 0) return false;
         pos += length;
     }
@@ -40,7 +38,7 @@ std::string quoted(std::string_view text) {
     std::string out = "\"";
     for (std::size_t pos = 0; pos < text.size();) {
         const auto c = static_cast<unsigned char>(text[pos]);
-        const std::size_t length = utf8_length(text, pos);
+        const std::size_t length = utf8_sequence_length(text, pos);
         if (c == '"') out += "\\\"";
         else if (c == '\\') out += "\\\\";
         else if (c == '\t') out += "\\t";
@@ -108,7 +106,7 @@ WingTexts parse_wing_file(std::string_view content, std::string_view name) {
             if (line[pos] == '\0') throw refuse(fmt::format("a NUL byte at column {}", pos + 1));
             if (line[pos] == '\r')
                 throw refuse("a carriage return that ends no CR LF line end (lines end in LF or CR LF)");
-            const std::size_t length = utf8_length(line, pos);
+            const std::size_t length = utf8_sequence_length(line, pos);
             if (length == 0)
                 throw refuse(fmt::format("not UTF-8 text (byte \\x{:02X} at column {})",
                                          static_cast<unsigned char>(line[pos]), pos + 1));
@@ -157,7 +155,7 @@ WingTexts parse_wing_file(std::string_view content, std::string_view name) {
                 }
                 default:
                     throw refuse(fmt::format("{}: unknown escape '\\{}' in a quoted value", key,
-                                             echo_text(after.substr(pos, utf8_length(after, pos)))));
+                                             echo_text(after.substr(pos, utf8_sequence_length(after, pos)))));
                 }
             }
             const std::string_view tail = trim_blanks(after.substr(pos + 1));
