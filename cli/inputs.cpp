@@ -11,9 +11,7 @@ namespace wing::cli {
 
 double read_value(std::string_view what, std::string_view text) {
     auto result = read_number(text);
-    // The form's description quotes the whole text; a command line may pass megabytes.
-    if (std::holds_alternative<ReadFailure>(result))
-        throw InputError(fmt::format("{}: Not a number: '{}'", what, echo_text(text)));
+    if (std::holds_alternative<ReadFailure>(result)) throw InputError(unreadable_line(what, text));
     return std::get<double>(result);
 }
 
@@ -50,8 +48,7 @@ void InputTexts::read_file(const std::string& path) {
 WingParams InputTexts::read() const {
     auto result = read_params(texts_);
     if (const auto* failure = std::get_if<ReadFailure>(&result))
-        // The text as the user gave it may be megabytes long or hold control characters: echo it cut and visible.
-        throw InputError(fmt::format("{}: Not a number: '{}'", param_row(*failure->param).key, echo_text(failure->text)));
+        throw InputError(unreadable_line(param_row(*failure->param).key, failure->text));
     return std::get<WingParams>(result);
 }
 

@@ -165,7 +165,7 @@ WingTexts parse_wing_file(std::string_view content, std::string_view name) {
             value = std::string(trim_blanks(after.substr(0, after.find('#'))));
         }
         if (std::holds_alternative<ReadFailure>(read_number(value)))
-            throw refuse(fmt::format("{}: Not a number: '{}'", key, echo_text(value)));
+            throw refuse(unreadable_line(key, value));
         texts[index] = std::move(value);
     }
     return texts;

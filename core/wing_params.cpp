@@ -5,6 +5,7 @@
 #include <limits>
 #include <stdexcept>
 
+#include "core/file_io.hpp"
 #include "core/utf8.hpp"
 
 namespace wing {
@@ -72,6 +73,10 @@ ReadFailure unreadable(std::string_view text) {
 }
 
 } // namespace
+
+std::string unreadable_line(std::string_view what, std::string_view text) {
+    return std::string(what) + ": Not a number: '" + echo_text(text) + "'";
+}
 
 std::optional<Param> find_param(std::string_view key) {
     for (std::size_t i = 0; i < kParamCount; ++i)

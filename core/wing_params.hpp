@@ -94,6 +94,11 @@ using FormSource = std::function<FormTexts()>;
 // double range reads as infinity, one below it as zero. Anything else is refused.
 std::variant<double, ReadFailure> read_number(std::string_view text);
 
+// "WHAT: Not a number: 'TEXT'" for a one-line message (the command line, a wing file): the text cut
+// to a readable length and its invisible characters shown, since it may be megabytes long or hold
+// control characters. The form's own boxes quote the whole text (ReadFailure::description).
+std::string unreadable_line(std::string_view what, std::string_view text);
+
 // Reads the texts of the parameters `which` (in that order; the others stay zero). The first
 // unreadable one fails the whole reading, and the failure names its parameter and text. This is the
 // form's one reader: the main window, both divergence windows and the command line all read with it.
