@@ -48,7 +48,7 @@ struct TwoTermQuadratic {
 
 TwoTermQuadratic two_term_quadratic(const Wing& w) {
     TwoTermQuadratic t;
-    t.basis = assemble<2>(w, 2, gauss::kRule5);
+    t.basis = assemble<2, gauss::kRule5>(w, 2);
     const auto& S = t.basis.S;
     const auto& W = t.basis.W;
     t.detS = diff_of_products(S[0][0], S[1][1], S[0][1], S[0][1]);
@@ -186,14 +186,14 @@ RitzResult ritz_divergence(const SolverInputs& in, int terms) {
     check_terms(terms);
     const Wing w = checked(in);
     if (auto none = no_divergence(w)) return *none;
-    return ritz_mode(w, assemble<kMaxRitzTerms>(w, terms, gauss::kRule19), terms, false).value;
+    return ritz_mode(w, assemble<kMaxRitzTerms, gauss::kRule19>(w, terms), terms, false).value;
 }
 
 TwistSeries ritz_twist(const SolverInputs& in, int terms) {
     check_terms(terms);
     const Wing w = checked(in);
     require_finite(in.V, "V");
-    const Basis16 b = assemble<kMaxRitzTerms>(w, terms, gauss::kRule19);
+    const Basis16 b = assemble<kMaxRitzTerms, gauss::kRule19>(w, terms);
     // (S − λ·W)·a = b2²·q·(ag·α·e + Cmac)·m, the system K·a = f multiplied by −b2.
     const double q = 0.5 * w.rho * in.V * in.V;
     const double lambda = q * w.b2 * w.b2 * w.ag_e;
@@ -225,7 +225,7 @@ DivergenceAnalysis analyse_divergence(const SolverInputs& in, int max_terms) {
         return out;
     }
     // One assembly serves every N: the N-term matrices are the leading blocks of the largest.
-    const Basis16 b = assemble<kMaxRitzTerms>(w, std::max(max_terms, 2), gauss::kRule19);
+    const Basis16 b = assemble<kMaxRitzTerms, gauss::kRule19>(w, std::max(max_terms, 2));
     std::vector<RitzDivergence> values;
     values.reserve(std::size_t(max_terms));
     std::optional<RitzMode> two_term_mode;

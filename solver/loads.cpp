@@ -30,7 +30,7 @@ struct LoadBasis {
 };
 
 LoadBasis load_basis(const Wing& w, int n) {
-    LoadBasis lb{assemble<kMaxRitzTerms>(w, n, gauss::kRule19)};
+    LoadBasis lb{assemble<kMaxRitzTerms, gauss::kRule19>(w, n)};
     Coefficients psi, phi;
     for (const gauss::Node& node : gauss::kRule19) {
         const double s = 1.0 - node.u; // x/b2

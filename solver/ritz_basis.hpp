@@ -12,6 +12,8 @@
 #include <stdexcept>
 #include <string>
 #include <string_view>
+#include <tuple>
+#include <type_traits>
 
 #include "solver/divergence.hpp"
 #include "solver/galerkin.hpp"
@@ -122,19 +124,46 @@ struct Basis {
     }
 };
 
-template <int MaxN>
-Basis<MaxN> assemble(const Wing& w, int n, std::span<const gauss::Node> rule) {
+// ψ and φ of the first MaxN functions at every node of a rule and at the tip. Neither depends on the
+// wing, nor on how many terms are used (term j's recurrence stops at P(j+1)), so each table is built
+// once, by basis_at itself: assembling from it gives the same doubles as evaluating the basis at every
+// node of every wing, without the recurrence's divisions (for the two-term root, most of its cost).
+template <int MaxN, std::size_t Points>
+struct BasisTable {
+    std::array<double, MaxN> scale{};
+    std::array<std::array<double, MaxN>, Points> psi{}, phi{};
+    std::array<double, MaxN> tip{};
+};
+
+template <int MaxN, const auto& Rule>
+const auto& basis_table() {
+    static const auto table = [] {
+        BasisTable<MaxN, std::tuple_size_v<std::remove_cvref_t<decltype(Rule)>>> t;
+        for (int j = 0; j < MaxN; ++j) t.scale[j] = basis_scale(j + 1);
+        for (std::size_t p = 0; p < Rule.size(); ++p) basis_at<MaxN>(Rule[p].u, MaxN, t.scale, t.psi[p], t.phi[p]);
+        std::array<double, MaxN> psi;
+        basis_at<MaxN>(0.0, MaxN, t.scale, psi, t.tip);
+        return t;
+    }();
+    return table;
+}
+
+// The integrals of the first n functions by the Gauss rule Rule (a rule of gauss_legendre.hpp).
+template <int MaxN, const auto& Rule>
+Basis<MaxN> assemble(const Wing& w, int n) {
+    const auto& table = basis_table<MaxN, Rule>();
     Basis<MaxN> b;
     b.n = n;
-    for (int j = 0; j < n; ++j) b.scale[j] = basis_scale(j + 1);
-    std::array<double, MaxN> psi, phi;
-    for (const gauss::Node& node : rule) {
+    for (int j = 0; j < n; ++j) b.scale[j] = table.scale[j];
+    for (std::size_t p = 0; p < Rule.size(); ++p) {
+        const gauss::Node& node = Rule[p];
+        const auto& psi = table.psi[p];
+        const auto& phi = table.phi[p];
         const double x = w.b2 * (1.0 - node.u);
         const double l = w.l0 - w.l1 * x;
         const double l2 = l * l;
         const double wA = node.w * w.gkt * l2 * l;
         const double wl2 = node.w * l2;
-        basis_at<MaxN>(node.u, n, b.scale, psi, phi);
         for (int i = 0; i < n; ++i) {
             const double a_psi = wA * psi[i];
             const double l2_phi = wl2 * phi[i];
@@ -154,8 +183,8 @@ Basis<MaxN> assemble(const Wing& w, int n, std::span<const gauss::Node> rule) {
             if (!std::isfinite(b.S[i][j]) || !std::isfinite(b.W[i][j]))
                 throw SolverError("the divergence analysis is not finite: an input is too large");
         if (!std::isfinite(b.m[i])) throw SolverError("the divergence analysis is not finite: an input is too large");
+        b.tip[i] = table.tip[i];
     }
-    basis_at<MaxN>(0.0, n, b.scale, psi, b.tip);
     return b;
 }
 
