@@ -1,7 +1,7 @@
 #include "cli/study.hpp"
 
 #include <algorithm>
-#include <charconv>
+#include <cstdint>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
@@ -12,6 +12,7 @@
 #include "core/batch.hpp"
 #include "core/csv_export.hpp"
 #include "core/file_io.hpp"
+#include "core/text_format.hpp"
 #include "core/wing_cautions.hpp"
 
 namespace wing::cli {
@@ -67,15 +68,30 @@ std::optional<long> whole_count(double value) {
 // they take to start, small enough that the progress bar moves and the buffer stays some megabytes.
 constexpr std::size_t kBlockPoints = 1u << 17;
 
-// A finite speed in fixed point with six decimals: the bytes of "{:.6f}", correctly rounded from the
-// double as {fmt} rounds it. {fmt} 9 takes its slow exact path for every fixed-precision number,
-// some 0.4 µs each; the standard library's shortest-path conversion gives the same digits in a
-// third of the time, and a study writes one or two such numbers per row.
-void append_speed_digits(std::string& out, double v) {
-    char digits[400]; // the longest finite double in fixed point has 309 integer digits
-    const auto r = std::to_chars(digits, digits + sizeof digits, v, std::chars_format::fixed, 6);
-    out.append(digits, r.ptr);
-}
+// The varied values as they are written, the shortest text that reads back as the same double. An
+// axis of up to this many values is formatted once, not once a row; longer ones row by row.
+constexpr std::size_t kTabulatedAxisValues = 1u << 16;
+
+struct AxisTexts {
+    std::string chars;               // every value's text, one after the other
+    std::vector<std::uint32_t> ends; // where value i's text ends; empty: not tabulated
+};
+
+// A row buffer written through a pointer: each row first makes room for its longest possible text.
+class RowBuffer {
+public:
+    char* room(std::size_t size) {
+        if (data_.size() - used_ < size) data_.resize(std::max(2 * data_.size(), used_ + size));
+        return data_.data() + used_;
+    }
+    void commit(const char* end) { used_ = std::size_t(end - data_.data()); }
+    void clear() { used_ = 0; }
+    std::string_view text() const { return {data_.data(), used_}; }
+
+private:
+    std::vector<char> data_;
+    std::size_t used_ = 0;
+};
 
 } // namespace
 
@@ -149,55 +165,93 @@ int study(const WingParams& base, const std::vector<Variation>& vary, std::optio
         };
     };
 
+    // The text of each axis's values, when it is short enough to keep.
+    std::vector<AxisTexts> axis_texts(vary.size());
+    std::size_t longest_values = 0; // the longest text of a row's values, commas included
+    for (std::size_t k = 0; k < vary.size(); ++k) {
+        const std::size_t count = std::size_t(vary[k].count);
+        if (count <= kTabulatedAxisValues) {
+            AxisTexts& t = axis_texts[k];
+            std::size_t longest = 0;
+            for (std::size_t i = 0; i < count; ++i) {
+                const std::size_t before = t.chars.size();
+                fmt::format_to(std::back_inserter(t.chars), "{}", grid_value(vary[k].from, vary[k].to, count, i));
+                t.ends.push_back(std::uint32_t(t.chars.size()));
+                longest = std::max(longest, t.chars.size() - before);
+            }
+            longest_values += longest + 1;
+        } else {
+            longest_values += 32 + 1; // the shortest text of any double has at most 24 characters
+        }
+    }
+
     ProgressBar progress(show_progress);
     std::vector<double> two(kBlockPoints), ritz(terms ? kBlockPoints : 0);
     std::vector<SpeedStatus> two_status(kBlockPoints), ritz_status(terms ? kBlockPoints : 0);
-    std::vector<std::string> pieces;
+    // The buffers keep their storage from block to block: no fresh pages to fault in each time.
+    std::vector<RowBuffer> pieces;
     long failed = 0;
     std::string first_failure;
+    out.write(buffer);
     for (std::size_t start = 0; start < std::size_t(total); start += kBlockPoints) {
         const std::size_t n = std::min(kBlockPoints, std::size_t(total) - start);
         const SpeedBatchReport two_report = divergence_speeds(n, wing_at(start), 2, two.data(), two_status.data());
         SpeedBatchReport ritz_report;
         if (terms) ritz_report = divergence_speeds(n, wing_at(start), *terms, ritz.data(), ritz_status.data());
 
-        // The rows of each slice are written side by side into pieces of their own, then joined.
+        // The rows of each slice are written side by side into buffers of their own, then in order.
         const auto failure_of = [](const SpeedBatchReport& r, std::size_t i) -> const std::string& {
             const auto it = std::lower_bound(r.failures.begin(), r.failures.end(), i,
                                              [](const SpeedFailure& f, std::size_t j) { return f.index < j; });
             return it->reason;
         };
-        const auto append_speed = [&](std::string& row, const SpeedBatchReport& r, double v, SpeedStatus s,
-                                      std::size_t i) {
-            row.push_back(',');
-            if (s == SpeedStatus::diverges) append_speed_digits(row, v); // finite: the solver refuses an overflow
-            else if (s == SpeedStatus::failed) row += csv_field(fmt::format("failed: {}", failure_of(r, i)));
-            else row += csv_field(fmt::format("no divergence: {}", r.reasons[std::size_t(s) - 1]));
+        // A speed, or why there is none, after its comma.
+        const auto write_speed = [&](RowBuffer& piece, char* at, const SpeedBatchReport& r, double v, SpeedStatus s,
+                                     std::size_t i) {
+            *at++ = ',';
+            if (s == SpeedStatus::diverges) return write_fixed(at, v, 6); // finite: the solver refuses an overflow
+            const std::string text = s == SpeedStatus::failed
+                                         ? csv_field(fmt::format("failed: {}", failure_of(r, i)))
+                                         : csv_field(fmt::format("no divergence: {}", r.reasons[std::size_t(s) - 1]));
+            piece.commit(at);
+            at = piece.room(text.size() + 400);
+            return std::copy(text.begin(), text.end(), at);
         };
-        // The pieces keep their storage from block to block: no fresh pages to fault in each time.
-        pieces.resize(std::max(pieces.size(), slice_count(n, 4096)));
+        const std::size_t slices = slice_count(n, 4096);
+        pieces.resize(std::max(pieces.size(), slices));
         parallel_slices(n, 4096, [&](std::size_t slice, std::size_t begin, std::size_t end) {
-            std::string& piece = pieces[slice];
+            RowBuffer& piece = pieces[slice];
             piece.clear();
-            piece.reserve((end - begin) * (12 * vary.size() + 16 * (terms ? 2 : 1) + 2));
-            double values[kParamCount];
-            char digits[32]; // the shortest text of any double has at most 24 characters
+            // The index along each key of the slice's first point, then counted on like an odometer.
+            std::size_t index[kParamCount];
+            for (std::size_t k = vary.size(), rest = start + begin; k-- > 0;) {
+                index[k] = rest % std::size_t(vary[k].count);
+                rest /= std::size_t(vary[k].count);
+            }
             for (std::size_t i = begin; i < end; ++i) {
-                values_of(start + i, values);
+                char* at = piece.room(longest_values + 2 * 400 + 2);
                 for (std::size_t k = 0; k < vary.size(); ++k) {
-                    if (k) piece.push_back(',');
-                    piece.append(digits, fmt::format_to(digits, "{}", values[k]));
+                    if (k) *at++ = ',';
+                    const AxisTexts& t = axis_texts[k];
+                    if (t.ends.empty()) {
+                        at = fmt::format_to(at, "{}", grid_value(vary[k].from, vary[k].to,
+                                                                 std::size_t(vary[k].count), index[k]));
+                    } else {
+                        const std::size_t from = index[k] ? t.ends[index[k] - 1] : 0;
+                        at = std::copy(t.chars.data() + from, t.chars.data() + t.ends[index[k]], at);
+                    }
                 }
-                append_speed(piece, two_report, two[i], two_status[i], i);
+                at = write_speed(piece, at, two_report, two[i], two_status[i], i);
                 // A wing outside the model fails both ways for the same reason: said once.
-                if (terms && two_status[i] == SpeedStatus::failed) piece.push_back(',');
-                else if (terms) append_speed(piece, ritz_report, ritz[i], ritz_status[i], i);
-                piece += "\r\n";
+                if (terms && two_status[i] == SpeedStatus::failed) *at++ = ',';
+                else if (terms) at = write_speed(piece, at, ritz_report, ritz[i], ritz_status[i], i);
+                *at++ = '\r';
+                *at++ = '\n';
+                piece.commit(at);
+                for (std::size_t k = vary.size(); k-- > 0 && ++index[k] == std::size_t(vary[k].count);) index[k] = 0;
             }
         });
-        for (std::size_t s = 0; s < slice_count(n, 4096); ++s) buffer += pieces[s];
-        out.write(buffer);
-        buffer.clear();
+        for (std::size_t s = 0; s < slices; ++s) out.write(pieces[s].text());
 
         for (const SpeedBatchReport* r : std::initializer_list<const SpeedBatchReport*>{&two_report, &ritz_report})
             if (first_failure.empty() && !r->failures.empty()) first_failure = r->failures.front().reason;
@@ -208,7 +262,6 @@ int study(const WingParams& base, const std::vector<Variation>& vary, std::optio
         failed += long(block_failed);
         progress.update(double(start + n) / double(total));
     }
-    out.write(buffer);
     out.finish();
     progress.finish();
     if (failed) {

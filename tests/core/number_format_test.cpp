@@ -4,7 +4,9 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdint>
 #include <limits>
+#include <random>
 
 namespace {
 
@@ -69,6 +71,45 @@ TEST(FixedNumbers, SpeedTitleOfANonFiniteSpeed) {
     EXPECT_EQ(wing::speed_text(kNegNaN), "V = nan m/s");
     EXPECT_EQ(wing::speed_text(-kInf), "V = -inf m/s");
     EXPECT_EQ(wing::speed_text(-0.01), "V = -0.0 m/s");
+}
+
+// write_fixed against {fmt} itself: exact ties, the edges of its integer path, and a million doubles
+// spread over every magnitude and precision it takes.
+std::string written(double value, int precision) {
+    char text[400];
+    return std::string(text, wing::write_fixed(text, value, precision));
+}
+
+TEST(WriteFixed, SameBytesAsTheFormatLibrary) {
+    const std::vector<std::pair<double, int>> cases{
+        {0.0078125, 6},        // 2^-7, a tie: rounds to the even 0.007812
+        {0.0234375, 6},        // 3/128, a tie: rounds up to the even 0.023438
+        {-0.0078125, 6},       {0.5, 0},  {1.5, 0},  {2.5, 0}, {-0.5, 0},
+        {0.0, 6},              {-0.0, 6}, {-1e-9, 6}, {5e-324, 9}, {-5e-324, 0},
+        {2.2250738585072014e-308, 9},     // the smallest normal double
+        {999999999.9999999, 6}, {999999999.9999995, 9}, {1e9, 6}, {-1e9, 3},
+        {999999999.5, 0},      {323.191273985627, 6}, {1e300, 6}, {-1.7976931348623157e308, 2},
+        {0.1, 9},              {0.15, 1}, {0.25, 1}, {0.35, 1}, {1.0000005, 6}, {2.0000005, 6},
+    };
+    for (const auto& [value, precision] : cases)
+        EXPECT_EQ(written(value, precision), fmt::format("{:.{}f}", value, precision))
+            << value << " with precision " << precision;
+
+    std::mt19937_64 random(20261216);
+    for (int i = 0; i < 1'000'000; ++i) {
+        // Uniform over the bits of finite doubles below 2^31 in magnitude, so that the integer path's
+        // edge at 10⁹ and the subnormals are both met; and uniform speeds of a study.
+        double value;
+        if (i % 2 == 0) {
+            const std::uint64_t exponent = random() % 0x41f, sign = random() & (std::uint64_t(1) << 63);
+            value = std::bit_cast<double>(sign | (exponent << 52) | (random() & ((std::uint64_t(1) << 52) - 1)));
+        } else {
+            value = std::uniform_real_distribution<double>(0.0, 2000.0)(random);
+        }
+        const int precision = int(random() % 10);
+        ASSERT_EQ(written(value, precision), fmt::format("{:.{}f}", value, precision))
+            << std::hexfloat << value << " with precision " << precision;
+    }
 }
 
 TEST(DataTable, NonFiniteTwistIsRightAlignedAndNaNUnsigned) {
