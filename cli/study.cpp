@@ -1,11 +1,14 @@
 #include "cli/study.hpp"
 
 #include <algorithm>
+#include <array>
 #include <cstdint>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <fmt/format.h>
+#include <future>
+#include <memory>
 
 #include "cli/commands.hpp"
 #include "cli/inputs.hpp"
@@ -66,7 +69,7 @@ std::optional<long> whole_count(double value) {
 
 // Points solved and written as one piece: large enough that the threads are busy far longer than
 // they take to start, small enough that the progress bar moves and the buffer stays some megabytes.
-constexpr std::size_t kBlockPoints = 1u << 17;
+constexpr std::size_t kBlockPoints = 1u << 16;
 
 // The varied values as they are written, the shortest text that reads back as the same double. An
 // axis of up to this many values is formatted once, not once a row; longer ones row by row.
@@ -78,19 +81,27 @@ struct AxisTexts {
 };
 
 // A row buffer written through a pointer: each row first makes room for its longest possible text.
+// The storage is left uninitialised (every byte up to `used` is written before it is read) and kept
+// from block to block, so that its pages are faulted in once.
 class RowBuffer {
 public:
     char* room(std::size_t size) {
-        if (data_.size() - used_ < size) data_.resize(std::max(2 * data_.size(), used_ + size));
-        return data_.data() + used_;
+        if (capacity_ - used_ < size) grow(std::max(2 * capacity_, used_ + size));
+        return data_.get() + used_;
     }
-    void commit(const char* end) { used_ = std::size_t(end - data_.data()); }
+    void commit(const char* end) { used_ = std::size_t(end - data_.get()); }
     void clear() { used_ = 0; }
-    std::string_view text() const { return {data_.data(), used_}; }
+    std::string_view text() const { return {data_.get(), used_}; }
 
 private:
-    std::vector<char> data_;
-    std::size_t used_ = 0;
+    void grow(std::size_t capacity) {
+        std::unique_ptr<char[]> data(new char[capacity]);
+        std::copy(data_.get(), data_.get() + used_, data.get());
+        data_ = std::move(data);
+        capacity_ = capacity;
+    }
+    std::unique_ptr<char[]> data_;
+    std::size_t capacity_ = 0, used_ = 0;
 };
 
 } // namespace
@@ -189,7 +200,9 @@ int study(const WingParams& base, const std::vector<Variation>& vary, std::optio
     std::vector<double> two(kBlockPoints), ritz(terms ? kBlockPoints : 0);
     std::vector<SpeedStatus> two_status(kBlockPoints), ritz_status(terms ? kBlockPoints : 0);
     // The buffers keep their storage from block to block: no fresh pages to fault in each time.
-    std::vector<RowBuffer> pieces;
+    // Two sets of row buffers: one is being written out while the next block's rows go into the other.
+    std::array<std::vector<RowBuffer>, 2> piece_sets;
+    std::future<void> writing; // the write of the last block, on a thread of its own
     long failed = 0;
     std::string first_failure;
     out.write(buffer);
@@ -218,10 +231,12 @@ int study(const WingParams& base, const std::vector<Variation>& vary, std::optio
             return std::copy(text.begin(), text.end(), at);
         };
         const std::size_t slices = slice_count(n, 4096);
+        std::vector<RowBuffer>& pieces = piece_sets[(start / kBlockPoints) % 2];
         pieces.resize(std::max(pieces.size(), slices));
         parallel_slices(n, 4096, [&](std::size_t slice, std::size_t begin, std::size_t end) {
             RowBuffer& piece = pieces[slice];
             piece.clear();
+            piece.room((end - begin) * (longest_values + (terms ? 2 : 1) * 18 + 2)); // rows of speeds below 10⁹
             // The index along each key of the slice's first point, then counted on like an odometer.
             std::size_t index[kParamCount];
             for (std::size_t k = vary.size(), rest = start + begin; k-- > 0;) {
@@ -251,7 +266,10 @@ int study(const WingParams& base, const std::vector<Variation>& vary, std::optio
                 for (std::size_t k = vary.size(); k-- > 0 && ++index[k] == std::size_t(vary[k].count);) index[k] = 0;
             }
         });
-        for (std::size_t s = 0; s < slices; ++s) out.write(pieces[s].text());
+        if (writing.valid()) writing.get(); // the other set is free again; a failed write throws here
+        writing = std::async(std::launch::async, [&out, &pieces, slices] {
+            for (std::size_t s = 0; s < slices; ++s) out.write(pieces[s].text());
+        });
 
         for (const SpeedBatchReport* r : std::initializer_list<const SpeedBatchReport*>{&two_report, &ritz_report})
             if (first_failure.empty() && !r->failures.empty()) first_failure = r->failures.front().reason;
@@ -262,6 +280,7 @@ int study(const WingParams& base, const std::vector<Variation>& vary, std::optio
         failed += long(block_failed);
         progress.update(double(start + n) / double(total));
     }
+    if (writing.valid()) writing.get();
     out.finish();
     progress.finish();
     if (failed) {

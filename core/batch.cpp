@@ -10,7 +10,11 @@
 
 namespace wing {
 
-unsigned batch_threads() { return std::max(1u, std::thread::hardware_concurrency()); }
+unsigned batch_threads() {
+    // Read once: the library asks the system (a file read) at every call.
+    static const unsigned threads = std::max(1u, std::thread::hardware_concurrency());
+    return threads;
+}
 
 std::size_t slice_count(std::size_t count, std::size_t min_slice) {
     if (count == 0) return 0;

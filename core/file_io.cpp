@@ -238,6 +238,14 @@ void FileWriter::write(std::string_view text) {
             fail("Cannot write", errno);
         }
         text.remove_prefix(std::size_t(n));
+        written_ += std::size_t(n);
+    }
+    // A large file goes to the disk while it is being written, so that commit's fsync waits for the
+    // last megabytes only. A hint: a failure shows in fsync.
+    constexpr std::size_t kWritebackChunk = std::size_t(2) << 20;
+    if (!direct_ && written_ - started_writeback_ >= kWritebackChunk) {
+        sync_file_range(fd_, off64_t(started_writeback_), off64_t(written_ - started_writeback_), SYNC_FILE_RANGE_WRITE);
+        started_writeback_ = written_;
     }
 }
 

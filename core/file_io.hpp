@@ -74,6 +74,8 @@ private:
     unsigned mode_ = 0; // the replaced file's permission bits
     unsigned owner_ = 0, group_ = 0;
     int fd_ = -1;
+    std::size_t written_ = 0;           // bytes written so far
+    std::size_t started_writeback_ = 0; // bytes handed to the disk ahead of commit
     bool committed_ = false;
 };
 

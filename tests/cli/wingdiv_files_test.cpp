@@ -201,6 +201,8 @@ INSTANTIATE_TEST_SUITE_P(Output, FullDevice,
                              {"twist", {"twist", "--V", "10"}, true},
                              {"divergence_json", {"divergence", "--json"}, true},
                              {"params", {"params"}, true},
+                             // Several blocks of rows, written while the next ones are computed.
+                             {"study", {"study", "--vary", "e=0.05:0.45:1000", "--vary", "l1=0:0.09:300"}, true},
                          }),
                          [](const auto& info) { return std::string(info.param.name); });
 
