@@ -4,6 +4,7 @@
 #include "solver/divergence.hpp"
 
 #include <benchmark/benchmark.h>
+#include <vector>
 
 namespace {
 
@@ -43,6 +44,20 @@ void BM_TwoTermRoot(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_TwoTermRoot);
+
+// The same root over 64 wings of varying e at a time, as the batch kernel calls it.
+void BM_TwoTermRootBatch(benchmark::State& state) {
+    std::vector<wing::SolverInputs> wings(64, defaults());
+    for (std::size_t i = 0; i < wings.size(); ++i) wings[i].e = 0.1 + 0.003 * double(i);
+    std::vector<double> V(wings.size());
+    bool fast[64];
+    for (auto _ : state) {
+        wing::two_term_speeds(wings, V.data(), fast);
+        benchmark::DoNotOptimize(V.data());
+    }
+    state.SetItemsProcessed(state.iterations() * std::int64_t(wings.size())); // the time / 64 is a wing's
+}
+BENCHMARK(BM_TwoTermRootBatch);
 
 void BM_SweepReport(benchmark::State& state) {
     auto in = defaults();

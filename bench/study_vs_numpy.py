@@ -1,16 +1,19 @@
 #!/usr/bin/env python3
 """The batch kernel against the numpy a user would write, side by side in one run.
 
-usage: study_vs_numpy.py WINGDIV_BINARY [SIDE]   (PYTHONPATH must reach the wingdiv module)
+usage: study_vs_numpy.py WINGDIV_BINARY [SIDE [ROUNDS]]   (PYTHONPATH must reach the wingdiv module)
 
 Over a SIDE × SIDE grid of e and l1 (default 1000 × 1000 = 1 000 000 wings) it times
   1. `wingdiv study` writing the CSV to a file, against the two-term determinant root vectorised in
      numpy plus numpy.savetxt of the same table;
   2. wingdiv.divergence_speed over the grid, against the numpy computation alone.
-Machine speed varies between sessions, so only the ratios printed here are meaningful.
+Machine speed varies between sessions and from second to second on a shared machine, so the four are
+timed in turn ROUNDS times (default 5) and each figure is the median of its rounds; only the ratios
+printed here are meaningful.
 """
 import os
 import resource
+import statistics
 import subprocess
 import sys
 import tempfile
@@ -82,28 +85,43 @@ def main():
     n = E.size
     print(f"{n} wings ({side} x {side} over e and l1), {os.cpu_count()} hardware threads")
 
-    with tempfile.TemporaryDirectory() as scratch:
-        study_csv = os.path.join(scratch, "study.csv")
-        numpy_csv = os.path.join(scratch, "numpy.csv")
-        t_study, _ = timed(lambda: subprocess.run(
-            [wingdiv_binary, "study", "--vary", f"e=0.05:0.45:{side}", "--vary", f"l1=0:0.09:{side}",
-             "-o", study_csv], check=True))
-        t_np_compute, V_np = timed(lambda: numpy_two_term(E, L1))
-        t_np_save, _ = timed(lambda: np.savetxt(numpy_csv, np.column_stack([E, L1, V_np]), fmt="%.6f",
-                                                delimiter=",", header="e,l1,V_D two-term [m/s]", comments=""))
-        rows = os.path.getsize(study_csv)
+    rounds = int(sys.argv[3]) if len(sys.argv) > 3 else 5
+    runs = {"study": [], "np_compute": [], "np_save": [], "kernel": []}
+    cpu = {key: [] for key in runs}
 
-    t_kernel, V = timed(lambda: wingdiv.divergence_speed(e=e_axis[:, None], l1=l1_axis[None, :]))
+    def record(key, f):
+        wall, result = timed(f)
+        runs[key].append(wall)
+        cpu[key].append(CPU[-1])
+        return result
+
+    for _ in range(rounds):
+        with tempfile.TemporaryDirectory() as scratch:
+            study_csv = os.path.join(scratch, "study.csv")
+            numpy_csv = os.path.join(scratch, "numpy.csv")
+            record("study", lambda: subprocess.run(
+                [wingdiv_binary, "study", "--vary", f"e=0.05:0.45:{side}", "--vary", f"l1=0:0.09:{side}",
+                 "-o", study_csv], check=True))
+            V_np = record("np_compute", lambda: numpy_two_term(E, L1))
+            record("np_save", lambda: np.savetxt(numpy_csv, np.column_stack([E, L1, V_np]), fmt="%.6f",
+                                                 delimiter=",", header="e,l1,V_D two-term [m/s]", comments=""))
+            size = os.path.getsize(study_csv)
+        V = record("kernel", lambda: wingdiv.divergence_speed(e=e_axis[:, None], l1=l1_axis[None, :]))
     agreement = np.max(np.abs(V.ravel() - V_np) / V.ravel())
 
-    cpu_study, cpu_np_compute, cpu_np_save, cpu_kernel = CPU
-    t_np_total = t_np_compute + t_np_save
+    t_study, t_np_compute, t_np_save, t_kernel = (statistics.median(runs[k]) for k in runs)
+    cpu_study, cpu_np_compute, cpu_np_save, cpu_kernel = (statistics.median(cpu[k]) for k in cpu)
+    t_np_total = statistics.median(a + b for a, b in zip(runs["np_compute"], runs["np_save"]))
+    print(f"medians of {rounds} rounds")
     print(f"study to CSV:         wingdiv {t_study:7.3f} s   numpy+savetxt {t_np_total:7.3f} s   "
-          f"ratio {t_np_total / t_study:6.1f} x   ({rows / 1e6:.1f} MB)")
+          f"ratio {t_np_total / t_study:6.1f} x   ({size / 1e6:.1f} MB)")
     print(f"divergence_speed:     wingdiv {t_kernel:7.3f} s   numpy         {t_np_compute:7.3f} s   "
           f"ratio {t_np_compute / t_kernel:6.1f} x")
     print(f"processor time (all threads): study {cpu_study:.3f} s, numpy+savetxt {cpu_np_compute + cpu_np_save:.3f} s, "
           f"divergence_speed {cpu_kernel:.3f} s, numpy {cpu_np_compute:.3f} s")
+    print("every round, wingdiv/numpy in seconds: study " +
+          " ".join(f"{a:.3f}/{b + c:.3f}" for a, b, c in zip(runs["study"], runs["np_compute"], runs["np_save"])) +
+          "; divergence_speed " + " ".join(f"{a:.3f}/{b:.3f}" for a, b in zip(runs["kernel"], runs["np_compute"])))
     print(f"largest relative difference between the two: {agreement:.2e}")
 
 

@@ -5,6 +5,7 @@
 #include <exception>
 #include <limits>
 #include <stdexcept>
+#include <span>
 #include <thread>
 #include <variant>
 
@@ -72,7 +73,8 @@ SpeedBatchReport divergence_speeds(std::size_t count, const WingAt& wing_at, int
 
     parallel_slices(count, min_slice, [&](std::size_t slice, std::size_t begin, std::size_t end) {
         SpeedBatchReport local;
-        for (std::size_t i = begin; i < end; ++i) {
+        // One wing by the scalar functions: a Ritz value, or a two-term wing without a speed.
+        const auto solve_one = [&](std::size_t i, const SolverInputs& in) {
             const auto record = [&](const auto& result) {
                 if (const auto* none = std::get_if<NoDivergence>(&result)) {
                     V_D[i] = nan;
@@ -84,13 +86,30 @@ SpeedBatchReport divergence_speeds(std::size_t count, const WingAt& wing_at, int
                 }
             };
             try {
-                const SolverInputs in = wing_at(i);
                 if (terms == 2) record(two_term_divergence(in));
                 else record(ritz_divergence(in, terms));
             } catch (const SolverError& e) {
                 V_D[i] = nan;
                 status[i] = SpeedStatus::failed;
                 local.failures.push_back({i, e.what()});
+            }
+        };
+        if (terms != 2) {
+            for (std::size_t i = begin; i < end; ++i) solve_one(i, wing_at(i));
+        } else {
+            // The two-term root a chunk at a time, four wings to a vector where the processor allows;
+            // a wing it leaves is solved alone, for its reason or its failure.
+            constexpr std::size_t kChunk = 64;
+            SolverInputs inputs[kChunk];
+            bool fast[kChunk];
+            for (std::size_t first = begin; first < end; first += kChunk) {
+                const std::size_t n = std::min(kChunk, end - first);
+                for (std::size_t j = 0; j < n; ++j) inputs[j] = wing_at(first + j);
+                two_term_speeds(std::span<const SolverInputs>(inputs, n), V_D + first, fast);
+                for (std::size_t j = 0; j < n; ++j) {
+                    if (fast[j]) status[first + j] = SpeedStatus::diverges;
+                    else solve_one(first + j, inputs[j]);
+                }
             }
         }
         parts[slice] = std::move(local);

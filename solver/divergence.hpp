@@ -57,6 +57,7 @@
 
 #include <array>
 #include <optional>
+#include <span>
 #include <string_view>
 #include <variant>
 #include <vector>
@@ -136,6 +137,14 @@ struct DivergenceAnalysis {
 
 // The two-term model's divergence in closed form. Costs about as much as one galerkin_solution call.
 DivergenceResult two_term_divergence(const SolverInputs& in);
+
+// The two-term divergence speeds of many wings at once, for the batch kernel: for each i, fast[i] is
+// true and V[i] is two_term_divergence(in[i])'s V_D to the last bit when that gives a divergence
+// speed; otherwise fast[i] is false, V[i] is unspecified, and two_term_divergence itself tells the
+// reason or the failure. Where the processor has AVX2 and fused multiply-add, four wings go through
+// one set of vector instructions (about 10 ns a wing against 85 alone, bench/analysis_bench);
+// elsewhere each wing is solved in turn.
+void two_term_speeds(std::span<const SolverInputs> in, double* V, bool* fast);
 
 // The whole speed at which the stepped sweep of the two-term model reports, empty when it stops
 // without a sign change at kSweepLastSpeed. The tip twist of the two-term model is

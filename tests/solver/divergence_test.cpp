@@ -5,6 +5,13 @@
 
 #include <Eigen/Eigenvalues>
 #include <cmath>
+#include <vector>
+#include <span>
+#include <random>
+#include <optional>
+#include <memory>
+#include <cstdint>
+#include <bit>
 #include <functional>
 #include <limits>
 #include <numbers>
@@ -365,6 +372,62 @@ TEST_P(BadInput, FailsWithTheSolversFailureType) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Wings, BadInput, testing::ValuesIn(kBadWings));
+
+// The batch root against the scalar one, to the last bit: random wings over wide ranges (mirrored
+// spans, tiny and huge moduli, both signs of e), every refused wing above, the three without a
+// divergence, overflows and signed zeros, in runs whose length is not a multiple of four.
+TEST(Divergence, BatchRootIsTheScalarRootBitForBit) {
+    std::vector<SolverInputs> wings;
+    for (const Wing& bad : kBadWings) wings.push_back(bad.in);
+    wings.push_back(with([](auto& in) { in.e = -0.25; }));
+    wings.push_back(with([](auto& in) { in.e = 0.0; }));
+    wings.push_back(with([](auto& in) { in.e = -0.0; }));
+    wings.push_back(with([](auto& in) { in.rho = 0.0; }));
+    wings.push_back(with([](auto& in) { in.rho = -0.0; }));
+    wings.push_back(with([](auto& in) { in.rho = 1e-300, in.e = 1e-300; })); // the speed overflows
+    wings.push_back(with([](auto& in) { in.ag = 1e200, in.e = 1e200; }));     // ag·e overflows
+    wings.push_back(with([](auto& in) { in.G = 5e-324; }));                  // a subnormal stiffness
+    wings.push_back(with([](auto& in) { in.V = kNaN; }));                    // the speed is not read
+    std::mt19937_64 random(7);
+    const auto spread = [&](double typical) {
+        return typical * std::pow(10.0, std::uniform_real_distribution<double>(-3.0, 3.0)(random));
+    };
+    for (int i = 0; i < 100'000; ++i) {
+        SolverInputs in = defaults();
+        in.ag = spread(4.774);
+        in.e = (random() % 5 == 0 ? -1.0 : 1.0) * spread(0.25);
+        in.b2 = (random() % 7 == 0 ? -1.0 : 1.0) * spread(5.0);
+        in.rho = spread(1.225);
+        in.G = spread(30e9);
+        in.t = spread(0.001);
+        in.l0 = spread(0.8);
+        in.l1 = std::uniform_real_distribution<double>(-0.2, 0.2)(random);
+        in.k = spread(0.0257);
+        wings.push_back(in);
+    }
+    for (const std::size_t count : {wings.size(), std::size_t(3), std::size_t(0)}) {
+        std::vector<double> V(count);
+        std::unique_ptr<bool[]> fast(new bool[count]);
+        wing::two_term_speeds(std::span<const SolverInputs>(wings.data(), count), V.data(), fast.get());
+        std::size_t diverging = 0;
+        for (std::size_t i = 0; i < count; ++i) {
+            std::optional<double> expected;
+            try {
+                const wing::DivergenceResult r = wing::two_term_divergence(wings[i]);
+                if (const auto* d = std::get_if<wing::TwoTermDivergence>(&r)) expected = d->V_D;
+            } catch (const wing::SolverError&) {
+            }
+            ASSERT_EQ(fast[i], expected.has_value()) << i;
+            if (expected) {
+                EXPECT_EQ(std::bit_cast<std::uint64_t>(V[i]), std::bit_cast<std::uint64_t>(*expected)) << i;
+                ++diverging;
+            }
+        }
+        if (count > 1000) {
+            EXPECT_GT(diverging, count / 2) << "the random wings must mostly diverge";
+        }
+    }
+}
 
 TEST(Divergence, SpeedIsReadOnlyByTheTwist) {
     SolverInputs in = defaults();
