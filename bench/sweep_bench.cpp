@@ -1,5 +1,6 @@
 // The divergence sweep side by side with the bare cost of a worker → GUI hand-over:
-//  1. a worker hands 200 000 empty actions to the GUI thread, waiting for each (before and after 2.);
+//  1. a worker hands 200 000 empty actions to the GUI thread, waiting for each (before and after 2.),
+//     by the blocking helper and by the hand-over a sweep step uses (which waits awake);
 //  2. a sweep with zero load runs all 1 000 000 steps in a real sweep window, every line logged,
 //     while a 10 ms timer on the GUI thread measures how long the GUI is kept from its events;
 //  3. what a step adds to the bare hand-over, piece by piece in thread CPU time: the worker's solve
@@ -64,11 +65,16 @@ struct PaintCounter : QObject {
     }
 };
 
-double bare_handover_us(int count) {
+// The mean time of `count` empty hand-overs: by the blocking helper, or (then_too) by the one a
+// sweep step uses, whose caller waits awake and is released before a second action runs.
+double bare_handover_us(int count, bool then_too = false) {
     std::atomic<bool> done{false};
     const auto start = Clock::now();
     std::thread worker([&] {
-        for (int i = 0; i < count; ++i) run_on_gui_thread([] {});
+        for (int i = 0; i < count; ++i) {
+            if (then_too) run_on_gui_thread([] {}, [] {});
+            else run_on_gui_thread([] {});
+        }
         done = true;
     });
     while (!done) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 5);
@@ -93,7 +99,9 @@ int main(int argc, char** argv) {
     (void)QTest::qWaitForWindowExposed(main_window);
 
     const double bare_us = bare_handover_us(200'000);
+    const double awake_us = bare_handover_us(200'000, true);
     std::printf("bare hand-over (empty action, worker waits):  %7.2f us\n", bare_us);
+    std::printf("bare step hand-over (waits awake, then part): %7.2f us\n", awake_us);
 
     main_window->entry("Cmac")->setText("0");
     main_window->entry("alpha_deg")->setText("0");
@@ -122,10 +130,14 @@ int main(int argc, char** argv) {
     // The machine's load may change during the sweep: the hand-over is timed again after it, and
     // the step is set against the mean of both.
     const double bare_after_us = bare_handover_us(200'000);
+    const double awake_after_us = bare_handover_us(200'000, true);
     const double floor_us = (bare_us + bare_after_us) / 2;
+    const double awake_floor_us = (awake_us + awake_after_us) / 2;
     std::printf("bare hand-over after the sweep:               %7.2f us\n", bare_after_us);
+    std::printf("bare step hand-over after the sweep:          %7.2f us\n", awake_after_us);
     std::printf("sweep, zero load, 1 000 000 steps:           %7.2f s, %.2f us per step = %.2f x the bare hand-over (target <= 1.2)\n",
                 sweep_ms / 1000, step_us, step_us / floor_us);
+    std::printf("                                              = %.2f x the bare step hand-over\n", step_us / awake_floor_us);
     std::printf("paints during the sweep: log %d, scroll bar %d\n", log_paints.paints, bar_paints.paints);
     std::printf("log lines kept:                               %zu\n", sweep->log_txt->line_count());
     std::printf("worst gap between 10 ms GUI ticks:            %7.1f ms (target < 100)\n", ticks.worst_ms);

@@ -19,11 +19,12 @@
 namespace wing {
 
 // The series is written by the running worker only, and read by the window once that worker has
-// ended; `closed` and `window` are read and written on the GUI thread only.
+// ended; `closed`, `window` and `step_line` are read and written on the GUI thread only.
 struct SweepShared {
     SweepSeries series;
     bool closed = false;
     QPointer<DivergenceWindow> window;
+    std::string step_line; // a step's line, taken over from the worker and then logged
 };
 
 namespace {
@@ -39,7 +40,19 @@ public:
 
     bool step(double V, double tip) override {
         format_step_line(line_, V, tip); // on the worker: the GUI thread only stores the finished line
-        return log_line(line_);
+        // The worker waits until the GUI thread has taken a copy of the line, and solves its next step
+        // while the line is logged: the log still grows line by line, in order, on the GUI thread.
+        bool carried_out = false;
+        run_on_gui_thread(
+            [&] {
+                if (shared_->closed || !shared_->window) return;
+                shared_->step_line.assign(line_);
+                carried_out = true;
+            },
+            [shared = shared_] {
+                if (!shared->closed && shared->window) shared->window->log(std::string_view(shared->step_line));
+            });
+        return carried_out;
     }
 
     bool found(double V) override {

@@ -3,6 +3,9 @@
 
 #include <QCoreApplication>
 #include <QMetaObject>
+#include <atomic>
+#include <chrono>
+#include <thread>
 #include <utility>
 
 namespace wing {
@@ -21,6 +24,67 @@ bool run_on_gui_thread(Action&& action) {
     bool ran = false;
     QMetaObject::invokeMethod(
         app, [&] { std::forward<Action>(action)(); ran = true; }, Qt::BlockingQueuedConnection);
+    return ran;
+}
+
+// The same hand-over, after which `then` runs on the GUI thread too, before any later event, while
+// the calling thread, released as soon as `action` has been carried out, goes on with its own work.
+// `then` is moved into the hand-over and must not refer to anything of the calling thread's. This
+// takes the GUI thread's share of the work (say, storing a line the action copied) out of the time
+// the caller waits: the caller prepares its next hand-over meanwhile, and the GUI thread, still
+// busy when that arrives, takes it without first going to sleep. Returns false, running neither,
+// when there is no application any more.
+//
+// The caller waits awake for a few tens of microseconds before it sleeps: a hand-over that is
+// carried out within that time (nearly all of a sweep's) then costs no wake-up of the caller, which
+// on a virtual machine is most of a hand-over's time. Never on a single processor, where the
+// waiting would take the time the GUI thread needs.
+template <typename Action, typename Then>
+bool run_on_gui_thread(Action&& action, Then then) {
+    QCoreApplication* app = QCoreApplication::instance();
+    if (!app) return false;
+    // Releases the waiting caller exactly once: after the action, or when the hand-over is
+    // discarded unrun (the application ends first) and takes this with it.
+    class Release {
+    public:
+        explicit Release(std::atomic<bool>* done) : done_(done) {}
+        Release(Release&& other) noexcept : done_(std::exchange(other.done_, nullptr)) {}
+        Release(const Release&) = delete;
+        Release& operator=(const Release&) = delete;
+        Release& operator=(Release&&) = delete;
+        ~Release() { now(); }
+        void now() {
+            if (std::atomic<bool>* done = std::exchange(done_, nullptr)) {
+                done->store(true, std::memory_order_release);
+                done->notify_one(); // no system call unless the caller has gone to sleep
+            }
+        }
+
+    private:
+        std::atomic<bool>* done_;
+    };
+    std::atomic<bool> done{false};
+    bool ran = false;
+    QMetaObject::invokeMethod(
+        app,
+        [&action, &ran, release = Release(&done), then = std::move(then)]() mutable {
+            std::forward<Action>(action)();
+            ran = true;
+            release.now(); // the caller's frame is not touched after this
+            then();
+        },
+        Qt::QueuedConnection);
+    static const bool spin = std::thread::hardware_concurrency() > 1;
+    if (spin) {
+        const auto until = std::chrono::steady_clock::now() + std::chrono::microseconds(50);
+        for (int i = 1; !done.load(std::memory_order_acquire); ++i) {
+#if defined(__x86_64__) || defined(__i386__)
+            __builtin_ia32_pause(); // a spinning core's hint: leaves its sibling thread the pipeline
+#endif
+            if (i % 64 == 0 && std::chrono::steady_clock::now() > until) break;
+        }
+    }
+    done.wait(false, std::memory_order_acquire);
     return ran;
 }
 
