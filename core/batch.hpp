@@ -2,11 +2,13 @@
 // The divergence speed of many wings at once, on every core of the machine: the kernel of the
 // parameter study and of the vectorised Python function.
 //
-// Each wing is solved on its own (two_term_divergence or ritz_divergence), so the work splits into
-// contiguous slices of the index range, one per hardware thread, with nothing shared but the output
-// arrays, each slot of which exactly one thread writes. A wing costs about 0.2 µs with the two-term
-// root and 10–100 µs with a Ritz series, so a slice of a few thousand wings outweighs the cost of
-// starting a thread by far. The results do not depend on the number of threads.
+// Each wing is solved on its own, so the work splits into contiguous slices of the index range, one
+// per hardware thread, with nothing shared but the output arrays, each slot of which exactly one
+// thread writes. The two-term roots of a slice go 64 wings at a time through two_term_speeds (some
+// 10 ns a wing where the processor has AVX2, the same doubles as two_term_divergence); a wing it
+// leaves, and every Ritz value (10–100 µs), is solved alone by the scalar functions, which give its
+// reason or its failure. A slice of a few thousand wings outweighs the cost of starting a thread by
+// far. The results do not depend on the number of threads.
 
 #include <array>
 #include <cstddef>
