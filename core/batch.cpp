@@ -64,6 +64,14 @@ SpeedStatus status_of(NoDivergenceCause cause) {
 
 SpeedBatchReport divergence_speeds(std::size_t count, const WingAt& wing_at, int terms, double* V_D,
                                    SpeedStatus* status) {
+    const WingsAt wings_at = [&wing_at](std::size_t first, std::size_t n, SolverInputs* out) {
+        for (std::size_t j = 0; j < n; ++j) out[j] = wing_at(first + j);
+    };
+    return divergence_speeds(count, wings_at, terms, V_D, status);
+}
+
+SpeedBatchReport divergence_speeds(std::size_t count, const WingsAt& wings_at, int terms, double* V_D,
+                                   SpeedStatus* status) {
     if (terms < 1 || terms > kMaxRitzTerms) throw std::invalid_argument("terms must be 1 to 16");
     // The Ritz values cost a hundred times more a wing: shorter slices still pay for their thread.
     const std::size_t min_slice = terms == 2 ? 4096 : 64;
@@ -94,22 +102,21 @@ SpeedBatchReport divergence_speeds(std::size_t count, const WingAt& wing_at, int
                 local.failures.push_back({i, e.what()});
             }
         };
-        if (terms != 2) {
-            for (std::size_t i = begin; i < end; ++i) solve_one(i, wing_at(i));
-        } else {
-            // The two-term root a chunk at a time, four wings to a vector where the processor allows;
-            // a wing it leaves is solved alone, for its reason or its failure.
-            constexpr std::size_t kChunk = 64;
-            SolverInputs inputs[kChunk];
-            bool fast[kChunk];
-            for (std::size_t first = begin; first < end; first += kChunk) {
-                const std::size_t n = std::min(kChunk, end - first);
-                for (std::size_t j = 0; j < n; ++j) inputs[j] = wing_at(first + j);
+        // A run of wings at a time; the two-term roots four wings to a vector where the processor
+        // allows, and a wing that leaves is solved alone, for its reason or its failure.
+        SolverInputs inputs[kWingChunk];
+        bool fast[kWingChunk];
+        for (std::size_t first = begin; first < end; first += kWingChunk) {
+            const std::size_t n = std::min(kWingChunk, end - first);
+            wings_at(first, n, inputs);
+            if (terms == 2) {
                 two_term_speeds(std::span<const SolverInputs>(inputs, n), V_D + first, fast);
                 for (std::size_t j = 0; j < n; ++j) {
                     if (fast[j]) status[first + j] = SpeedStatus::diverges;
                     else solve_one(first + j, inputs[j]);
                 }
+            } else {
+                for (std::size_t j = 0; j < n; ++j) solve_one(first + j, inputs[j]);
             }
         }
         parts[slice] = std::move(local);

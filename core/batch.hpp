@@ -55,11 +55,20 @@ struct SpeedBatchReport {
 // The wing of an index, SI units (G in pascals). Called from several threads at once.
 using WingAt = std::function<SolverInputs(std::size_t)>;
 
+// The wings first … first + n − 1 into out[0 … n), n at most kWingChunk: one call for a run of wings,
+// so that a caller can step through its grid instead of working out every index afresh. Called from
+// several threads at once, each for runs of its own.
+using WingsAt = std::function<void(std::size_t first, std::size_t n, SolverInputs* out)>;
+inline constexpr std::size_t kWingChunk = 64;
+
 // For i in [0, count): V_D[i] the divergence speed in m/s of wing_at(i), NaN when it has none, and
 // status[i] why. terms == 2 takes the two-term model's closed-form root (the speed of the plots and
 // the sweep); any other count 1 … kMaxRitzTerms the Ritz value of that many terms. Throws
 // std::invalid_argument for a count of terms outside 1 … kMaxRitzTerms, before any work.
 SpeedBatchReport divergence_speeds(std::size_t count, const WingAt& wing_at, int terms, double* V_D,
+                                   SpeedStatus* status);
+// The same, the wings given a run at a time.
+SpeedBatchReport divergence_speeds(std::size_t count, const WingsAt& wings_at, int terms, double* V_D,
                                    SpeedStatus* status);
 
 // The grid value i of `count` values evenly spaced from `from` to `to` (both finite): exactly `from`

@@ -201,28 +201,41 @@ py::object divergence_speed(int terms, bool explain, const std::array<py::object
         auto* codes = count ? reinterpret_cast<SpeedStatus*>(status.mutable_data()) : nullptr;
         // Raw pointers only from here on: no Python object is touched while other threads run.
         py::gil_scoped_release release;
-        const WingAt wing_at = [&](std::size_t flat) {
-            WingParams params = base;
+        // A run of wings: the index of the first worked out once, then counted on like an odometer,
+        // each array's byte offset moving with it.
+        const WingsAt wings_at = [&](std::size_t first, std::size_t n, SolverInputs* wings) {
+            const std::size_t dims = shape.size();
             std::array<std::size_t, 64> index{};
-            for (std::size_t d = shape.size(); d-- > 0;) {
-                index[d] = flat % std::size_t(shape[d]);
-                flat /= std::size_t(shape[d]);
+            for (std::size_t d = dims, rest = first; d-- > 0;) {
+                index[d] = rest % std::size_t(shape[d]);
+                rest /= std::size_t(shape[d]);
             }
-            for (std::size_t i = 0; i < keys.size(); ++i) {
-                const Operand& op = ops[i];
-                if (op.constant) {
-                    params[keys[i]] = op.value;
-                    continue;
+            std::array<py::ssize_t, 11> offset{};
+            for (std::size_t i = 0; i < keys.size(); ++i)
+                if (!ops[i].constant)
+                    for (std::size_t d = 0; d < dims; ++d) offset[i] += py::ssize_t(index[d]) * ops[i].strides[d];
+            WingParams params = base;
+            for (std::size_t i = 0; i < keys.size(); ++i)
+                if (ops[i].constant) params[keys[i]] = ops[i].value;
+            for (std::size_t j = 0; j < n; ++j) {
+                for (std::size_t i = 0; i < keys.size(); ++i) {
+                    if (ops[i].constant) continue;
+                    double v;
+                    std::memcpy(&v, ops[i].data + offset[i], sizeof v);
+                    params[keys[i]] = v;
                 }
-                const char* p = op.data;
-                for (std::size_t d = 0; d < shape.size(); ++d) p += py::ssize_t(index[d]) * op.strides[d];
-                double v;
-                std::memcpy(&v, p, sizeof v);
-                params[keys[i]] = v;
+                wings[j] = params.solver_inputs(0.0);
+                for (std::size_t d = dims; d-- > 0;) {
+                    const bool carry = ++index[d] == std::size_t(shape[d]);
+                    for (std::size_t i = 0; i < keys.size(); ++i)
+                        if (!ops[i].constant)
+                            offset[i] += carry ? -py::ssize_t(index[d] - 1) * ops[i].strides[d] : ops[i].strides[d];
+                    if (!carry) break;
+                    index[d] = 0;
+                }
             }
-            return params.solver_inputs(0.0);
         };
-        report = divergence_speeds(count, wing_at, terms, out, codes);
+        report = divergence_speeds(count, wings_at, terms, out, codes);
     }
     if (!explain && !report.failures.empty()) {
         const SpeedFailure& f = report.failures.front();

@@ -80,6 +80,9 @@ def test_divergence_speed_equals_the_analysis():
     ({"G": np.arange(10, 40, dtype=np.int32)}, (30,)),     # integer dtype
     ({"e": np.linspace(0.1, 0.4, 12)[::3]}, (4,)),         # not contiguous
     ({"e": np.asfortranarray(np.full((3, 2), 0.2))}, (3, 2)),
+    # Runs of wings that start mid-row and cross rows and planes, on every thread.
+    ({"G": np.linspace(20, 40, 3)[:, None, None], "e": np.linspace(0.1, 0.4, 140)[::2][:, None],
+      "l1": np.linspace(0, 0.06, 45)[None, :]}, (3, 70, 45)),
 ])
 def test_divergence_speed_broadcasts(kwargs, shape):
     v = wingdiv.divergence_speed(**kwargs)
