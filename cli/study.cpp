@@ -71,11 +71,13 @@ std::optional<long> whole_count(double value) {
 // they take to start, small enough that the progress bar moves and the buffer stays some megabytes.
 constexpr std::size_t kBlockPoints = 1u << 16;
 
-// The varied values as they are written, the shortest text that reads back as the same double. An
-// axis of up to this many values is formatted once, not once a row; longer ones row by row.
+// The varied values, and their texts as they are written (the shortest that reads back as the same
+// double). An axis of up to this many values is worked out and formatted once, not once a row;
+// longer ones row by row.
 constexpr std::size_t kTabulatedAxisValues = 1u << 16;
 
 struct AxisTexts {
+    std::vector<double> values;      // every value
     std::string chars;               // every value's text, one after the other
     std::vector<std::uint32_t> ends; // where value i's text ends; empty: not tabulated
 };
@@ -157,26 +159,7 @@ int study(const WingParams& base, const std::vector<Variation>& vary, std::optio
     if (terms) buffer += fmt::format(",V_D {} terms [m/s]", *terms);
     buffer += "\r\n";
 
-    // Point n's index along each key: the last key varies fastest, as in nested loops written in the
-    // order of the --vary options.
-    const auto values_of = [&](std::size_t n, double* values) {
-        for (std::size_t k = vary.size(); k-- > 0;) {
-            const std::size_t count = std::size_t(vary[k].count);
-            values[k] = grid_value(vary[k].from, vary[k].to, count, n % count);
-            n /= count;
-        }
-    };
-    const auto wing_at = [&](std::size_t start) {
-        return [&, start](std::size_t i) {
-            double values[kParamCount];
-            values_of(start + i, values);
-            WingParams params = base;
-            for (std::size_t k = 0; k < vary.size(); ++k) params[vary[k].key] = values[k];
-            return params.solver_inputs(params[Param::V]);
-        };
-    };
-
-    // The text of each axis's values, when it is short enough to keep.
+    // The values of each axis, and their texts, when the axis is short enough to keep them.
     std::vector<AxisTexts> axis_texts(vary.size());
     std::size_t longest_values = 0; // the longest text of a row's values, commas included
     for (std::size_t k = 0; k < vary.size(); ++k) {
@@ -186,7 +169,8 @@ int study(const WingParams& base, const std::vector<Variation>& vary, std::optio
             std::size_t longest = 0;
             for (std::size_t i = 0; i < count; ++i) {
                 const std::size_t before = t.chars.size();
-                fmt::format_to(std::back_inserter(t.chars), "{}", grid_value(vary[k].from, vary[k].to, count, i));
+                t.values.push_back(grid_value(vary[k].from, vary[k].to, count, i));
+                fmt::format_to(std::back_inserter(t.chars), "{}", t.values.back());
                 t.ends.push_back(std::uint32_t(t.chars.size()));
                 longest = std::max(longest, t.chars.size() - before);
             }
@@ -195,6 +179,32 @@ int study(const WingParams& base, const std::vector<Variation>& vary, std::optio
             longest_values += 32 + 1; // the shortest text of any double has at most 24 characters
         }
     }
+    const auto value_at = [&](std::size_t k, std::size_t i) {
+        return axis_texts[k].values.empty() ? grid_value(vary[k].from, vary[k].to, std::size_t(vary[k].count), i)
+                                            : axis_texts[k].values[i];
+    };
+    // Point n's index along each key: the last key varies fastest, as in nested loops written in the
+    // order of the --vary options. Worked out once for a run of points, then counted on.
+    const auto index_of = [&](std::size_t n, std::size_t* index) {
+        for (std::size_t k = vary.size(); k-- > 0;) {
+            index[k] = n % std::size_t(vary[k].count);
+            n /= std::size_t(vary[k].count);
+        }
+    };
+    const auto advance = [&](std::size_t* index) {
+        for (std::size_t k = vary.size(); k-- > 0 && ++index[k] == std::size_t(vary[k].count);) index[k] = 0;
+    };
+    const auto wings_at = [&](std::size_t start) -> WingsAt {
+        return [&, start](std::size_t first, std::size_t n, SolverInputs* wings) {
+            std::size_t index[kParamCount];
+            index_of(start + first, index);
+            WingParams params = base;
+            for (std::size_t j = 0; j < n; ++j, advance(index)) {
+                for (std::size_t k = 0; k < vary.size(); ++k) params[vary[k].key] = value_at(k, index[k]);
+                wings[j] = params.solver_inputs(params[Param::V]);
+            }
+        };
+    };
 
     ProgressBar progress(show_progress);
     std::vector<double> two(kBlockPoints), ritz(terms ? kBlockPoints : 0);
@@ -208,9 +218,9 @@ int study(const WingParams& base, const std::vector<Variation>& vary, std::optio
     out.write(buffer);
     for (std::size_t start = 0; start < std::size_t(total); start += kBlockPoints) {
         const std::size_t n = std::min(kBlockPoints, std::size_t(total) - start);
-        const SpeedBatchReport two_report = divergence_speeds(n, wing_at(start), 2, two.data(), two_status.data());
+        const SpeedBatchReport two_report = divergence_speeds(n, wings_at(start), 2, two.data(), two_status.data());
         SpeedBatchReport ritz_report;
-        if (terms) ritz_report = divergence_speeds(n, wing_at(start), *terms, ritz.data(), ritz_status.data());
+        if (terms) ritz_report = divergence_speeds(n, wings_at(start), *terms, ritz.data(), ritz_status.data());
 
         // The rows of each slice are written side by side into buffers of their own, then in order.
         const auto failure_of = [](const SpeedBatchReport& r, std::size_t i) -> const std::string& {
@@ -239,18 +249,14 @@ int study(const WingParams& base, const std::vector<Variation>& vary, std::optio
             piece.room((end - begin) * (longest_values + (terms ? 2 : 1) * 18 + 2)); // rows of speeds below 10⁹
             // The index along each key of the slice's first point, then counted on like an odometer.
             std::size_t index[kParamCount];
-            for (std::size_t k = vary.size(), rest = start + begin; k-- > 0;) {
-                index[k] = rest % std::size_t(vary[k].count);
-                rest /= std::size_t(vary[k].count);
-            }
+            index_of(start + begin, index);
             for (std::size_t i = begin; i < end; ++i) {
                 char* at = piece.room(longest_values + 2 * 400 + 2);
                 for (std::size_t k = 0; k < vary.size(); ++k) {
                     if (k) *at++ = ',';
                     const AxisTexts& t = axis_texts[k];
                     if (t.ends.empty()) {
-                        at = fmt::format_to(at, "{}", grid_value(vary[k].from, vary[k].to,
-                                                                 std::size_t(vary[k].count), index[k]));
+                        at = fmt::format_to(at, "{}", value_at(k, index[k]));
                     } else {
                         const std::size_t from = index[k] ? t.ends[index[k] - 1] : 0;
                         at = std::copy(t.chars.data() + from, t.chars.data() + t.ends[index[k]], at);
@@ -263,7 +269,7 @@ int study(const WingParams& base, const std::vector<Variation>& vary, std::optio
                 *at++ = '\r';
                 *at++ = '\n';
                 piece.commit(at);
-                for (std::size_t k = vary.size(); k-- > 0 && ++index[k] == std::size_t(vary[k].count);) index[k] = 0;
+                advance(index);
             }
         });
         if (writing.valid()) writing.get(); // the other set is free again; a failed write throws here
