@@ -35,7 +35,8 @@ inline void append_fixed(std::string& out, double value, int width, int precisio
 // integer arithmetic, exact and without {fmt}'s arbitrary-precision path: value = m·2^-s with m an
 // integer of 53 bits, so value·10^P = m·10^P / 2^s is a quotient of integers below 2^83 whose
 // rounding (half to even, as for the exact decimal value of the double) needs no more than a
-// remainder. Some 30 ns a number against {fmt}'s 400: the parameter study writes millions of them.
+// remainder. A sixth of {fmt}'s time (build/bench/solver_bench: BM_WriteFixed, BM_FormatFixed), and
+// the parameter study writes millions of them.
 inline char* write_fixed(char* out, double value, int precision) {
     assert(std::isfinite(value) && precision >= 0 && precision <= 9);
     constexpr std::uint64_t kPow10[] = {1, 10, 100, 1000, 10000, 100000, 1000000, 10000000, 100000000, 1000000000};
