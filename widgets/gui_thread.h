@@ -5,6 +5,7 @@
 #include <QMetaObject>
 #include <atomic>
 #include <chrono>
+#include <memory>
 #include <thread>
 #include <utility>
 
@@ -44,30 +45,32 @@ bool run_on_gui_thread(Action&& action, Then then) {
     QCoreApplication* app = QCoreApplication::instance();
     if (!app) return false;
     // Releases the waiting caller exactly once: after the action, or when the hand-over is
-    // discarded unrun (the application ends first) and takes this with it.
+    // discarded unrun (the application ends first) and takes this with it. The flag is shared, so
+    // that it outlives the notification even when the caller, seeing it set, has already returned.
+    using Flag = std::shared_ptr<std::atomic<bool>>;
     class Release {
     public:
-        explicit Release(std::atomic<bool>* done) : done_(done) {}
-        Release(Release&& other) noexcept : done_(std::exchange(other.done_, nullptr)) {}
+        explicit Release(Flag done) : done_(std::move(done)) {}
+        Release(Release&&) noexcept = default;
         Release(const Release&) = delete;
         Release& operator=(const Release&) = delete;
         Release& operator=(Release&&) = delete;
         ~Release() { now(); }
         void now() {
-            if (std::atomic<bool>* done = std::exchange(done_, nullptr)) {
+            if (const Flag done = std::exchange(done_, nullptr)) {
                 done->store(true, std::memory_order_release);
                 done->notify_one(); // no system call unless the caller has gone to sleep
             }
         }
 
     private:
-        std::atomic<bool>* done_;
+        Flag done_;
     };
-    std::atomic<bool> done{false};
+    const Flag done = std::make_shared<std::atomic<bool>>(false);
     bool ran = false;
     QMetaObject::invokeMethod(
         app,
-        [&action, &ran, release = Release(&done), then = std::move(then)]() mutable {
+        [&action, &ran, release = Release(done), then = std::move(then)]() mutable {
             std::forward<Action>(action)();
             ran = true;
             release.now(); // the caller's frame is not touched after this
@@ -77,14 +80,14 @@ bool run_on_gui_thread(Action&& action, Then then) {
     static const bool spin = std::thread::hardware_concurrency() > 1;
     if (spin) {
         const auto until = std::chrono::steady_clock::now() + std::chrono::microseconds(50);
-        for (int i = 1; !done.load(std::memory_order_acquire); ++i) {
+        for (int i = 1; !done->load(std::memory_order_acquire); ++i) {
 #if defined(__x86_64__) || defined(__i386__)
             __builtin_ia32_pause(); // a spinning core's hint: leaves its sibling thread the pipeline
 #endif
             if (i % 64 == 0 && std::chrono::steady_clock::now() > until) break;
         }
     }
-    done.wait(false, std::memory_order_acquire);
+    done->wait(false, std::memory_order_acquire);
     return ran;
 }
 
