@@ -2,7 +2,8 @@
 //  1. a worker hands 200 000 empty actions to the GUI thread, waiting for each (before and after 2.),
 //     by the blocking helper and by the hand-over a sweep step uses (which waits awake);
 //  2. a sweep with zero load runs all 1 000 000 steps in a real sweep window, every line logged,
-//     while a 10 ms timer on the GUI thread measures how long the GUI is kept from its events;
+//     while a 10 ms timer on the GUI thread measures how long the GUI is kept from its events (the
+//     GUI thread runs its event loop as the program does, sleeping when it has nothing to do);
 //  3. what a step adds to the bare hand-over, piece by piece in thread CPU time: the worker's solve
 //     and line, the GUI thread's append and its repaint of the log once a frame;
 //  4. the curve window of that sweep (1 000 000 points): time to open, and to redraw after a zoom
@@ -10,6 +11,7 @@
 // The machine may be shared: compare the step with the hand-over of the same run, never across runs,
 // and take the median of several runs.
 // Run: QT_QPA_PLATFORM=offscreen build/bench/sweep_bench   (or under xvfb-run without the variable)
+#include <QEventLoop>
 #include <QLineEdit>
 #include <QTest>
 #include <QScrollBar>
@@ -36,23 +38,30 @@ using wing::bench::ms_since;
 
 namespace {
 
-// Measures the longest gap between the ticks of a 10 ms timer on the GUI thread.
+// Measures the longest gap between the ticks of a 10 ms timer on the GUI thread; the last gap, which
+// holds whatever ended the run (the curve window opening), is kept apart.
 struct TickMonitor {
     QTimer timer;
     Clock::time_point last = Clock::now();
-    double worst_ms = 0;
+    double worst_ms = 0, last_gap_ms = 0;
     TickMonitor() {
         timer.setInterval(10);
         QObject::connect(&timer, &QTimer::timeout, [this] {
             const auto now = Clock::now();
-            worst_ms = std::max(worst_ms, std::chrono::duration<double, std::milli>(now - last).count());
+            worst_ms = std::max(worst_ms, last_gap_ms);
+            last_gap_ms = std::chrono::duration<double, std::milli>(now - last).count();
             last = now;
         });
     }
     void start() {
         last = Clock::now();
-        worst_ms = 0;
+        worst_ms = last_gap_ms = 0;
         timer.start();
+    }
+    // Closes the last gap at the end of the run.
+    void stop() {
+        timer.stop();
+        last_gap_ms = std::max(last_gap_ms, std::chrono::duration<double, std::milli>(Clock::now() - last).count());
     }
 };
 
@@ -64,6 +73,21 @@ struct PaintCounter : QObject {
         return false;
     }
 };
+
+// Runs the GUI thread's event loop as the program does, sleeping while there is nothing to do, until
+// `finished()` holds (looked at every 5 ms). A loop of processEvents calls would instead keep the GUI
+// thread polling without ever sleeping, which flatters every hand-over.
+template <typename Finished>
+void run_event_loop_until(Finished finished) {
+    QEventLoop loop;
+    QTimer check;
+    check.setInterval(5);
+    QObject::connect(&check, &QTimer::timeout, [&] {
+        if (finished()) loop.quit();
+    });
+    check.start();
+    if (!finished()) loop.exec();
+}
 
 // The mean time of `count` empty hand-overs: by the blocking helper, or (then_too) by the one a
 // sweep step uses, whose caller waits awake and is released before a second action runs.
@@ -77,7 +101,7 @@ double bare_handover_us(int count, bool then_too = false) {
         }
         done = true;
     });
-    while (!done) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 5);
+    run_event_loop_until([&] { return done.load(); });
     worker.join();
     return ms_since(start) * 1000.0 / count;
 }
@@ -117,11 +141,11 @@ int main(int argc, char** argv) {
     ticks.start();
     const auto start = Clock::now();
     sweep->start_sweep();
-    // The same cheap test between events as while timing the bare hand-over: the worker ends once
-    // the curve window is open.
-    while (sweep->sweep_running()) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 5);
+    // The same event loop as while timing the bare hand-over: the worker ends once the curve window
+    // is open.
+    run_event_loop_until([&] { return !sweep->sweep_running(); });
     const double sweep_ms = ms_since(start);
-    ticks.timer.stop();
+    ticks.stop();
     auto* curve = sweep->findChild<DivergenceGraphWindow*>();
     const SweepSeries series = *sweep->last_series();
     sweep->log_txt->viewport()->removeEventFilter(&log_paints);
@@ -140,7 +164,8 @@ int main(int argc, char** argv) {
     std::printf("                                              = %.2f x the bare step hand-over\n", step_us / awake_floor_us);
     std::printf("paints during the sweep: log %d, scroll bar %d\n", log_paints.paints, bar_paints.paints);
     std::printf("log lines kept:                               %zu\n", sweep->log_txt->line_count());
-    std::printf("worst gap between 10 ms GUI ticks:            %7.1f ms (target < 100)\n", ticks.worst_ms);
+    std::printf("worst gap between 10 ms GUI ticks:            %7.1f ms (target < 100), then %.1f ms as the curve window opens\n",
+                ticks.worst_ms, ticks.last_gap_ms);
 
     // What a step adds to the hand-over, piece by piece, on one thread and in the thread's own CPU
     // time, so that the figures hold however busy the machine is: the worker's solve and its line,

@@ -273,6 +273,8 @@ int study(const WingParams& base, const std::vector<Variation>& vary, std::optio
             }
         });
         if (writing.valid()) writing.get(); // the other set is free again; a failed write throws here
+        // Drawn while no rows are being written, so that on a terminal it never lands among them.
+        progress.update(double(start) / double(total));
         writing = std::async(std::launch::async, [&out, &pieces, slices] {
             for (std::size_t s = 0; s < slices; ++s) out.write(pieces[s].text());
         });
@@ -284,7 +286,6 @@ int study(const WingParams& base, const std::vector<Variation>& vary, std::optio
             for (std::size_t i = 0; i < n; ++i)
                 block_failed += ritz_status[i] == SpeedStatus::failed && two_status[i] != SpeedStatus::failed;
         failed += long(block_failed);
-        progress.update(double(start + n) / double(total));
     }
     if (writing.valid()) writing.get();
     out.finish();

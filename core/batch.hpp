@@ -52,12 +52,13 @@ struct SpeedBatchReport {
     std::array<std::string_view, 3> reasons{};
 };
 
-// The wing of an index, SI units (G in pascals). Called from several threads at once.
+// The wing of an index, SI units (G in pascals). Called from several threads at once; must not
+// throw (a refused wing is for the solver to report).
 using WingAt = std::function<SolverInputs(std::size_t)>;
 
 // The wings first … first + n − 1 into out[0 … n), n at most kWingChunk: one call for a run of wings,
 // so that a caller can step through its grid instead of working out every index afresh. Called from
-// several threads at once, each for runs of its own.
+// several threads at once, each for runs of its own; must not throw.
 using WingsAt = std::function<void(std::size_t first, std::size_t n, SolverInputs* out)>;
 inline constexpr std::size_t kWingChunk = 64;
 

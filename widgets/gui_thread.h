@@ -6,6 +6,9 @@
 #include <atomic>
 #include <chrono>
 #include <memory>
+#ifdef __linux__
+#include <sched.h>
+#endif
 #include <thread>
 #include <utility>
 
@@ -38,8 +41,18 @@ bool run_on_gui_thread(Action&& action) {
 //
 // The caller waits awake for a few tens of microseconds before it sleeps: a hand-over that is
 // carried out within that time (nearly all of a sweep's) then costs no wake-up of the caller, which
-// on a virtual machine is most of a hand-over's time. Never on a single processor, where the
-// waiting would take the time the GUI thread needs.
+// on a virtual machine is most of a hand-over's time. Never when the process has a single processor,
+// where the waiting would take the time the GUI thread needs.
+// The processors this process may run on (its affinity, which containers and `taskset` narrow),
+// or the machine's count where that cannot be read.
+inline unsigned usable_processors() {
+#ifdef __linux__
+    cpu_set_t set;
+    if (sched_getaffinity(0, sizeof set, &set) == 0) return unsigned(CPU_COUNT(&set));
+#endif
+    return std::thread::hardware_concurrency();
+}
+
 template <typename Action, typename Then>
 bool run_on_gui_thread(Action&& action, Then then) {
     QCoreApplication* app = QCoreApplication::instance();
@@ -59,7 +72,7 @@ bool run_on_gui_thread(Action&& action, Then then) {
         void now() {
             if (const Flag done = std::exchange(done_, nullptr)) {
                 done->store(true, std::memory_order_release);
-                done->notify_one(); // no system call unless the caller has gone to sleep
+                done->notify_one(); // as a rule no system call, unless the caller has gone to sleep
             }
         }
 
@@ -77,7 +90,7 @@ bool run_on_gui_thread(Action&& action, Then then) {
             then();
         },
         Qt::QueuedConnection);
-    static const bool spin = std::thread::hardware_concurrency() > 1;
+    static const bool spin = usable_processors() > 1;
     if (spin) {
         const auto until = std::chrono::steady_clock::now() + std::chrono::microseconds(50);
         for (int i = 1; !done->load(std::memory_order_acquire); ++i) {

@@ -12,6 +12,7 @@
 #include <pty.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#include <variant>
 #include <vector>
 
 #include "run_wingdiv.h"
@@ -327,6 +328,42 @@ TEST(Study, RowsSayWhatHappened) {
     EXPECT_NE(rows[1].find("no divergence: ag·e < 0"), std::string::npos) << rows[1];
     EXPECT_NE(rows[2].find("failed: "), std::string::npos) << rows[2];
     EXPECT_TRUE(one_line(r.err)) << r.err;
+}
+
+// With --terms each row has both columns, each its speed or why there is none: two reasons side by
+// side (quoted where they hold a comma), and for a wing outside the model the failure once with the
+// second column left empty.
+TEST(Study, BothColumnsSayWhatHappened) {
+    const Outcome r = wingdiv({"study", "--vary", "e=-0.25:0.25:3", "--vary", "l1=0.1:0.2:2", "--terms", "3"});
+    EXPECT_EQ(r.status, 3);
+    const auto rows = lines_of(r.out);
+    ASSERT_EQ(rows.size(), 7u);
+    EXPECT_EQ(rows[0], "e,l1,V_D two-term [m/s],V_D 3 terms [m/s]\r");
+    const auto column = [](const auto& solve) -> std::string {
+        try {
+            const auto result = solve();
+            if (const auto* none = std::get_if<wing::NoDivergence>(&result))
+                return wing::csv_field(fmt::format("no divergence: {}", none->reason));
+            return fmt::format("{:.6f}", std::get<0>(result).V_D); // the speed comes first in both results
+        } catch (const wing::SolverError& e) {
+            return wing::csv_field(fmt::format("failed: {}", e.what()));
+        }
+    };
+    std::size_t row = 1, failed = 0, reasons = 0;
+    for (const double e : {-0.25, 0.0, 0.25}) // restoring, no aerodynamic stiffness, diverging
+        for (const double l1 : {0.1, 0.2}) {
+            auto params = params_of(kWings[0]);
+            params[wing::Param::e] = e;
+            params[wing::Param::l1] = l1; // 0.2 leaves no section at the tip
+            const auto in = params.solver_inputs(300.0);
+            const std::string two = column([&] { return wing::two_term_divergence(in); });
+            const std::string ritz = two.rfind("failed", 0) == 0 ? "" : column([&] { return wing::ritz_divergence(in, 3); });
+            failed += two.rfind("failed", 0) == 0;
+            reasons += ritz.find("no divergence: ") != std::string::npos; // quoted when it holds a comma
+            EXPECT_EQ(rows[row++], fmt::format("{},{},{},{}\r", e, l1, two, ritz));
+        }
+    EXPECT_EQ(failed, 3u) << r.out;
+    EXPECT_EQ(reasons, 2u) << r.out;
 }
 
 // With standard error on a terminal, a study that runs past a second draws its bar; the bar ends
