@@ -25,6 +25,9 @@ struct SweepShared {
     bool closed = false;
     QPointer<DivergenceWindow> window;
     std::string step_line; // a step's line, taken over from the worker and then logged
+
+    // The window while it is open; once it is closed or gone, nothing more is shown.
+    DivergenceWindow* open_window() const { return closed ? nullptr : window.data(); }
 };
 
 namespace {
@@ -45,12 +48,12 @@ public:
         bool carried_out = false;
         run_on_gui_thread(
             [&] {
-                if (shared_->closed || !shared_->window) return;
+                if (!shared_->open_window()) return;
                 shared_->step_line.assign(line_);
                 carried_out = true;
             },
             [shared = shared_] {
-                if (!shared->closed && shared->window) shared->window->log(std::string_view(shared->step_line));
+                if (DivergenceWindow* w = shared->open_window()) w->log(std::string_view(shared->step_line));
             });
         return carried_out;
     }
@@ -88,10 +91,11 @@ private:
     bool hand_over(Action&& action) {
         bool carried_out = false;
         run_on_gui_thread([&] {
-            if (shared_->closed || !shared_->window) return;
-            action(shared_->window.data());
+            DivergenceWindow* w = shared_->open_window();
+            if (!w) return;
+            action(w);
             // The window may have been closed while a box was open: then the sweep ends here.
-            carried_out = !shared_->closed && shared_->window;
+            carried_out = shared_->open_window() != nullptr;
         });
         return carried_out;
     }

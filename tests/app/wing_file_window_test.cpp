@@ -23,6 +23,7 @@
 #include <unistd.h>
 
 #include "app/galerkin_app.h"
+#include "tests/file_bytes.h"
 #include "app/galerkin_app_probe.h"
 #include "app/wing_application.h"
 #include "core/command_line.hpp"
@@ -36,14 +37,9 @@ namespace fs = std::filesystem;
 
 namespace {
 
-std::string slurp(const fs::path& p) {
-    std::ifstream in(p, std::ios::binary);
-    std::ostringstream out;
-    out << in.rdbuf();
-    return out.str();
-}
+using wing::test::put;
+using wing::test::slurp;
 
-void put(const fs::path& p, const std::string& bytes) { std::ofstream(p, std::ios::binary) << bytes; }
 
 QString q(const fs::path& p) { return QString::fromStdString(p.string()); }
 

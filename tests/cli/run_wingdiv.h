@@ -19,21 +19,14 @@
 #include <unistd.h>
 #include <vector>
 
+#include "tests/file_bytes.h"
+
 namespace wingdiv_test {
 
 namespace fs = std::filesystem;
 
-inline std::string slurp(const fs::path& p) {
-    std::ifstream in(p, std::ios::binary);
-    std::ostringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
-
-inline void put(const fs::path& p, const std::string& bytes) {
-    std::ofstream out(p, std::ios::binary | std::ios::trunc);
-    out << bytes;
-}
+using wing::test::put;
+using wing::test::slurp;
 
 // A folder of its own under the temporary directory, removed with all it holds (and any file system
 // mounted in it) when the test ends.

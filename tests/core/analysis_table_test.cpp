@@ -1,5 +1,6 @@
 // The Ritz series as a table: its rows, the clipboard text and the CSV export.
 #include "core/analysis_table.hpp"
+#include "tests/file_bytes.h"
 #include "core/csv_export.hpp"
 #include "core/wing_params.hpp"
 
@@ -16,10 +17,8 @@ namespace fs = std::filesystem;
 
 namespace {
 
-std::string slurp(const fs::path& p) {
-    std::ifstream in(p, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
+using wing::test::slurp;
+
 
 // A short series with round numbers; the last step changes V_D by less than half a micrometre per
 // second, which must still print with its minus sign.

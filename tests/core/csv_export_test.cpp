@@ -1,4 +1,5 @@
 #include "core/csv_export.hpp"
+#include "tests/file_bytes.h"
 #include "solver/galerkin.hpp"
 
 #include <fmt/format.h>
@@ -14,10 +15,8 @@ namespace fs = std::filesystem;
 
 namespace {
 
-std::string slurp(const fs::path& p) {
-    std::ifstream in(p, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
+using wing::test::slurp;
+
 
 TEST(CsvExport, FileNamesRoundTiesToEven) {
     EXPECT_EQ(wing::csv_file_name(300), "Speed_300.0_[m_s].csv");

@@ -15,20 +15,16 @@
 #include <unistd.h>
 
 #include "core/csv_export.hpp"
+#include "tests/file_bytes.h"
 #include "core/file_io.hpp"
 
 namespace {
 
+using wing::test::put;
+using wing::test::slurp;
+
 namespace fs = std::filesystem;
 
-std::string slurp(const fs::path& p) {
-    std::ifstream in(p, std::ios::binary);
-    std::ostringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
-
-void put(const fs::path& p, const std::string& bytes) { std::ofstream(p, std::ios::binary) << bytes; }
 
 // A scratch folder, removed with what it holds and whatever was mounted in it.
 class FileIo : public testing::Test {

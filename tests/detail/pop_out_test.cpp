@@ -10,6 +10,7 @@
 #include <qcustomplot.h>
 
 #include "app/galerkin_app.h"
+#include "tests/file_bytes.h"
 #include "app/galerkin_app_probe.h"
 #include "app/wing_application.h"
 #include "detail/data_popup.h"
@@ -27,16 +28,14 @@ namespace fs = std::filesystem;
 
 namespace {
 
+using wing::test::slurp;
+
 TwistSeries worked_example() {
     return galerkin_solution({.ag = 4.774, .Cmac = -0.04, .b2 = 5.0, .e = 0.25, .V = 300,
                               .rho = 1.225, .G = 30e9, .t = 0.001, .alpha_deg = 4.0, .l0 = 0.8, .l1 = 0.06, .k = 0.0257});
 }
 
 
-std::string slurp(const fs::path& p) {
-    std::ifstream in(p, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
 
 struct Ranges {
     QCPRange x, y;
