@@ -63,16 +63,16 @@ SpeedStatus status_of(NoDivergenceCause cause) {
 } // namespace
 
 SpeedBatchReport divergence_speeds(std::size_t count, const WingAt& wing_at, int terms, double* V_D,
-                                   SpeedStatus* status) {
+                                   SpeedStatus* status, std::uint8_t* terms_used) {
     const WingsAt wings_at = [&wing_at](std::size_t first, std::size_t n, SolverInputs* out) {
         for (std::size_t j = 0; j < n; ++j) out[j] = wing_at(first + j);
     };
-    return divergence_speeds(count, wings_at, terms, V_D, status);
+    return divergence_speeds(count, wings_at, terms, V_D, status, terms_used);
 }
 
 SpeedBatchReport divergence_speeds(std::size_t count, const WingsAt& wings_at, int terms, double* V_D,
-                                   SpeedStatus* status) {
-    if (terms < 1 || terms > kMaxRitzTerms) throw std::invalid_argument("terms must be 1 to 16");
+                                   SpeedStatus* status, std::uint8_t* terms_used) {
+    if (terms < 0 || terms > kMaxRitzTerms) throw std::invalid_argument("terms must be 0 (converged) or 1 to 16");
     // The Ritz values cost a hundred times more a wing: shorter slices still pay for their thread.
     const std::size_t min_slice = terms == 2 ? 4096 : 64;
     // Each slice reports into a part of its own, so no lock is needed.
@@ -91,11 +91,30 @@ SpeedBatchReport divergence_speeds(std::size_t count, const WingsAt& wings_at, i
                 } else {
                     V_D[i] = std::get<0>(result).V_D; // the divergence alternative comes first
                     status[i] = SpeedStatus::diverges;
+                    if (terms_used) {
+                        if constexpr (requires { std::get<0>(result).terms; })
+                            terms_used[i] = std::uint8_t(std::get<0>(result).terms);
+                        else
+                            terms_used[i] = 2; // the two-term root
+                    }
                 }
             };
             try {
-                if (terms == 2) record(two_term_divergence(in));
-                else record(ritz_divergence(in, terms));
+                if (terms == 2) {
+                    record(two_term_divergence(in));
+                } else if (terms == kConvergedSeries) {
+                    const SeriesResult result = converged_divergence(in);
+                    if (const auto* none = std::get_if<NoDivergence>(&result)) {
+                        record(RitzResult(*none));
+                    } else if (const auto& converged = std::get<SeriesDivergence>(result).converged) {
+                        record(RitzResult(*converged));
+                    } else {
+                        V_D[i] = nan;
+                        status[i] = SpeedStatus::not_settled;
+                    }
+                } else {
+                    record(ritz_divergence(in, terms));
+                }
             } catch (const SolverError& e) {
                 V_D[i] = nan;
                 status[i] = SpeedStatus::failed;
@@ -109,11 +128,16 @@ SpeedBatchReport divergence_speeds(std::size_t count, const WingsAt& wings_at, i
         for (std::size_t first = begin; first < end; first += kWingChunk) {
             const std::size_t n = std::min(kWingChunk, end - first);
             wings_at(first, n, inputs);
+            if (terms_used) std::fill_n(terms_used + first, n, std::uint8_t(0));
             if (terms == 2) {
                 two_term_speeds(std::span<const SolverInputs>(inputs, n), V_D + first, fast);
                 for (std::size_t j = 0; j < n; ++j) {
-                    if (fast[j]) status[first + j] = SpeedStatus::diverges;
-                    else solve_one(first + j, inputs[j]);
+                    if (!fast[j]) {
+                        solve_one(first + j, inputs[j]);
+                        continue;
+                    }
+                    status[first + j] = SpeedStatus::diverges;
+                    if (terms_used) terms_used[first + j] = 2;
                 }
             } else {
                 for (std::size_t j = 0; j < n; ++j) solve_one(first + j, inputs[j]);

@@ -35,8 +35,13 @@ std::size_t slice_count(std::size_t count, std::size_t min_slice);
 void parallel_slices(std::size_t count, std::size_t min_slice,
                      const std::function<void(std::size_t, std::size_t, std::size_t)>& body);
 
-// What became of one wing. The first four follow NoDivergenceCause; failed is a SolverError.
-enum class SpeedStatus : std::uint8_t { diverges, restoring_moment, no_aerodynamic_stiffness, no_air, failed };
+// What became of one wing. The first four follow NoDivergenceCause; failed is a SolverError;
+// not_settled is a converged batch's wing whose series has not settled by kMaxRitzTerms terms.
+enum class SpeedStatus : std::uint8_t { diverges, restoring_moment, no_aerodynamic_stiffness, no_air, failed, not_settled };
+
+// The count of terms that asks a batch for the converged value of the Ritz series (the one
+// analyse_divergence reports as converged), rather than the value of a fixed number of terms.
+inline constexpr int kConvergedSeries = 0;
 
 // A wing outside the model: its index and the solver's reason.
 struct SpeedFailure {
@@ -63,14 +68,18 @@ using WingsAt = std::function<void(std::size_t first, std::size_t n, SolverInput
 inline constexpr std::size_t kWingChunk = 64;
 
 // For i in [0, count): V_D[i] the divergence speed in m/s of wing_at(i), NaN when it has none, and
-// status[i] why. terms == 2 takes the two-term model's closed-form root (the speed of the plots and
-// the sweep); any other count 1 … kMaxRitzTerms the Ritz value of that many terms. Throws
-// std::invalid_argument for a count of terms outside 1 … kMaxRitzTerms, before any work.
+// status[i] why. terms == kConvergedSeries takes the converged value of the Ritz series of up to
+// kMaxRitzTerms terms (NaN and not_settled where it has not settled); terms == 2 the two-term model's
+// closed-form root (the speed of the plots and the sweep); any other count 1 … kMaxRitzTerms the Ritz
+// value of that many terms. When terms_used is given, terms_used[i] is the number of terms of V_D[i]
+// (the fewest that settled it, for the converged series; 2 for the two-term root) and 0 where there
+// is no speed. Throws std::invalid_argument for a count of terms outside 0 … kMaxRitzTerms, before
+// any work.
 SpeedBatchReport divergence_speeds(std::size_t count, const WingAt& wing_at, int terms, double* V_D,
-                                   SpeedStatus* status);
+                                   SpeedStatus* status, std::uint8_t* terms_used = nullptr);
 // The same, the wings given a run at a time.
 SpeedBatchReport divergence_speeds(std::size_t count, const WingsAt& wings_at, int terms, double* V_D,
-                                   SpeedStatus* status);
+                                   SpeedStatus* status, std::uint8_t* terms_used = nullptr);
 
 // The grid value i of `count` values evenly spaced from `from` to `to` (both finite): exactly `from`
 // at i = 0 and `to` at i = count − 1, never outside the two for any finite bounds, and without an

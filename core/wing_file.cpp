@@ -88,6 +88,21 @@ std::string wing_file_text(const WingTexts& texts) {
     return out;
 }
 
+std::string wing_csv_preamble(const WingTexts& texts) {
+    const std::string file = wing_file_text(texts);
+    std::string out;
+    out.reserve(file.size() + 3 * kParamCount + 8);
+    std::size_t begin = 0;
+    while (begin < file.size()) {
+        const std::size_t end = file.find('\n', begin);
+        out += "# ";
+        out.append(file, begin, end - begin);
+        out += "\r\n";
+        begin = end + 1;
+    }
+    return out;
+}
+
 WingTexts parse_wing_file(std::string_view content, std::string_view name) {
     const std::string file = echo_text(name, 200);
     int number = 0;

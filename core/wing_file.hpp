@@ -41,6 +41,12 @@ inline constexpr std::size_t kMaxWingLineBytes = 4096;
 // Every text is written, readable or not; reading refuses a text that the number rule refuses.
 std::string wing_file_text(const WingTexts& texts);
 
+// The wing as comment lines at the head of a CSV table: every line of wing_file_text(texts) behind
+// "# ", ended by CR LF as the table's records are. A table then says which wing it belongs to, a
+// reader that skips `#` lines (pandas.read_csv(…, comment='#')) reads its numbers, and the wing file
+// comes back by taking the two bytes off the front of each such line.
+std::string wing_csv_preamble(const WingTexts& texts);
+
 // The texts of a file's content; `name` names the file in messages. Throws WingFileError.
 WingTexts parse_wing_file(std::string_view content, std::string_view name);
 

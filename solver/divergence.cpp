@@ -176,7 +176,50 @@ ModeShape mode_shape(const Wing& w, const Basis16& b, const RitzMode& mode) {
     return shape;
 }
 
+// The values of the series N = 1 … max_terms from one assembly b; the two-term mode kept in *two_term
+// when asked for.
+std::vector<RitzDivergence> series_values(const Wing& w, const Basis16& b, int max_terms,
+                                          std::optional<RitzMode>* two_term) {
+    std::vector<RitzDivergence> values;
+    values.reserve(std::size_t(max_terms));
+    for (int n = 1; n <= max_terms; ++n) {
+        RitzMode mode = ritz_mode(w, b, n, two_term && n == 2);
+        if (two_term && n == 2) *two_term = mode;
+        // In exact arithmetic V_D(N) never rises (each basis contains the last). Once the series has
+        // converged, eigenproblems of different sizes scatter by a few units in the last place; a rise
+        // that small is rounding, and the series keeps the lower value. A larger rise is left to show.
+        if (!values.empty() && mode.value.V_D > values.back().V_D &&
+            mode.value.V_D <= values.back().V_D * (1.0 + kRoundingRise)) {
+            mode.value.q_D = values.back().q_D;
+            mode.value.V_D = values.back().V_D;
+        }
+        values.push_back(mode.value);
+    }
+    return values;
+}
+
+// Converged once the last term changed V_D by no more than the tolerance; the value is then that of
+// the fewest terms that already agree with the last one.
+std::optional<RitzDivergence> converged_value(const std::vector<RitzDivergence>& values) {
+    const std::size_t count = values.size();
+    const double last = values.back().V_D;
+    const double tolerance = kConvergedTolerance * last;
+    if (count < 2 || std::abs(values[count - 2].V_D - last) > tolerance) return std::nullopt;
+    std::size_t n = count;
+    while (n > 1 && std::abs(values[n - 2].V_D - last) <= tolerance) --n;
+    return values[n - 1];
+}
+
 } // namespace
+
+SeriesResult converged_divergence(const SolverInputs& in, int max_terms) {
+    check_terms(max_terms);
+    const Wing w = checked(in);
+    if (auto none = no_divergence(w)) return *none;
+    const Basis16 b = assemble<kMaxRitzTerms, gauss::kRule19>(w, max_terms);
+    const std::vector<RitzDivergence> values = series_values(w, b, max_terms, nullptr);
+    return SeriesDivergence{converged_value(values), values.back()};
+}
 
 DivergenceResult two_term_divergence(const SolverInputs& in) { return two_term_result(checked(in)); }
 
@@ -226,34 +269,14 @@ DivergenceAnalysis analyse_divergence(const SolverInputs& in, int max_terms) {
     }
     // One assembly serves every N: the N-term matrices are the leading blocks of the largest.
     const Basis16 b = assemble<kMaxRitzTerms, gauss::kRule19>(w, std::max(max_terms, 2));
-    std::vector<RitzDivergence> values;
-    values.reserve(std::size_t(max_terms));
     std::optional<RitzMode> two_term_mode;
-    for (int n = 1; n <= max_terms; ++n) {
-        RitzMode mode = ritz_mode(w, b, n, n == 2);
-        if (n == 2) two_term_mode = mode;
-        // In exact arithmetic V_D(N) never rises (each basis contains the last). Once the series has
-        // converged, eigenproblems of different sizes scatter by a few units in the last place; a rise
-        // that small is rounding, and the series keeps the lower value. A larger rise is left to show.
-        if (!values.empty() && mode.value.V_D > values.back().V_D &&
-            mode.value.V_D <= values.back().V_D * (1.0 + kRoundingRise)) {
-            mode.value.q_D = values.back().q_D;
-            mode.value.V_D = values.back().V_D;
-        }
-        values.push_back(mode.value);
-        out.series.emplace_back(mode.value);
-    }
+    const std::vector<RitzDivergence> values = series_values(w, b, max_terms, &two_term_mode);
+    out.series.assign(values.begin(), values.end());
     if (!two_term_mode) two_term_mode = ritz_mode(w, b, 2, true);
     out.two_term_mode = mode_shape(w, b, *two_term_mode);
 
-    // Converged once the last term changed V_D by no more than the tolerance; the value is then that
-    // of the fewest terms that already agree with the last one.
-    const double last = values.back().V_D;
-    const double tolerance = kConvergedTolerance * last;
-    if (max_terms >= 2 && std::abs(values[std::size_t(max_terms - 2)].V_D - last) <= tolerance) {
-        int n = max_terms;
-        while (n > 1 && std::abs(values[std::size_t(n - 2)].V_D - last) <= tolerance) --n;
-        out.converged = values[std::size_t(n - 1)];
+    if (const auto converged = converged_value(values)) {
+        out.converged = *converged;
         // An eigenvector is only as accurate as the square root of its eigenvalue's accuracy: the
         // shape comes from every term, not from the fewest that settle V_D.
         out.converged_mode = mode_shape(w, b, ritz_mode(w, b, max_terms, true));

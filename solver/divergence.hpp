@@ -165,6 +165,16 @@ RitzResult ritz_divergence(const SolverInputs& in, int terms);
 // finite or the system is singular at that speed.
 TwistSeries ritz_twist(const SolverInputs& in, int terms);
 
+// The converged value of the series alone, as analyse_divergence finds it, without the two-term root,
+// the sweep report, the closed form or the mode shapes: `converged` is empty when the series has not
+// settled by max_terms, and `last` is then the max_terms value (the lowest the series reached).
+struct SeriesDivergence {
+    std::optional<RitzDivergence> converged;
+    RitzDivergence last;
+};
+using SeriesResult = std::variant<SeriesDivergence, NoDivergence>;
+SeriesResult converged_divergence(const SolverInputs& in, int max_terms = kMaxRitzTerms);
+
 // The whole analysis: two-term root and sweep report, the series N = 1 … max_terms, the converged
 // value, the closed form of a uniform wing, the two-term model's error and both mode shapes.
 DivergenceAnalysis analyse_divergence(const SolverInputs& in, int max_terms = kMaxRitzTerms);

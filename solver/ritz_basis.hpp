@@ -15,6 +15,8 @@
 #include <tuple>
 #include <type_traits>
 
+#include <fmt/format.h>
+
 #include "solver/divergence.hpp"
 #include "solver/galerkin.hpp"
 #include "solver/stations.hpp"
@@ -60,8 +62,15 @@ inline Wing checked(const SolverInputs& in) {
     // G·J = G·k·t·l³ has the sign of G·k·t·l, and l is linear in x: checking both ends covers the span.
     const double gkt = in.k * in.t * in.G;
     const double l_tip = in.l0 - in.l1 * in.b2;
-    if (!(gkt * in.l0 > 0.0 && gkt * l_tip > 0.0))
-        throw SolverError("G·k·t·l is not positive over the whole span: the wing has no torsional stiffness there");
+    if (!(gkt * in.l0 > 0.0 && gkt * l_tip > 0.0)) {
+        // Name the end where it fails and the numbers that make it fail: most often the section
+        // length, which a steep l1 takes through zero before the tip.
+        const bool at_root = !(gkt * in.l0 > 0.0);
+        throw SolverError(fmt::format(
+            "the torsional stiffness G·J = G·k·t·l³ is not positive at the {} (G·k·t = {:g} N/m, l = {} = {:g} m): "
+            "the wing has no torsional stiffness there",
+            at_root ? "root" : "tip", gkt, at_root ? "l0" : "l0 − l1·b2", at_root ? in.l0 : l_tip));
+    }
     // The same expression as the two-term solver, so that a load that is exactly zero there is here too.
     const double alpha = radians(in.alpha_deg);
     return Wing{in.b2, in.l0, in.l1, gkt, in.ag * in.e, in.ag * alpha * in.e + in.Cmac, in.rho};

@@ -84,6 +84,26 @@ TEST(WingFile, WrittenForm) {
               "graphs    = 6         # Graphs (1-16) [count]\n");
 }
 
+// A CSV's comment lines carry the wing: taking "# " off each gives the wing file back, which reads
+// back to the same texts, even for a text the file has to quote.
+TEST(WingFile, CsvPreambleHoldsTheWingFile) {
+    auto texts = wing::initial_texts();
+    texts[std::size_t(wing::Param::e)] = "0.3 # \"x\"";
+    const std::string preamble = wing::wing_csv_preamble(texts);
+    std::string file;
+    std::size_t lines = 0;
+    for (std::size_t begin = 0; begin < preamble.size(); ++lines) {
+        const std::size_t end = preamble.find("\r\n", begin);
+        ASSERT_NE(end, std::string::npos);
+        ASSERT_EQ(preamble.compare(begin, 2, "# "), 0) << preamble;
+        file.append(preamble, begin + 2, end - begin - 2).push_back('\n');
+        begin = end + 2;
+    }
+    EXPECT_EQ(lines, wing::kParamCount + 1);
+    EXPECT_EQ(file, wing::wing_file_text(texts));
+    EXPECT_EQ(wing::parse_wing_file(file, "w.txt"), texts);
+}
+
 TEST(WingFile, ReadingAcceptsWhatPeopleWrite) {
     const std::string file = "\xEF\xBB\xBF# my wing\r\n\r\n   \t\n  b2=6.5\r\n"
                              "alpha_deg = \"3\\x2E5\"   # a quoted value with an escape\n"
