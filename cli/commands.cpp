@@ -9,12 +9,14 @@
 #include "cli/inputs.hpp"
 #include "core/analysis_table.hpp"
 #include "core/csv_export.hpp"
+#include "core/divergence_extras.hpp"
 #include "core/plot_series.hpp"
 #include "core/speed_series.hpp"
 #include "core/report_json.hpp"
 #include "core/text_format.hpp"
 #include "core/sweep.hpp"
 #include "core/wing_cautions.hpp"
+#include "core/wing_file.hpp"
 #include "solver/divergence.hpp"
 #include "solver/galerkin.hpp"
 
@@ -24,8 +26,9 @@ namespace {
 // One caution on standard error; the result on standard output stays as it is.
 void warn(const std::string& line) { std::fprintf(stderr, "wingdiv: %s\n", line.c_str()); }
 
-// A twist at or past the two-term divergence speed is the solution of the equations but no state
-// the wing can hold: say so beside the numbers.
+// A twist at or past the wing's divergence speed is the solution of the equations but no state the
+// wing can hold: say so beside the numbers. The limit is the converged V_D, below the two-term root
+// that the twist itself is solved with.
 void warn_if_past_divergence(const WingParams& params, std::span<const double> speeds) {
     if (const auto line = past_divergence_warning(params.solver_inputs(0.0), speeds)) warn(*line);
 }
@@ -38,8 +41,8 @@ void append_csv_number(std::string& out, double value) { append_fixed(out, value
 // pieces: a million steps write some fifty megabytes, and a call per line would cost more than the solve.
 class OutputSink : public SweepSink {
 public:
-    OutputSink(Output& out, bool csv) : out_(out), csv_(csv) {
-        if (csv_) buffer_ = "V [m/s],tip θ [°]\r\n";
+    OutputSink(Output& out, bool csv, const WingTexts& texts) : out_(out), csv_(csv) {
+        if (csv_) buffer_ = wing_csv_preamble(texts) + "V [m/s],tip θ [°]\r\n";
     }
 
     // The window's log begins with a line that announces the sweep; this output begins with the first step.
@@ -102,14 +105,14 @@ int twist_at(const WingParams& params, double v, Output& out) {
     return kExitOk;
 }
 
-int twist_series(const WingParams& params, Output& out) {
+int twist_series(const WingParams& params, const WingTexts& texts, Output& out) {
     const auto solved = solve_speed_series(params);
     if (const auto* refusal = std::get_if<SeriesRefusal>(&solved))
         throw InputError(fmt::format("graphs: {}", refusal->why));
     const SolvedSeries& series = std::get<SolvedSeries>(solved);
     // Nothing is written unless every speed is solved.
     if (series.stop) throw SolverError(series.stop->why);
-    std::string csv;
+    std::string csv = wing_csv_preamble(texts);
     const std::string header = series.curves.front().twist.header(); // a refusal aside, there is one speed at least
     append_record(csv, {"V [m/s]", kStationHeader, header});
     for (const SeriesCurve& curve : series.curves)
@@ -123,8 +126,8 @@ int twist_series(const WingParams& params, Output& out) {
     return kExitOk;
 }
 
-int sweep(const WingParams& params, bool csv, Output& out) {
-    OutputSink sink(out, csv);
+int sweep(const WingParams& params, const WingTexts& texts, bool csv, Output& out) {
+    OutputSink sink(out, csv, texts);
     SweepSeries series;
     const SweepEnd end = run_sweep(solver_tip(params), sink, series);
     sink.flush();
@@ -188,7 +191,8 @@ int divergence(const WingParams& params, int terms, bool json, Output& out) {
         return kExitOk;
     }
     const DivergenceAnalysis a = analyse_divergence(params.solver_inputs(params[Param::V]), terms);
-    out.write(analysis_table(a));
+    // The table as it has always been, then what --json adds, from the same numbers.
+    out.write(analysis_table(a) + divergence_extras_text(divergence_extras(params, terms)));
     out.finish();
     return kExitOk;
 }

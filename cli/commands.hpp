@@ -3,6 +3,7 @@
 // the process's exit status. Failures are thrown (InputError, SolverError, OutputError).
 
 #include "cli/output.hpp"
+#include "core/wing_file.hpp"
 #include "core/wing_params.hpp"
 
 namespace wing::cli {
@@ -17,14 +18,17 @@ inline constexpr int kExitOutputFailure = 4;
 // The twist at one speed: the very bytes of the data table's CSV export.
 int twist_at(const WingParams& params, double v, Output& out);
 
-// The twist of every speed of the plot grid (`graphs` speeds up to V) as one CSV table.
-int twist_series(const WingParams& params, Output& out);
+// The twist of every speed of the plot grid (`graphs` speeds up to V) as one CSV table, after the
+// wing's texts as comment lines.
+int twist_series(const WingParams& params, const WingTexts& texts, Output& out);
 
 // The stepped divergence sweep: the sweep window's log lines from the first step on, or with csv the
-// speed and tip twist of every step.
-int sweep(const WingParams& params, bool csv, Output& out);
+// wing's texts as comment lines and the speed and tip twist of every step.
+int sweep(const WingParams& params, const WingTexts& texts, bool csv, Output& out);
 
-// The divergence analysis: two-term root, Ritz series up to `terms`, converged and closed-form values.
+// The divergence analysis: two-term root, Ritz series up to `terms`, converged and closed-form values,
+// then the margin against V, the sensitivities and the lift effectiveness at the speeds of the plot grid
+// (core/divergence_extras.hpp); or all of it as one JSON object.
 int divergence(const WingParams& params, int terms, bool json, Output& out);
 
 } // namespace wing::cli

@@ -28,6 +28,7 @@ public:
     void read_file(const std::string& path);
     void set(std::string_view key, std::string text); // throws InputError for an unknown key
     const std::string& text(Param p) const { return texts_[std::size_t(p)]; }
+    const FormTexts& texts() const { return texts_; }
 
     // All thirteen read as numbers. Throws InputError naming the key and the text.
     WingParams read() const;

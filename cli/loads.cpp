@@ -5,23 +5,24 @@
 
 #include "cli/commands.hpp"
 #include "cli/inputs.hpp"
-#include "core/loads_report.hpp"
 
 namespace wing::cli {
 
-int loads(const WingParams& params, double v, std::optional<int> terms, int stations, bool json, Output& out) {
+int loads(const WingParams& params, const WingTexts& texts, double v, TwistModel model, int max_terms, int stations,
+          bool json, Output& out) {
     if (!std::isfinite(v)) throw InputError("--V: the speed must be a finite number");
     const SpanLoads result = [&] {
         try {
-            return model_loads(params, v, terms, stations);
+            return model_loads(params, v, model, max_terms, stations);
         } catch (const BeyondDivergence& e) {
             throw InputError(std::string("--V: ") + e.what());
         }
     }();
+    // The same note however the series was chosen: by default, by --model converged or by --terms.
     if (!result.settled)
         std::fprintf(stderr, "wingdiv: the series has not settled within %d terms; these are the loads of %d terms\n",
                      result.terms, result.terms);
-    out.write(json ? loads_json(result) : loads_csv(result));
+    out.write(json ? loads_json(result) : loads_csv(result, texts));
     out.finish();
     return kExitOk;
 }

@@ -2,12 +2,14 @@
 
 #include <algorithm>
 #include <array>
+#include <charconv>
 #include <cstdint>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <fmt/format.h>
 #include <future>
+#include <limits>
 #include <memory>
 
 #include "cli/commands.hpp"
@@ -17,6 +19,7 @@
 #include "core/file_io.hpp"
 #include "core/text_format.hpp"
 #include "core/wing_cautions.hpp"
+#include "solver/sensitivity.hpp"
 
 namespace wing::cli {
 namespace {
@@ -106,21 +109,84 @@ private:
     std::size_t capacity_ = 0, used_ = 0;
 };
 
+
+// The keys a study varies: the inputs that move the divergence speed, as the solver's sensitivities
+// name them.
+std::optional<Param> divergence_key(std::string_view key) {
+    for (const std::string_view k : kDivergenceKeys)
+        if (k == key) return find_param(k);
+    return std::nullopt;
+}
+
+// The converged value of the series of at most max_terms terms, one wing at a time on every core. The
+// batch kernel takes the converged series of kMaxRitzTerms terms only; this is the same rule with
+// fewer, at the same cost a wing.
+SpeedBatchReport converged_speeds(std::size_t count, const WingsAt& wings_at, int max_terms, double* V_D,
+                                  SpeedStatus* status, std::uint8_t* terms_used) {
+    std::vector<SpeedBatchReport> parts(slice_count(count, 64));
+    parallel_slices(count, 64, [&](std::size_t slice, std::size_t begin, std::size_t end) {
+        SpeedBatchReport& local = parts[slice];
+        SolverInputs inputs[kWingChunk];
+        for (std::size_t first = begin; first < end; first += kWingChunk) {
+            const std::size_t n = std::min(kWingChunk, end - first);
+            wings_at(first, n, inputs);
+            for (std::size_t j = 0; j < n; ++j) {
+                const std::size_t i = first + j;
+                V_D[i] = std::numeric_limits<double>::quiet_NaN();
+                terms_used[i] = 0;
+                try {
+                    const SeriesResult result = converged_divergence(inputs[j], max_terms);
+                    if (const auto* none = std::get_if<NoDivergence>(&result)) {
+                        status[i] = none->cause == NoDivergenceCause::restoring_moment ? SpeedStatus::restoring_moment
+                                    : none->cause == NoDivergenceCause::no_aerodynamic_stiffness
+                                        ? SpeedStatus::no_aerodynamic_stiffness
+                                        : SpeedStatus::no_air;
+                        local.reasons[std::size_t(status[i]) - 1] = none->reason;
+                    } else if (const auto& settled = std::get<SeriesDivergence>(result).converged) {
+                        V_D[i] = settled->V_D;
+                        terms_used[i] = std::uint8_t(settled->terms);
+                        status[i] = SpeedStatus::diverges;
+                    } else {
+                        status[i] = SpeedStatus::not_settled;
+                    }
+                } catch (const SolverError& e) {
+                    status[i] = SpeedStatus::failed;
+                    local.failures.push_back({i, e.what()});
+                }
+            }
+        }
+    });
+    SpeedBatchReport report;
+    for (auto& part : parts) {
+        for (auto& f : part.failures) report.failures.push_back(std::move(f));
+        for (std::size_t c = 0; c < report.reasons.size(); ++c)
+            if (report.reasons[c].empty()) report.reasons[c] = part.reasons[c];
+    }
+    return report;
+}
+
 } // namespace
 
 Variation parse_variation(const std::string& text) {
     const auto refuse = [&](const std::string& why) {
-        return InputError(fmt::format("--vary '{}': {}", text, why));
+        return InputError(fmt::format("--vary '{}': {}", echo_text(text), why));
     };
     const auto eq = text.find('=');
     if (eq == std::string::npos) throw refuse("expected KEY=FROM:TO:COUNT");
     const std::string key = text.substr(0, eq);
-    const auto param = find_param(key);
-    if (!param)
-        throw refuse(fmt::format("unknown key '{}' (the keys that change the divergence speed are {})", echo_text(key),
-                                 key_list_text(kWingParamsOnly)));
-    if (*param == Param::V || *param == Param::graphs)
-        throw refuse(fmt::format("'{}' does not change the divergence speed", key));
+    std::string keys;
+    for (const std::string_view k : kDivergenceKeys) keys += fmt::format("{}{}", keys.empty() ? "" : ", ", k);
+    const auto param = divergence_key(key);
+    if (!param) {
+        if (find_param(key))
+            throw refuse(fmt::format("'{}' does not change the divergence speed (it changes the load or the plots, not "
+                                     "the stiffness that is lost); the keys that do are {}",
+                                     key, keys));
+        std::vector<std::string_view> names(kDivergenceKeys.begin(), kDivergenceKeys.end());
+        const auto meant = closest_name(key, names);
+        throw refuse(fmt::format("unknown key '{}' ({}the keys that change the divergence speed are {})", echo_text(key),
+                                 meant ? fmt::format("did you mean {}? ", *meant) : std::string(), keys));
+    }
     std::vector<std::string> parts;
     const std::string rest = text.substr(eq + 1);
     for (std::size_t start = 0;;) {
@@ -138,8 +204,24 @@ Variation parse_variation(const std::string& text) {
     return v;
 }
 
-int study(const WingParams& base, const std::vector<Variation>& vary, std::optional<int> terms, Output& out,
-          bool show_progress) {
+double variation_value(const Variation& v, std::size_t i) {
+    const std::size_t count = std::size_t(v.count);
+    const double value = grid_value(v.from, v.to, count, i);
+    if (i == 0 || i + 1 >= count) return value; // the bounds as they were given
+    // The step, formed without overflow whatever the signs of the bounds (count ≥ 3 here).
+    const double n = double(count - 1);
+    const double step = std::fabs(v.to / n - v.from / n);
+    // A billionth of the step, but at least a few units in the last place of the larger bound (the
+    // rounding of the step itself) and never more than an eighth of a step, so that neighbours keep
+    // their order.
+    const double ulp = std::max(std::fabs(v.from), std::fabs(v.to)) * std::numeric_limits<double>::epsilon();
+    const double tolerance = std::min(std::max(step * 1e-9, 8.0 * ulp), step / 8.0);
+    const double shortest = shortest_decimal_within(value, tolerance);
+    return std::clamp(shortest, std::min(v.from, v.to), std::max(v.from, v.to));
+}
+
+int study(const WingParams& base, const WingTexts& texts, const std::vector<Variation>& vary, TwistModel model,
+          int max_terms, Output& out, bool show_progress) {
     long total = 1;
     for (std::size_t i = 0; i < vary.size(); ++i) {
         for (std::size_t j = 0; j < i; ++j)
@@ -150,14 +232,13 @@ int study(const WingParams& base, const std::vector<Variation>& vary, std::optio
         total *= vary[i].count;
     }
 
-    std::string buffer;
+    std::string buffer = wing_csv_preamble(texts);
     for (std::size_t i = 0; i < vary.size(); ++i) {
-        if (i) buffer.push_back(',');
         buffer += csv_field(std::string(kWingParams[std::size_t(vary[i].key)].key));
+        buffer.push_back(',');
     }
-    buffer += ",V_D two-term [m/s]";
-    if (terms) buffer += fmt::format(",V_D {} terms [m/s]", *terms);
-    buffer += "\r\n";
+    buffer += model == TwistModel::two_term ? "V_D two-term [m/s]" : "V_D converged [m/s]";
+    buffer += ",terms,note\r\n";
 
     // The values of each axis, and their texts, when the axis is short enough to keep them.
     std::vector<AxisTexts> axis_texts(vary.size());
@@ -169,7 +250,7 @@ int study(const WingParams& base, const std::vector<Variation>& vary, std::optio
             std::size_t longest = 0;
             for (std::size_t i = 0; i < count; ++i) {
                 const std::size_t before = t.chars.size();
-                t.values.push_back(grid_value(vary[k].from, vary[k].to, count, i));
+                t.values.push_back(variation_value(vary[k], i));
                 fmt::format_to(std::back_inserter(t.chars), "{}", t.values.back());
                 t.ends.push_back(std::uint32_t(t.chars.size()));
                 longest = std::max(longest, t.chars.size() - before);
@@ -180,8 +261,7 @@ int study(const WingParams& base, const std::vector<Variation>& vary, std::optio
         }
     }
     const auto value_at = [&](std::size_t k, std::size_t i) {
-        return axis_texts[k].values.empty() ? grid_value(vary[k].from, vary[k].to, std::size_t(vary[k].count), i)
-                                            : axis_texts[k].values[i];
+        return axis_texts[k].values.empty() ? variation_value(vary[k], i) : axis_texts[k].values[i];
     };
     // Point n's index along each key: the last key varies fastest, as in nested loops written in the
     // order of the --vary options. Worked out once for a run of points, then counted on.
@@ -205,55 +285,54 @@ int study(const WingParams& base, const std::vector<Variation>& vary, std::optio
             }
         };
     };
+    // The speeds of a block: the batch kernel for the two-term root and for the converged series of
+    // every term; the same rule with fewer terms, wing by wing, otherwise.
+    const auto solve_block = [&](std::size_t n, const WingsAt& at, double* V, SpeedStatus* status,
+                                 std::uint8_t* terms) {
+        if (model == TwistModel::two_term) return divergence_speeds(n, at, 2, V, status, terms);
+        if (max_terms == kMaxRitzTerms) return divergence_speeds(n, at, kConvergedSeries, V, status, terms);
+        return converged_speeds(n, at, max_terms, V, status, terms);
+    };
+    const std::string not_settled = fmt::format("not settled within {} terms", max_terms);
 
     ProgressBar progress(show_progress);
-    std::vector<double> two(kBlockPoints), ritz(terms ? kBlockPoints : 0);
-    std::vector<SpeedStatus> two_status(kBlockPoints), ritz_status(terms ? kBlockPoints : 0);
+    std::vector<double> speeds(kBlockPoints);
+    std::vector<SpeedStatus> statuses(kBlockPoints);
+    std::vector<std::uint8_t> terms_used(kBlockPoints);
     // The buffers keep their storage from block to block: no fresh pages to fault in each time.
     // Two sets of row buffers: one is being written out while the next block's rows go into the other.
     std::array<std::vector<RowBuffer>, 2> piece_sets;
     std::future<void> writing; // the write of the last block, on a thread of its own
-    long failed = 0;
+    long failed = 0, unsettled = 0;
     std::string first_failure;
     out.write(buffer);
     for (std::size_t start = 0; start < std::size_t(total); start += kBlockPoints) {
         const std::size_t n = std::min(kBlockPoints, std::size_t(total) - start);
-        const SpeedBatchReport two_report = divergence_speeds(n, wings_at(start), 2, two.data(), two_status.data());
-        SpeedBatchReport ritz_report;
-        if (terms) ritz_report = divergence_speeds(n, wings_at(start), *terms, ritz.data(), ritz_status.data());
+        const SpeedBatchReport report = solve_block(n, wings_at(start), speeds.data(), statuses.data(), terms_used.data());
 
-        // The rows of each slice are written side by side into buffers of their own, then in order.
-        const auto failure_of = [](const SpeedBatchReport& r, std::size_t i) -> const std::string& {
-            const auto it = std::lower_bound(r.failures.begin(), r.failures.end(), i,
+        // Why a point has no speed, as the note column says it (quoted where it holds a comma).
+        const auto note_of = [&](SpeedStatus s, std::size_t i) -> std::string {
+            if (s == SpeedStatus::not_settled) return not_settled;
+            if (s != SpeedStatus::failed) return csv_field(fmt::format("no divergence: {}", report.reasons[std::size_t(s) - 1]));
+            const auto it = std::lower_bound(report.failures.begin(), report.failures.end(), i,
                                              [](const SpeedFailure& f, std::size_t j) { return f.index < j; });
-            return it->reason;
+            return csv_field(fmt::format("failed: {}", it->reason));
         };
-        // A speed, or why there is none, after its comma.
-        const auto write_speed = [&](RowBuffer& piece, char* at, const SpeedBatchReport& r, double v, SpeedStatus s,
-                                     std::size_t i) {
-            *at++ = ',';
-            if (s == SpeedStatus::diverges) return write_fixed(at, v, 6); // finite: the solver refuses an overflow
-            const std::string text = s == SpeedStatus::failed
-                                         ? csv_field(fmt::format("failed: {}", failure_of(r, i)))
-                                         : csv_field(fmt::format("no divergence: {}", r.reasons[std::size_t(s) - 1]));
-            piece.commit(at);
-            at = piece.room(text.size() + 400);
-            return std::copy(text.begin(), text.end(), at);
-        };
+        // The rows of each slice are written side by side into buffers of their own, then in order.
         const std::size_t slices = slice_count(n, 4096);
         std::vector<RowBuffer>& pieces = piece_sets[(start / kBlockPoints) % 2];
         pieces.resize(std::max(pieces.size(), slices));
         parallel_slices(n, 4096, [&](std::size_t slice, std::size_t begin, std::size_t end) {
             RowBuffer& piece = pieces[slice];
             piece.clear();
-            piece.room((end - begin) * (longest_values + (terms ? 2 : 1) * 18 + 2)); // rows of speeds below 10⁹
+            piece.room((end - begin) * (longest_values + 24)); // rows of speeds below 10⁹
             // The index along each key of the slice's first point, then counted on like an odometer.
             std::size_t index[kParamCount];
             index_of(start + begin, index);
             for (std::size_t i = begin; i < end; ++i) {
-                char* at = piece.room(longest_values + 2 * 400 + 2);
+                // A speed has at most 320 + 7 characters in fixed point; a count of terms two.
+                char* at = piece.room(longest_values + 340);
                 for (std::size_t k = 0; k < vary.size(); ++k) {
-                    if (k) *at++ = ',';
                     const AxisTexts& t = axis_texts[k];
                     if (t.ends.empty()) {
                         at = fmt::format_to(at, "{}", value_at(k, index[k]));
@@ -261,11 +340,22 @@ int study(const WingParams& base, const std::vector<Variation>& vary, std::optio
                         const std::size_t from = index[k] ? t.ends[index[k] - 1] : 0;
                         at = std::copy(t.chars.data() + from, t.chars.data() + t.ends[index[k]], at);
                     }
+                    *at++ = ',';
                 }
-                at = write_speed(piece, at, two_report, two[i], two_status[i], i);
-                // A wing outside the model fails both ways for the same reason: said once.
-                if (terms && two_status[i] == SpeedStatus::failed) *at++ = ',';
-                else if (terms) at = write_speed(piece, at, ritz_report, ritz[i], ritz_status[i], i);
+                if (statuses[i] == SpeedStatus::diverges) {
+                    at = write_fixed(at, speeds[i], 6); // finite: the solver refuses an overflow
+                    *at++ = ',';
+                    at = std::to_chars(at, at + 3, unsigned(terms_used[i])).ptr;
+                    *at++ = ',';
+                } else {
+                    // Both numbers empty, so that the columns stay numeric; the reason in its own.
+                    *at++ = ',';
+                    *at++ = ',';
+                    const std::string note = note_of(statuses[i], i);
+                    piece.commit(at);
+                    at = piece.room(note.size() + 2);
+                    at = std::copy(note.begin(), note.end(), at);
+                }
                 *at++ = '\r';
                 *at++ = '\n';
                 piece.commit(at);
@@ -279,17 +369,17 @@ int study(const WingParams& base, const std::vector<Variation>& vary, std::optio
             for (std::size_t s = 0; s < slices; ++s) out.write(pieces[s].text());
         });
 
-        for (const SpeedBatchReport* r : std::initializer_list<const SpeedBatchReport*>{&two_report, &ritz_report})
-            if (first_failure.empty() && !r->failures.empty()) first_failure = r->failures.front().reason;
-        std::size_t block_failed = two_report.failures.size();
-        if (terms)
-            for (std::size_t i = 0; i < n; ++i)
-                block_failed += ritz_status[i] == SpeedStatus::failed && two_status[i] != SpeedStatus::failed;
-        failed += long(block_failed);
+        if (first_failure.empty() && !report.failures.empty()) first_failure = report.failures.front().reason;
+        failed += long(report.failures.size());
+        unsettled += long(std::count(statuses.begin(), statuses.begin() + long(n), SpeedStatus::not_settled));
     }
     if (writing.valid()) writing.get();
     out.finish();
     progress.finish();
+    if (unsettled)
+        std::fprintf(stderr, "wingdiv: the series has not settled within %d terms at %ld of %ld points; their V_D is "
+                             "left empty\n",
+                     max_terms, unsettled, total);
     if (failed) {
         std::fprintf(stderr, "wingdiv: solver failure at %ld of %ld points, first: %s\n", failed, total,
                      first_failure.c_str());

@@ -1,11 +1,12 @@
 #pragma once
 // `wingdiv study`: the divergence speed over the cartesian grid of some varied inputs, as CSV.
 
-#include <optional>
 #include <string>
 #include <vector>
 
 #include "cli/output.hpp"
+#include "core/loads_report.hpp"
+#include "core/wing_file.hpp"
 #include "core/wing_params.hpp"
 
 namespace wing::cli {
@@ -15,7 +16,8 @@ inline constexpr long kStudyPointLimit = 100'000'000;
 
 // The help text of --vary.
 inline constexpr const char* kVaryHelp =
-    "KEY=FROM:TO:COUNT, repeatable: the grid is their cartesian product, at most 100 000 000 points";
+    "KEY=FROM:TO:COUNT, repeatable: the grid is their cartesian product, at most 100 000 000 points; KEY is one "
+    "of ag, b2, e, rho, G, t, l0, l1, k, the inputs that change the divergence speed";
 
 // One varied key: `count` values evenly spaced from `from` to `to`, both included.
 struct Variation {
@@ -24,18 +26,29 @@ struct Variation {
     long count;
 };
 
-// Reads "KEY=FROM:TO:COUNT". Throws InputError for an unknown key, a key that does not change the
-// divergence speed (V, graphs), bounds that are not finite numbers or a count that is not a whole
-// number from 1 to the point limit.
+// Reads "KEY=FROM:TO:COUNT". Throws InputError for an unknown key (with the key it most likely meant),
+// a key that does not change the divergence speed (Cmac, alpha_deg, V, graphs: they change the load
+// or the plots, not the stiffness that is lost), bounds that are not finite numbers or a count that is
+// not a whole number from 1 to the point limit.
 Variation parse_variation(const std::string& text);
 
-// The cartesian grid of the variations: one CSV row per point with the varied values (the shortest
-// digits that read back as the same double), the two-term divergence speed and, when terms is set,
-// the N-term one. The last key varies fastest. Throws InputError before any work for a key varied
-// twice or a grid of more than kStudyPointLimit points. With show_progress a bar on standard error
-// shows the fraction done. Returns kExitSolverFailure, after a one-line summary on standard error,
-// when some points are outside the model.
-int study(const WingParams& params, const std::vector<Variation>& vary, std::optional<int> terms, Output& out,
-          bool show_progress);
+// Value i of a variation: from at i = 0 and to at i = count − 1 exactly; between them from + i·(to −
+// from)/(count − 1), replaced by the shortest decimal within a billionth of the step (never more than
+// a few units in the last place of the bounds), so that 0.1:0.5:5 gives 0.1, 0.2, 0.3, 0.4, 0.5 and
+// not 0.30000000000000004. That decimal is the value solved, and the one written. Monotonic and within
+// the bounds for any finite bounds.
+double variation_value(const Variation& v, std::size_t i);
+
+// The cartesian grid of the variations as CSV: the wing's texts as comment lines, then one row per
+// point with the varied values (the shortest digits that read back as the same double), the divergence
+// speed of `model` (the converged series of at most max_terms terms, or the two-term root) in fixed
+// point, the number of terms it took, and a note. A point without a speed leaves both numbers empty
+// and says why in the note: "no divergence: …", "not settled within N terms", "failed: …". The last
+// key varies fastest. Throws InputError before any work for a key varied twice or a grid of more than
+// kStudyPointLimit points. With show_progress a bar on standard error shows the fraction done. Returns
+// kExitSolverFailure, after a one-line summary on standard error, when some points are outside the
+// model; a note on standard error counts the points whose series has not settled.
+int study(const WingParams& params, const WingTexts& texts, const std::vector<Variation>& vary, TwistModel model,
+          int max_terms, Output& out, bool show_progress);
 
 } // namespace wing::cli

@@ -2,6 +2,7 @@
 // model, from the command line. The same solver, number reader and writers as the desktop program.
 
 #include <CLI/CLI.hpp>
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <fmt/format.h>
@@ -27,6 +28,13 @@ namespace {
 using namespace wing;
 using namespace wing::cli;
 
+// A wing input in the help: its label, and its unit where the label does not already hold it
+// ("b2 [m]", "ag [1/rad]", "e").
+std::string help_label(const ParamRow& p) {
+    if (p.label.find('[') != std::string_view::npos || p.unit == "-" || p.unit == "count") return std::string(p.label);
+    return fmt::format("{} [{}]", p.label, p.unit);
+}
+
 // The options every subcommand shares: the wing's thirteen inputs, a file of them, and the output.
 struct WingOptions {
     std::array<std::string, kParamCount> texts;
@@ -41,7 +49,7 @@ struct WingOptions {
             const ParamRow& p = kWingParams[i];
             if (!with_V && Param(i) == Param::V) continue;
             options[i] = cmd->add_option(fmt::format("--{}", p.key), texts[i],
-                                         fmt::format("{} ({}), default {}", p.label, p.unit, p.initial))
+                                         fmt::format("{}, default {}", help_label(p), p.initial))
                              ->group("Wing")
                              ->type_name("NUMBER");
         }
@@ -83,12 +91,56 @@ struct WingOptions {
 // What V and graphs do where they do nothing.
 constexpr std::string_view kSweepNeedsNoSpeed =
     "the sweep steps the speed itself from 1 m/s by 1 m/s; V and graphs play no part in it";
-constexpr std::string_view kStudyNeedsNoSpeed =
-    "the divergence speed does not depend on V or graphs, so a study does not read them";
-constexpr std::string_view kDivergenceSpeedsOnlyForJson =
-    "only --json reads V and graphs, for the margin and the lift effectiveness at the speeds of the plot grid; "
-    "the divergence speed does not depend on them";
 constexpr std::string_view kLoadsNeedsNoGraphs = "loads takes its one speed from --V; graphs plays no part in it";
+
+// --model and --terms, the same way in loads and study: the converged series of at most N terms by
+// default, the two-term model of the plots on request.
+struct ModelOptions {
+    std::string model = "converged";
+    std::string terms;
+    CLI::Option* terms_opt = nullptr;
+
+    void add_to(CLI::App* cmd, std::string_view what) {
+        cmd->add_option("--model", model,
+                        fmt::format("converged (default): {} of the Ritz series, converged within at most --terms "
+                                    "terms; two_term: of the two-term model of the plots and the sweep, whose "
+                                    "divergence speed lies above the converged one",
+                                    what))
+            ->check(CLI::IsMember({"converged", "two_term"}))
+            ->type_name("MODEL");
+        terms_opt = cmd->add_option("--terms", terms, "at most N terms of the converged series, a whole number from 1 "
+                                                      "to 16 (default 16)")
+                        ->type_name("N");
+    }
+    TwistModel chosen() const { return model == "two_term" ? TwistModel::two_term : TwistModel::converged; }
+    int max_terms() const {
+        if (!terms_opt->count()) return kMaxRitzTerms;
+        if (chosen() == TwistModel::two_term)
+            throw InputError("--terms: the two-term model has two terms; --terms bounds the converged series");
+        return read_whole_number("--terms", terms, 1, kMaxRitzTerms);
+    }
+};
+
+// The option a mistyped one most likely meant, among the options of the subcommand (the wing keys too):
+// "--g" is --G, "--alpha" --alpha_deg, "--term" --terms.
+std::optional<std::string> meant_option(const CLI::App& cmd, const std::vector<std::string>& extras) {
+    std::vector<std::string> names;
+    // The options the help lists: not those hidden because the subcommand refuses them.
+    for (const CLI::Option* o : cmd.get_options())
+        if (!o->get_group().empty())
+            for (const std::string& name : o->get_lnames()) names.push_back(name);
+    const std::vector<std::string_view> views(names.begin(), names.end());
+    for (const std::string& extra : extras) {
+        if (extra.size() < 2 || extra[0] != '-' || (extra[1] >= '0' && extra[1] <= '9') || extra[1] == '.') continue;
+        std::string_view given(extra);
+        given.remove_prefix(given.find_first_not_of('-') == std::string_view::npos ? given.size()
+                                                                                   : given.find_first_not_of('-'));
+        given = given.substr(0, given.find('='));
+        if (const auto name = closest_name(given, views))
+            return fmt::format("unknown option '{}' (did you mean --{}?)", echo_text(extra), *name);
+    }
+    return std::nullopt;
+}
 
 // One line for each number far outside any real wing: computed all the same, but most often a wrong
 // unit (G in pascals) or a slipped digit.
@@ -144,11 +196,12 @@ int run(int argc, char** argv) {
     bool sweep_csv = false;
     sweep->add_flag("--csv", sweep_csv, "write the speed and tip twist of every step as CSV instead of the log");
 
-    auto* div = app.add_subcommand("divergence", "the divergence speed: two-term root and converged Ritz series");
+    auto* div = app.add_subcommand("divergence", "the divergence speed: two-term root and converged Ritz series, "
+                                                 "margin, sensitivities and lift effectiveness");
     div_opts.add_to(div);
     for (const Param p : {Param::V, Param::graphs})
         div_opts.options[std::size_t(p)]->description(
-            fmt::format("{} ({}), default {}; read only by --json, for {}", param_row(p).label, param_row(p).unit,
+            fmt::format("{}, default {}; for {} (the divergence speed does not depend on it)", help_label(param_row(p)),
                         param_row(p).initial,
                         p == Param::V ? "the margin and the lift effectiveness at the speeds of the plot grid"
                                       : "the lift effectiveness at the speeds of the plot grid"));
@@ -159,18 +212,15 @@ int run(int argc, char** argv) {
     div->add_flag("--json", div_json, "write one JSON object instead of a table");
 
     auto* study = app.add_subcommand("study", "divergence speed over a grid of varied inputs, as CSV");
+    // Every wing option is taken, as a wing file holds them all; Cmac, alpha_deg, V and graphs leave the
+    // divergence speed as it is, and --vary refuses them.
     study_opts.add_to(study);
-    study_opts.hide(Param::V);
-    study_opts.hide(Param::graphs);
     std::vector<std::string> vary_texts;
-    std::string study_terms;
     study->add_option("--vary", vary_texts, kVaryHelp)
         ->required()
         ->type_name("KEY=FROM:TO:COUNT");
-    auto* study_terms_opt =
-        study->add_option("--terms", study_terms, "also the converged divergence speed with this many Ritz terms "
-                                                  "(a whole number from 1 to 16)")
-            ->type_name("N");
+    ModelOptions study_model;
+    study_model.add_to(study, "the divergence speed");
 
     auto* params_cmd = app.add_subcommand("params", "write the wing file of the defaults, --params and the options");
     WingOptions params_opts;
@@ -182,14 +232,14 @@ int run(int argc, char** argv) {
     loads_opts.add_to(loads_cmd, false);
     loads_opts.hide(Param::graphs);
     std::string loads_V;
-    std::string loads_terms;
     int loads_stations = 101;
     bool loads_as_json = false;
-    loads_cmd->add_option("--V", loads_V, "the speed [m/s]")->required()->type_name("NUMBER");
-    auto* loads_terms_opt =
-        loads_cmd->add_option("--terms", loads_terms, "the converged Ritz series of at most N terms (a whole number "
-                                                      "from 1 to 16), not the two-term model")
-            ->type_name("N");
+    loads_cmd->add_option("--V", loads_V, "the speed [m/s]; refused at or above the converged divergence speed, "
+                                          "whatever the model")
+        ->required()
+        ->type_name("NUMBER");
+    ModelOptions loads_model;
+    loads_model.add_to(loads_cmd, "the loads");
     loads_cmd->add_option("--stations", loads_stations, "stations from root to tip, both included")
         ->check(CLI::Range(2, 100000));
     loads_cmd->add_flag("--json", loads_as_json, "write one JSON object instead of CSV");
@@ -218,7 +268,15 @@ int run(int argc, char** argv) {
     } catch (const CLI::CallForVersion& e) {
         return print(app, e);
     } catch (const CLI::ExtrasError& e) {
-        // An option no subcommand knows is most often a misspelt wing key: name the ones there are.
+        // An option no subcommand knows is most often a misspelt wing key: say which it most likely
+        // was, or name the ones there are.
+        // The parser hands what a subcommand does not know back to the program, which keeps it.
+        for (const CLI::App* sub : app.get_subcommands()) {
+            if (const auto meant = meant_option(*sub, app.remaining(true))) {
+                std::fprintf(stderr, "wingdiv: %s\n", meant->c_str());
+                return kExitBadInput;
+            }
+        }
         std::fprintf(stderr, "wingdiv: %s (the wing options are %s)\n", echo_text(e.what(), 200).c_str(),
                      key_list_text(kAllParams, "--").c_str());
         return kExitBadInput;
@@ -230,25 +288,25 @@ int run(int argc, char** argv) {
 
     try {
         if (twist->parsed()) {
-            const WingParams params = twist_opts.read();
+            const InputTexts in = twist_opts.read_texts();
+            const WingParams params = in.read();
             const std::optional<double> v =
                 twist_V_opt->count() ? std::optional(read_value("--V", twist_V)) : std::nullopt;
             Output out(twist_opts.output);
-            const int status = v ? twist_at(params, *v, out) : twist_series(params, out);
+            const int status = v ? twist_at(params, *v, out) : twist_series(params, in.texts(), out);
             warn_if_unreal(params);
             return status;
         }
         if (sweep->parsed()) {
             for (const Param p : {Param::V, Param::graphs}) sweep_opts.refuse_if_given(p, kSweepNeedsNoSpeed);
-            const WingParams params = sweep_opts.read();
+            const InputTexts in = sweep_opts.read_texts();
+            const WingParams params = in.read();
             Output out(sweep_opts.output);
-            const int status = wing::cli::sweep(params, sweep_csv, out);
+            const int status = wing::cli::sweep(params, in.texts(), sweep_csv, out);
             warn_if_unreal(params);
             return status;
         }
         if (div->parsed()) {
-            if (!div_json)
-                for (const Param p : {Param::V, Param::graphs}) div_opts.refuse_if_given(p, kDivergenceSpeedsOnlyForJson);
             const WingParams params = div_opts.read();
             const int terms = read_whole_number("--terms", div_terms, 1, 16);
             Output out(div_opts.output);
@@ -258,25 +316,24 @@ int run(int argc, char** argv) {
         }
         if (loads_cmd->parsed()) {
             loads_opts.refuse_if_given(Param::graphs, kLoadsNeedsNoGraphs);
-            const WingParams params = loads_opts.read();
-            const std::optional<int> terms = loads_terms_opt->count()
-                                                 ? std::optional(read_whole_number("--terms", loads_terms, 1, 16))
-                                                 : std::nullopt;
+            const InputTexts in = loads_opts.read_texts();
+            const WingParams params = in.read();
+            const int max_terms = loads_model.max_terms();
             Output out(loads_opts.output);
-            const int status = loads(params, read_value("--V", loads_V), terms, loads_stations, loads_as_json, out);
+            const int status = loads(params, in.texts(), read_value("--V", loads_V), loads_model.chosen(), max_terms,
+                                     loads_stations, loads_as_json, out);
             warn_if_far_outside(params);
             return status;
         }
         if (study->parsed()) {
-            for (const Param p : {Param::V, Param::graphs}) study_opts.refuse_if_given(p, kStudyNeedsNoSpeed);
-            const WingParams params = study_opts.read();
+            const InputTexts in = study_opts.read_texts();
+            const WingParams params = in.read();
             std::vector<Variation> vary;
             for (const auto& text : vary_texts) vary.push_back(parse_variation(text));
-            const std::optional<int> terms = study_terms_opt->count()
-                                                 ? std::optional(read_whole_number("--terms", study_terms, 1, 16))
-                                                 : std::nullopt;
+            const int max_terms = study_model.max_terms();
             Output out(study_opts.output);
-            const int status = wing::cli::study(params, vary, terms, out, isatty(STDERR_FILENO) == 1);
+            const int status = wing::cli::study(params, in.texts(), vary, study_model.chosen(), max_terms, out,
+                                                isatty(STDERR_FILENO) == 1);
             warn_if_far_outside(params);
             return status;
         }

@@ -6,31 +6,25 @@
 #include <variant>
 
 #include "core/text_format.hpp"
+#include "core/wing_cautions.hpp"
 #include "solver/divergence.hpp"
 
 namespace wing {
 
-SpanLoads model_loads(const WingParams& params, double V, std::optional<int> terms, int stations) {
+SpanLoads model_loads(const WingParams& params, double V, TwistModel model, int max_terms, int stations) {
     if (!std::isfinite(V)) throw SolverError("V is not a finite number");
     const SolverInputs in = params.solver_inputs(V);
-    double V_D = INFINITY;
-    if (terms) {
-        const RitzResult r = ritz_divergence(in, *terms);
-        if (const auto* d = std::get_if<RitzDivergence>(&r)) V_D = d->V_D;
-    } else {
-        const DivergenceResult r = two_term_divergence(in);
-        if (const auto* d = std::get_if<TwoTermDivergence>(&r)) V_D = d->V_D;
-    }
-    if (std::abs(V) >= V_D)
-        throw BeyondDivergence(fmt::format(
-            "the speed {} m/s is at or above the divergence speed {} m/s of the {}: the wing has no static equilibrium there",
-            fixed_text(V, 0, 6), fixed_text(V_D, 0, 6),
-            terms ? fmt::format("{}-term Ritz series", *terms) : std::string("two-term model")));
-    return terms ? converged_span_loads(in, *terms, stations) : span_loads(in, 2, stations);
+    if (const auto limit = divergence_limit(in); limit && std::abs(V) >= limit->V_D)
+        throw BeyondDivergence(fmt::format("the speed {} m/s is at or above the divergence speed {} m/s ({}{} terms{}; "
+                                           "{} m/s in the two-term model): the wing has no static equilibrium there",
+                                           fixed_text(V, 0, 6), fixed_text(limit->V_D, 0, 6),
+                                           limit->settled ? "converged, " : "", limit->terms,
+                                           limit->settled ? "" : ", not settled", fixed_text(limit->two_term_V_D, 0, 6)));
+    return model == TwistModel::two_term ? span_loads(in, 2, stations) : converged_span_loads(in, max_terms, stations);
 }
 
-std::string loads_csv(const SpanLoads& loads) {
-    std::string csv = "y [m],θ [°],L' flexible [N/m],L' rigid [N/m]\r\n";
+std::string loads_csv(const SpanLoads& loads, const WingTexts& wing) {
+    std::string csv = wing_csv_preamble(wing) + "y [m],θ [°],L' flexible [N/m],L' rigid [N/m]\r\n";
     for (std::size_t i = 0; i < loads.y.size(); ++i) {
         append_fixed(csv, loads.y[i], 0, 6);
         csv.push_back(',');

@@ -1,11 +1,12 @@
 #pragma once
 // The loads of one speed as `wingdiv loads` writes them: the model chosen as the command line chooses
-// it, a CSV table with the totals as comment lines after it, or one JSON object.
+// it, a CSV table between the wing's comment lines and the totals' comment lines, or one JSON object.
 
 #include <optional>
 #include <stdexcept>
 #include <string>
 
+#include "core/wing_file.hpp"
 #include "core/wing_params.hpp"
 #include "solver/loads.hpp"
 
@@ -18,16 +19,26 @@ public:
     using std::runtime_error::runtime_error;
 };
 
-// The loads at speed V (m/s) on `stations` stations: the two-term model (the plots' model) when terms
-// is empty, otherwise the converged Ritz series of at most *terms terms. Throws BeyondDivergence when
-// |V| is at or above that model's divergence speed (for the series, the *terms-term value, the lowest),
-// SolverError for a wing the solver refuses or a V that is not finite, std::invalid_argument for terms or stations out of range.
-SpanLoads model_loads(const WingParams& params, double V, std::optional<int> terms, int stations = kLoadStationCount);
+// The model of the twist that loads and divergence speeds come from: the converged Ritz series (the
+// default of `wingdiv loads` and `wingdiv study`, the closest to the equation) or the two-term model of
+// the plots, a little stiffer than the wing and so a little above its divergence speed.
+enum class TwistModel { converged, two_term };
 
-// "y [m],θ [°],L' flexible [N/m],L' rigid [N/m]" and one row per station, then "# key = value unit"
-// lines: V, q, terms, the five totals and the lift effectiveness (the JSON keys). Numbers in fixed
-// point with six decimals, lines ended by CR LF as the data table's export.
-std::string loads_csv(const SpanLoads& loads);
+// The loads at speed V (m/s) on `stations` stations: the converged Ritz series of at most max_terms
+// terms, or the two-term model (max_terms is then not read). Whatever the model, |V| at or above the
+// wing's divergence limit (core/wing_cautions.hpp: the converged V_D of kMaxRitzTerms terms, below
+// the two-term root) throws BeyondDivergence, whose what() names V, that V_D and the two-term one:
+// near divergence a two-term load is too low, and past the converged V_D the wing holds no load at
+// all. Throws SolverError for a wing the solver refuses or a V that is not finite,
+// std::invalid_argument for max_terms or stations out of range.
+SpanLoads model_loads(const WingParams& params, double V, TwistModel model = TwistModel::converged,
+                      int max_terms = kMaxRitzTerms, int stations = kLoadStationCount);
+
+// The wing's comment lines (wing_csv_preamble), then "y [m],θ [°],L' flexible [N/m],L' rigid [N/m]"
+// and one row per station, then "# key = value unit" lines: V, q, terms, the five totals and the lift
+// effectiveness (the JSON keys). Numbers in fixed point with six decimals, lines ended by CR LF as the
+// data table's export. A reader that skips `#` lines reads the table alone.
+std::string loads_csv(const SpanLoads& loads, const WingTexts& wing);
 
 // {"V", "q", "terms", "stations": {"y", "theta_deg", "lift_flexible", "lift_rigid"}, "totals":
 // {"lift_flexible", "lift_rigid", "root_bending_moment", "root_torque", "centre_of_lift"},

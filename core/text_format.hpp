@@ -11,6 +11,7 @@
 #include <fmt/format.h>
 #include <iterator>
 #include <string>
+#include <system_error>
 
 namespace wing {
 
@@ -75,6 +76,23 @@ inline std::string fixed_text(double value, int width, int precision) {
     std::string text;
     append_fixed(text, value, width, precision);
     return text;
+}
+
+// The double of the decimal with the fewest significant digits (1 to 17) that lies within `tolerance`
+// of `value`: 0.30000000000000004 within 1e-12 gives 0.3, and {fmt}'s shortest form then writes "0.3".
+// The value itself when no shorter decimal is near enough (17 digits always read back as the value),
+// and for 0, infinity and NaN. For values computed on a grid, so that they print as short as they are.
+inline double shortest_decimal_within(double value, double tolerance) {
+    if (!std::isfinite(value) || value == 0.0) return value;
+    char text[40];
+    for (int digits = 1; digits < 17; ++digits) {
+        // The nearest decimal of that many digits: if any lies within the tolerance, this one does.
+        char* end = fmt::format_to(text, "{:.{}e}", value, digits - 1);
+        double near = 0.0;
+        if (std::from_chars(text, end, near).ec != std::errc()) continue; // beyond the range of a double
+        if (std::fabs(near - value) <= tolerance) return near;
+    }
+    return value;
 }
 
 // "V = 300.0 m/s": the speed in plot, window and table titles.
