@@ -62,8 +62,10 @@ wing_gzip(${WING_PACKAGING_DIR}/changelog ${PROJECT_BINARY_DIR}/doc doc_outputs)
 add_custom_target(compressed_docs ALL DEPENDS ${man_outputs} ${doc_outputs})
 install(FILES ${WING_PACKAGING_DIR}/copyright ${doc_outputs}
         DESTINATION ${CMAKE_INSTALL_DATADIR}/doc/wing-divergence)
-# Example wing files: the initial form, and the same wing without taper.
+# Examples: wing files of the initial form and of the same wing without taper, and the script that
+# draws the divergence speed over eccentricity and taper with the Python module.
 install(FILES ${WING_PACKAGING_DIR}/examples/defaults.wing ${WING_PACKAGING_DIR}/examples/uniform.wing
+              ${PROJECT_SOURCE_DIR}/examples/divergence_contour.py
         DESTINATION ${CMAKE_INSTALL_DATADIR}/doc/wing-divergence/examples)
 
 if(TARGET wingdiv_python)

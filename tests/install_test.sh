@@ -95,6 +95,10 @@ for example in defaults uniform; do
   fi
 done
 
+# The Python example beside them, as it stands in the source tree.
+cmp -s "$source_dir/examples/divergence_contour.py" "$share/doc/wing-divergence/examples/divergence_contour.py" ||
+  fail "no example divergence_contour.py beside the wing files"
+
 # The resource folder holds the very files of the source tree.
 for f in Divergence_Intro.txt logo.png; do
   cmp -s "$source_dir/resources/$f" "$share/wing-divergence/$f" || fail "installed $f differs from resources/$f"

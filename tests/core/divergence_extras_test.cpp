@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <fmt/format.h>
+#include <sstream>
 #include <stdexcept>
 #include <string>
 #include <variant>
@@ -16,6 +18,7 @@
 namespace {
 
 using wing_test::defaults;
+using wing_test::with;
 
 using Json = nlohmann::ordered_json;
 using wing::SolverInputs;
@@ -148,6 +151,102 @@ TEST(DivergenceExtras, FromTheForm) {
     EXPECT_EQ(refused["margin"], j["margin"]);
     params[wing::Param::graphs] = 4;
     EXPECT_THROW((void)wing::divergence_extras_json(params, 17), std::invalid_argument);
+}
+
+// The text sections hold the very numbers of the JSON members, to the digits they are written with.
+std::vector<std::string> words_of(const std::string& line) {
+    std::vector<std::string> words;
+    std::istringstream in(line);
+    for (std::string w; in >> w;) words.push_back(w);
+    return words;
+}
+
+// The lines of `text` after the line that starts with `title`, up to the next empty line.
+std::vector<std::string> section(const std::string& text, const std::string& title) {
+    std::vector<std::string> lines;
+    std::istringstream in(text);
+    bool inside = false;
+    for (std::string line; std::getline(in, line);) {
+        if (inside && line.empty()) break;
+        if (inside) lines.push_back(line);
+        inside = inside || line.rfind(title, 0) == 0;
+    }
+    return lines;
+}
+
+double number(const std::string& word) { return std::stod(word); }
+
+TEST(DivergenceExtrasText, SameNumbersAsTheJson) {
+    const SolverInputs in = defaults();
+    const std::vector<double> speeds{100, 250, 322.95, 323.5};
+    const wing::DivergenceExtras x = wing::divergence_extras(in, 300, speeds);
+    const Json j = wing::divergence_extras_json(x);
+    EXPECT_EQ(j, wing::divergence_extras_json(in, 300, speeds));
+    const std::string text = wing::divergence_extras_text(x);
+    ASSERT_EQ(text.rfind("\nMargin against 1.15 × V_max (V_max = 300.000000 m/s)\n", 0), 0u) << text;
+
+    const auto margin = section(text, "Margin against");
+    ASSERT_EQ(margin.size(), 6u) << text;
+    EXPECT_EQ(words_of(margin[0]), (std::vector<std::string>{"required", "V_D", "345.000000", "m/s"}));
+    EXPECT_EQ(margin[1], fmt::format("  converged V_D   {:>16.6f} m/s (6 terms)", wing::analyse_divergence(in).converged->V_D));
+    EXPECT_NEAR(number(words_of(margin[2])[1]), j["margin"]["percent"].get<double>(), 5e-7);
+    // Seven significant digits.
+    EXPECT_NEAR(number(words_of(margin[3])[4]), j["margin"]["required"]["t"].get<double>(), 1e-6 * 0.00115);
+    EXPECT_NEAR(number(words_of(margin[4])[4]), j["margin"]["required"]["k"].get<double>(), 1e-6 * 0.0294);
+    EXPECT_NEAR(number(words_of(margin[5])[4]), j["margin"]["required"]["G"].get<double>(), 1e-6 * 34.3);
+    EXPECT_EQ(words_of(margin[5]).back(), "GPa");
+
+    const auto sensitivities = section(text, "Sensitivities of V_D");
+    ASSERT_EQ(sensitivities.size(), 1u + 9u) << text;
+    EXPECT_EQ(words_of(sensitivities[0]),
+              (std::vector<std::string>{"key", "two-term", "dV_D/dp", "elasticity", "16", "terms", "dV_D/dp", "elasticity"}));
+    for (std::size_t i = 0; i < 9; ++i) {
+        const auto w = words_of(sensitivities[1 + i]);
+        ASSERT_EQ(w.size(), 5u) << sensitivities[1 + i];
+        const Json& two = j["sensitivities"]["two_term"][w[0]];
+        const Json& ritz = j["sensitivities"]["converged"][w[0]];
+        ASSERT_TRUE(two.is_object()) << w[0];
+        // dV_D/dp with seven significant digits, the elasticity with six decimals.
+        EXPECT_NEAR(number(w[1]), two["dVD_dp"].get<double>(), 1e-6 * std::abs(two["dVD_dp"].get<double>())) << w[0];
+        EXPECT_NEAR(number(w[2]), two["elasticity"].get<double>(), 5e-7) << w[0];
+        EXPECT_NEAR(number(w[3]), ritz["dVD_dp"].get<double>(), 1e-6 * std::abs(ritz["dVD_dp"].get<double>())) << w[0];
+        EXPECT_NEAR(number(w[4]), ritz["elasticity"].get<double>(), 5e-7) << w[0];
+    }
+
+    const auto etas = section(text, "Lift effectiveness");
+    ASSERT_EQ(etas.size(), 1u + speeds.size() + 1u) << text;
+    for (std::size_t i = 0; i < speeds.size(); ++i) {
+        const auto w = words_of(etas[1 + i]);
+        ASSERT_EQ(w.size(), 3u);
+        EXPECT_EQ(number(w[0]), speeds[i]);
+        const Json& eta = j["lift_effectiveness"][i];
+        for (const auto& [word, model] : {std::pair{w[1], "two_term"}, std::pair{w[2], "converged"}}) {
+            if (eta[model].is_null()) EXPECT_EQ(word, "none") << i << model;
+            else EXPECT_NEAR(number(word), eta[model].get<double>(), 5e-7) << i << model;
+        }
+    }
+    // 322.95 m/s lies between the two models' V_D: the series has no η there, the two-term model has.
+    EXPECT_EQ(words_of(etas[3])[2], "none");
+    EXPECT_NE(words_of(etas[3])[1], "none");
+    EXPECT_EQ(etas.back(), "  none: at or above that model's divergence speed, where the wing holds no steady lift");
+}
+
+// An empty member is an empty section that says why.
+TEST(DivergenceExtrasText, EmptySectionsSayWhy) {
+    const std::string stable = wing::divergence_extras_text(wing::divergence_extras(with([](auto& in) { in.e = -0.1; }), 300, {}));
+    EXPECT_EQ(section(stable, "Margin against"), (std::vector<std::string>{"  none: the wing does not diverge"}));
+    EXPECT_EQ(section(stable, "Sensitivities of V_D"), (std::vector<std::string>{"  none: the wing does not diverge"}));
+
+    const std::string resting = wing::divergence_extras_text(wing::divergence_extras(defaults(), 0.0, {}));
+    EXPECT_EQ(section(resting, "Margin against"), (std::vector<std::string>{"  none: V_max is not a positive speed"}));
+    EXPECT_EQ(section(resting, "Sensitivities of V_D").size(), 10u);
+
+    auto params = std::get<wing::WingParams>(wing::read_params(wing::initial_texts()));
+    params[wing::Param::graphs] = 17;
+    const std::string refused = wing::divergence_extras_text(wing::divergence_extras(params));
+    const auto etas = section(refused, "Lift effectiveness");
+    ASSERT_EQ(etas.size(), 1u);
+    EXPECT_EQ(etas[0].rfind("  none: graphs: ", 0), 0u) << etas[0];
 }
 
 } // namespace

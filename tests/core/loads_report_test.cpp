@@ -11,6 +11,7 @@
 #include <variant>
 #include <vector>
 
+#include "core/wing_file.hpp"
 #include "solver/divergence.hpp"
 
 namespace {
@@ -31,29 +32,36 @@ std::vector<std::string> crlf_lines(const std::string& text) {
     return lines;
 }
 
-TEST(LoadsReport, CsvRowsThenTotals) {
-    const wing::SpanLoads loads = wing::model_loads(form(), 250, std::nullopt, 5);
-    const auto lines = crlf_lines(wing::loads_csv(loads));
-    ASSERT_EQ(lines.size(), 1u + 5u + 9u);
-    EXPECT_EQ(lines[0], "y [m],θ [°],L' flexible [N/m],L' rigid [N/m]");
+// The wing's comment lines, the rows, then the totals as comment lines.
+TEST(LoadsReport, CsvWingThenRowsThenTotals) {
+    const wing::SpanLoads loads = wing::model_loads(form(), 250, wing::TwistModel::two_term, 16, 5);
+    auto texts = wing::initial_texts();
+    texts[std::size_t(wing::Param::b2)] = " 5.0 "; // the texts as given, not the numbers read
+    const auto lines = crlf_lines(wing::loads_csv(loads, texts));
+    const auto wing_lines = crlf_lines(wing::wing_csv_preamble(texts));
+    ASSERT_EQ(lines.size(), wing_lines.size() + 1u + 5u + 9u);
+    for (std::size_t i = 0; i < wing_lines.size(); ++i) EXPECT_EQ(lines[i], wing_lines[i]);
+    EXPECT_NE(lines[3].find("\" 5.0 \""), std::string::npos) << lines[3];
+    const std::size_t h = wing_lines.size();
+    EXPECT_EQ(lines[h], "y [m],θ [°],L' flexible [N/m],L' rigid [N/m]");
     for (std::size_t i = 0; i < 5; ++i)
-        EXPECT_EQ(lines[1 + i], fmt::format("{:.6f},{:.6f},{:.6f},{:.6f}", loads.y[i], loads.theta_deg[i],
-                                            loads.lift_flexible[i], loads.lift_rigid[i]));
-    EXPECT_EQ(lines[6], "# V = 250.000000 m/s");
-    EXPECT_EQ(lines[7], fmt::format("# q = {:.6f} Pa", 0.5 * 1.225 * 250 * 250));
-    EXPECT_EQ(lines[8], "# terms = 2");
-    EXPECT_EQ(lines[9], fmt::format("# lift_flexible = {:.6f} N", loads.totals.lift_flexible));
-    EXPECT_EQ(lines[10], fmt::format("# lift_rigid = {:.6f} N", loads.totals.lift_rigid));
-    EXPECT_EQ(lines[11], fmt::format("# root_bending_moment = {:.6f} N·m", loads.totals.root_bending_moment));
-    EXPECT_EQ(lines[12], fmt::format("# root_torque = {:.6f} N·m", loads.totals.root_torque));
-    EXPECT_EQ(lines[13], fmt::format("# centre_of_lift = {:.6f} m", loads.totals.centre_of_lift));
-    EXPECT_EQ(lines[14], fmt::format("# lift_effectiveness = {:.6f}", loads.lift_effectiveness));
+        EXPECT_EQ(lines[h + 1 + i], fmt::format("{:.6f},{:.6f},{:.6f},{:.6f}", loads.y[i], loads.theta_deg[i],
+                                                loads.lift_flexible[i], loads.lift_rigid[i]));
+    EXPECT_EQ(lines[h + 6], "# V = 250.000000 m/s");
+    EXPECT_EQ(lines[h + 7], fmt::format("# q = {:.6f} Pa", 0.5 * 1.225 * 250 * 250));
+    EXPECT_EQ(lines[h + 8], "# terms = 2");
+    EXPECT_EQ(lines[h + 9], fmt::format("# lift_flexible = {:.6f} N", loads.totals.lift_flexible));
+    EXPECT_EQ(lines[h + 10], fmt::format("# lift_rigid = {:.6f} N", loads.totals.lift_rigid));
+    EXPECT_EQ(lines[h + 11], fmt::format("# root_bending_moment = {:.6f} N·m", loads.totals.root_bending_moment));
+    EXPECT_EQ(lines[h + 12], fmt::format("# root_torque = {:.6f} N·m", loads.totals.root_torque));
+    EXPECT_EQ(lines[h + 13], fmt::format("# centre_of_lift = {:.6f} m", loads.totals.centre_of_lift));
+    EXPECT_EQ(lines[h + 14], fmt::format("# lift_effectiveness = {:.6f}", loads.lift_effectiveness));
 }
 
 // Keys in their order; every number reads back as the very double; no lift has no centre.
 TEST(LoadsReport, JsonReadsBackExactly) {
     for (const double V : {0.0, 180.0}) {
-        const wing::SpanLoads loads = wing::model_loads(form(), V, 16, 7);
+        const wing::SpanLoads loads = wing::model_loads(form(), V, wing::TwistModel::converged, 16, 7);
         const std::string text = wing::loads_json(loads);
         ASSERT_EQ(text.find('\n'), text.size() - 1);
         const auto j = nlohmann::ordered_json::parse(text);
@@ -76,31 +84,43 @@ TEST(LoadsReport, JsonReadsBackExactly) {
     }
 }
 
-// Which model, and where each stops: the series' V_D lies below the two-term one.
+// Which model, and where the loads stop: at the converged V_D, whatever the model, since the series'
+// V_D lies below the two-term one and a two-term load there describes no equilibrium of the wing.
 struct ModelCase {
     const char* name;
-    std::optional<int> terms;
+    wing::TwistModel model;
+    int max_terms;
     double V;       // as a multiple of `reference`
-    bool two_term;  // reference: two-term V_D, else the 16-term one
+    bool two_term;  // reference: two-term V_D, else the converged one
     bool refused;
 };
 void PrintTo(const ModelCase& c, std::ostream* os) { *os << c.name; }
 
 class ModelLoads : public testing::TestWithParam<ModelCase> {};
 
-TEST_P(ModelLoads, ModelAndItsDivergence) {
+TEST_P(ModelLoads, ModelAndWhereItStops) {
     const auto in = form().solver_inputs(0);
     const double reference = GetParam().two_term ? std::get<wing::TwoTermDivergence>(wing::two_term_divergence(in)).V_D
-                                                 : std::get<wing::RitzDivergence>(wing::ritz_divergence(in, 16)).V_D;
+                                                 : wing::analyse_divergence(in).converged->V_D;
     const double V = GetParam().V * reference;
-    if (GetParam().refused) {
-        EXPECT_THROW((void)wing::model_loads(form(), V, GetParam().terms), wing::BeyondDivergence);
+    const auto& c = GetParam();
+    if (c.refused) {
+        try {
+            (void)wing::model_loads(form(), V, c.model, c.max_terms);
+            ADD_FAILURE() << "not refused";
+        } catch (const wing::BeyondDivergence& e) {
+            // Names the converged V_D it was held against, and the two-term one beside it.
+            EXPECT_NE(std::string(e.what()).find("322.936988 m/s (converged, 6 terms; 323.191274 m/s in the two-term "
+                                                 "model)"),
+                      std::string::npos)
+                << e.what();
+        }
         return;
     }
-    const wing::SpanLoads loads = wing::model_loads(form(), V, GetParam().terms);
+    const wing::SpanLoads loads = wing::model_loads(form(), V, c.model, c.max_terms);
     EXPECT_EQ(loads.y.size(), 101u);
-    if (GetParam().terms) {
-        EXPECT_EQ(loads.theta_deg, wing::converged_span_loads(form().solver_inputs(V), *GetParam().terms).theta_deg);
+    if (c.model == wing::TwistModel::converged) {
+        EXPECT_EQ(loads.theta_deg, wing::converged_span_loads(form().solver_inputs(V), c.max_terms).theta_deg);
     } else {
         EXPECT_EQ(loads.terms, 2);
         EXPECT_EQ(loads.theta_deg, wing::span_loads(form().solver_inputs(V), 2).theta_deg);
@@ -109,22 +129,27 @@ TEST_P(ModelLoads, ModelAndItsDivergence) {
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, ModelLoads,
-    testing::Values(ModelCase{"two_term_below", std::nullopt, 0.9, true, false},
-                    ModelCase{"two_term_at", std::nullopt, 1.0, true, true},
-                    ModelCase{"two_term_above", std::nullopt, 1.2, true, true},
-                    ModelCase{"two_term_reversed_speed", std::nullopt, -1.0, true, true},
-                    ModelCase{"two_term_between", std::nullopt, 1.0003, false, false},
-                    ModelCase{"series_between", 16, 1.0003, false, true},
-                    ModelCase{"series_below", 16, 0.9, false, false},
-                    ModelCase{"few_terms_below", 4, 0.5, false, false}),
+    testing::Values(ModelCase{"two_term_below", wing::TwistModel::two_term, 16, 0.9, true, false},
+                    ModelCase{"two_term_at", wing::TwistModel::two_term, 16, 1.0, true, true},
+                    ModelCase{"two_term_above", wing::TwistModel::two_term, 16, 1.2, true, true},
+                    ModelCase{"two_term_reversed_speed", wing::TwistModel::two_term, 16, -1.0, true, true},
+                    // Between the converged and the two-term V_D: past divergence for either model.
+                    ModelCase{"two_term_between", wing::TwistModel::two_term, 16, 1.0003, false, true},
+                    ModelCase{"two_term_at_the_converged", wing::TwistModel::two_term, 16, 1.0, false, true},
+                    ModelCase{"two_term_just_below_the_converged", wing::TwistModel::two_term, 16, 0.9999, false, false},
+                    ModelCase{"series_between", wing::TwistModel::converged, 16, 1.0003, false, true},
+                    ModelCase{"series_below", wing::TwistModel::converged, 16, 0.9, false, false},
+                    // Fewer terms stop at the same converged V_D, not at their own higher one.
+                    ModelCase{"few_terms_below", wing::TwistModel::converged, 4, 0.5, false, false},
+                    ModelCase{"few_terms_between", wing::TwistModel::converged, 3, 1.0000005, false, true}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(LoadsReport, SpeedMustBeFinite) {
     for (const double V : {double(NAN), double(INFINITY), -double(INFINITY)})
-        EXPECT_THROW((void)wing::model_loads(form(), V, std::nullopt), wing::SolverError) << V;
+        EXPECT_THROW((void)wing::model_loads(form(), V, wing::TwistModel::two_term), wing::SolverError) << V;
     auto stable = form();
     stable[wing::Param::e] = -0.1; // no divergence speed to compare with: still refused
-    EXPECT_THROW((void)wing::model_loads(stable, INFINITY, 16), wing::SolverError);
+    EXPECT_THROW((void)wing::model_loads(stable, INFINITY), wing::SolverError);
 }
 
 } // namespace

@@ -5,6 +5,7 @@
 
 #include "core/sweep.hpp"
 #include "core/wing_cautions.hpp"
+#include "solver/divergence.hpp"
 
 namespace {
 
@@ -106,6 +107,40 @@ INSTANTIATE_TEST_SUITE_P(
     }),
     [](const auto& info) { return std::string(info.param.name); });
 
+// The limit that speeds are held against: the converged V_D, below the two-term root.
+TEST(DivergenceLimit, TheConvergedSeriesBelowTheTwoTermRoot) {
+    const SolverInputs in = wing_with({}).solver_inputs(0.0);
+    const auto limit = divergence_limit(in);
+    ASSERT_TRUE(limit);
+    const auto analysis = analyse_divergence(in);
+    EXPECT_EQ(limit->V_D, analysis.converged->V_D);
+    EXPECT_EQ(limit->terms, 6);
+    EXPECT_TRUE(limit->settled);
+    EXPECT_EQ(limit->two_term_V_D, std::get<TwoTermDivergence>(analysis.two_term).V_D);
+    EXPECT_LT(limit->V_D, limit->two_term_V_D);
+    EXPECT_EQ(divergence_limit_text(*limit), "V_D = 322.94 m/s (converged, 6 terms; 323.19 m/s in the two-term model)");
+    // Two decimals would round up to a speed named beside it: more are written.
+    EXPECT_EQ(divergence_limit_text(*limit, 322.94).rfind("V_D = 322.937 m/s", 0), 0u);
+    EXPECT_EQ(divergence_limit_text(*limit, 322.937).rfind("V_D = 322.93699 m/s", 0), 0u);
+}
+
+// A series that has not settled is held at its last value, the lowest it reached, and says so.
+TEST(DivergenceLimit, UnsettledSeriesTakesItsLastValue) {
+    const SolverInputs in = wing_with({{Param::l1, "0.156"}}).solver_inputs(0.0);
+    const auto limit = divergence_limit(in);
+    ASSERT_TRUE(limit);
+    EXPECT_FALSE(limit->settled);
+    EXPECT_EQ(limit->terms, kMaxRitzTerms);
+    EXPECT_EQ(limit->V_D, std::get<RitzDivergence>(ritz_divergence(in, kMaxRitzTerms)).V_D);
+    EXPECT_NE(divergence_limit_text(*limit).find("(16 terms, not settled; "), std::string::npos);
+}
+
+TEST(DivergenceLimit, NoneWithoutDivergenceAndRefusedWingThrows) {
+    EXPECT_FALSE(divergence_limit(wing_with({{Param::e, "-0.1"}}).solver_inputs(0.0)));
+    EXPECT_FALSE(divergence_limit(wing_with({{Param::rho, "0"}}).solver_inputs(0.0)));
+    EXPECT_THROW((void)divergence_limit(wing_with({{Param::G, "0"}}).solver_inputs(0.0)), SolverError);
+}
+
 struct PastCase {
     const char* name;
     std::vector<std::pair<Param, std::string>> changes;
@@ -114,7 +149,7 @@ struct PastCase {
 
 class PastDivergence : public testing::TestWithParam<PastCase> {};
 
-TEST_P(PastDivergence, NamesTheSpeedsAtOrAboveTheTwoTermRoot) {
+TEST_P(PastDivergence, NamesTheSpeedsAtOrAboveTheConvergedDivergenceSpeed) {
     const PastCase& c = GetParam();
     const SolverInputs in = wing_with(c.changes).solver_inputs(0.0);
     EXPECT_EQ(speeds_at_or_above_divergence(in, c.speeds), c.past);
@@ -124,24 +159,72 @@ TEST_P(PastDivergence, NamesTheSpeedsAtOrAboveTheTwoTermRoot) {
 INSTANTIATE_TEST_SUITE_P(
     Series, PastDivergence,
     testing::ValuesIn(std::vector<PastCase>{
-        {"below", {}, {50, 100, 300, 323.19}, {}},
-        // The two-term root is 323.191274… m/s.
+        // The converged V_D is 322.936988… m/s, the two-term root 323.191274… m/s.
+        {"below", {}, {50, 100, 300, 322.93}, {}},
+        // Between the two models the wing has already diverged.
+        {"between_the_models", {}, {322.93, 322.94, 323.19}, {322.94, 323.19}},
         {"across", {}, {100, 323.2, 400}, {323.2, 400}},
-        {"backwards_counts_too", {}, {-400}, {-400}},
+        {"backwards_counts_too", {}, {-400, -323}, {-400, -323}},
         {"cannot_diverge", {{Param::e, "-0.1"}}, {1e6}, {}},
         {"refused_wing", {{Param::G, "0"}}, {1e6}, {}},
+        // Not settled by 16 terms: held at the lowest value the series reached.
+        {"unsettled", {{Param::l1, "0.156"}}, {460.04, 460.0445, 460.1}, {460.0445, 460.1}}, // 15 terms: 460.044585
     }),
     [](const auto& info) { return std::string(info.param.name); });
 
-TEST(PastDivergence, LineNamesTheSpeedsAndTheRoot) {
+TEST(PastDivergence, LineNamesTheSpeedsAndTheLimit) {
     const std::vector<double> speeds{250, 350, 400};
     EXPECT_EQ(past_divergence_warning(WingParams(wing_with({})).solver_inputs(0.0), speeds),
-              "warning: V = 350.0, 400.0 m/s are at or above the two-term divergence speed V_D = 323.19 m/s, where "
-              "the wing has no stable equilibrium");
+              "warning: V = 350.0, 400.0 m/s are at or above the divergence speed V_D = 322.94 m/s (converged, 6 "
+              "terms; 323.19 m/s in the two-term model), where the wing has no stable equilibrium");
     const std::vector<double> one{400};
     EXPECT_NE(past_divergence_warning(wing_with({}).solver_inputs(0.0), one)->find("V = 400.0 m/s is at or above"),
               std::string::npos);
+    // A speed that one decimal would misstate is written in its own digits, and V_D with enough
+    // digits to lie visibly below it.
+    const std::vector<double> close{322.94};
+    EXPECT_EQ(past_divergence_warning(wing_with({}).solver_inputs(0.0), close)->rfind(
+                  "warning: V = 322.94 m/s is at or above the divergence speed V_D = 322.937 m/s", 0),
+              0u);
 }
+
+struct NameCase {
+    const char* name;
+    const char* given;
+    const char* meant; // nullptr: no guess
+};
+
+class ClosestName : public testing::TestWithParam<NameCase> {};
+
+TEST_P(ClosestName, GuessesOnlyWhatIsClear) {
+    const std::vector<std::string_view> names{"ag", "Cmac", "b2", "e", "V", "rho", "G", "t", "alpha_deg",
+                                              "l0", "l1", "k", "graphs", "terms", "json"};
+    const auto meant = closest_name(GetParam().given, names);
+    if (!GetParam().meant) {
+        EXPECT_FALSE(meant) << *meant;
+        return;
+    }
+    ASSERT_TRUE(meant);
+    EXPECT_EQ(*meant, GetParam().meant);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Keys, ClosestName,
+    testing::ValuesIn(std::vector<NameCase>{
+        {"letter_case", "g", "G"},
+        {"letter_case_long", "CMAC", "Cmac"},
+        {"case_before_edit", "v", "V"}, // not "e", one edit away too
+        {"letter_dropped", "term", "terms"},
+        {"letter_added", "jsoon", "json"},
+        {"letter_changed", "rha", "rho"},
+        {"letters_swapped", "garphs", "graphs"},
+        {"prefix", "alpha", "alpha_deg"},
+        {"two_within_one_edit", "l2", nullptr}, // l0 and l1
+        {"short_prefix", "js", nullptr}, // json, but two letters are no word yet
+        {"nothing_near", "span", nullptr},
+        {"empty", "", nullptr},
+    }),
+    [](const auto& info) { return std::string(info.param.name); });
 
 TEST(KeyList, InOrderWithPrefix) {
     EXPECT_EQ(key_list_text(), "ag, Cmac, b2, e, V, rho, G, t, alpha_deg, l0, l1, k, graphs");
