@@ -22,5 +22,5 @@ best_of_three() {
 
 sweep_ms=$(best_of_three "$wingdiv" sweep --Cmac 0 --alpha_deg 0 -o "$out/sweep.txt")
 echo "sweep, 1 000 000 steps to a file:     ${sweep_ms} ms  ($(wc -l < "$out/sweep.txt") lines, $(du -h "$out/sweep.txt" | cut -f1))"
-study_ms=$(best_of_three "$wingdiv" study --vary ag=4:6:1000 --vary e=0.1:0.4:1000 -o "$out/study.csv")
-echo "study, 1 000 000 points, two-term V_D: ${study_ms} ms  ($(( $(wc -l < "$out/study.csv") - 1 )) rows)"
+study_ms=$(best_of_three "$wingdiv" study --vary ag=4:6:1000 --vary e=0.1:0.4:1000 --model two_term -o "$out/study.csv")
+echo "study, 1 000 000 points, two-term V_D: ${study_ms} ms  ($(( $(grep -vc "^#" "$out/study.csv") - 1 )) rows)"

@@ -101,7 +101,7 @@ def main():
             numpy_csv = os.path.join(scratch, "numpy.csv")
             record("study", lambda: subprocess.run(
                 [wingdiv_binary, "study", "--vary", f"e=0.05:0.45:{side}", "--vary", f"l1=0:0.09:{side}",
-                 "-o", study_csv], check=True))
+                 "--model", "two_term", "-o", study_csv], check=True))
             V_np = record("np_compute", lambda: numpy_two_term(E, L1))
             record("np_save", lambda: np.savetxt(numpy_csv, np.column_stack([E, L1, V_np]), fmt="%.6f",
                                                  delimiter=",", header="e,l1,V_D two-term [m/s]", comments=""))

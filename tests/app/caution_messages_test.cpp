@@ -86,7 +86,7 @@ private slots:
         QVERIFY(!label->isVisibleTo(w));
     }
 
-    // After a Calculate the status bar names the speeds of the series at or above the two-term
+    // After a Calculate the status bar names the speeds of the series at or above the converged
     // divergence speed and the numbers far outside real wings; the plots keep their titles.
     void statusBarNamesSpeedsPastDivergence_data() {
         QTest::addColumn<QString>("form");
@@ -94,7 +94,7 @@ private slots:
         QTest::newRow("below") << "graphs=4" << R"(Solved 4 speeds in \d+ ms)";
         QTest::newRow("one past")
             << "graphs=4,V=400"
-            << R"(Solved 4 speeds in \d+ ms — warning: V = 400\.0 m/s is at or above the two-term divergence speed V_D = 323\.19 m/s, where the wing has no stable equilibrium)";
+            << R"(Solved 4 speeds in \d+ ms — warning: V = 400\.0 m/s is at or above the divergence speed V_D = 322\.94 m/s \(converged, 6 terms; 323\.19 m/s in the two-term model\), where the wing has no stable equilibrium)";
         QTest::newRow("several past") << "graphs=4,V=800" << R"(Solved 4 speeds in \d+ ms — warning: V = 400\.0, 600\.0, 800\.0 m/s are at or above .+)";
         QTest::newRow("G in pascals")
             << "graphs=2,G=30e9"

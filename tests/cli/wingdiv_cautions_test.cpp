@@ -63,7 +63,8 @@ INSTANTIATE_TEST_SUITE_P(
     }),
     [](const auto& info) { return std::string(info.param.name); });
 
-// twist says when a speed it writes is at or above the two-term divergence speed.
+// twist says when a speed it writes is at or above the wing's divergence speed: the converged one,
+// which lies below the two-term root of the twist it writes.
 class PastDivergenceLine : public testing::TestWithParam<Said> {};
 
 TEST_P(PastDivergenceLine, OneLineNamingTheSpeeds) {
@@ -76,11 +77,14 @@ TEST_P(PastDivergenceLine, OneLineNamingTheSpeeds) {
 INSTANTIATE_TEST_SUITE_P(
     Cli, PastDivergenceLine,
     testing::ValuesIn(std::vector<Said>{
-        {"below", {"twist", "--V", "323.19"}, 0, {}},
+        {"below", {"twist", "--V", "322.93"}, 0, {}},
+        {"between_the_models", {"twist", "--V", "323.19"}, 0,
+         {"wingdiv: warning: V = 323.19 m/s is at or above the divergence speed V_D = 322.94 m/s (converged, 6 terms; "
+          "323.19 m/s in the two-term model), where the wing has no stable equilibrium"}},
         {"at_one_speed", {"twist", "--V", "400"}, 0,
-         {"wingdiv: warning: V = 400.0 m/s is at or above the two-term divergence speed V_D = 323.19 m/s"}},
+         {"wingdiv: warning: V = 400.0 m/s is at or above the divergence speed V_D = 322.94 m/s"}},
         {"series_below", {"twist"}, 0, {}},
-        {"series_past", {"twist", "--b2", "6"}, 0, {"V = 300.0 m/s is at or above", "V_D = 277.24 m/s"}},
+        {"series_past", {"twist", "--b2", "6"}, 0, {"V = 300.0 m/s is at or above", "V_D = 276.71 m/s (converged"}},
         {"cannot_diverge", {"twist", "--V", "100000", "--e", "-0.1"}, 0, {}},
     }),
     [](const auto& info) { return std::string(info.param.name); });
@@ -148,17 +152,23 @@ TEST_P(RefusedWithReason, WithTheReason) {
 INSTANTIATE_TEST_SUITE_P(
     Cli, RefusedWithReason,
     testing::ValuesIn(std::vector<Said>{
-        {"unknown_option", {"twist", "--Gx", "3"}, 2,
-         {"--Gx", "(the wing options are --ag, --Cmac, --b2, --e, --V, --rho, --G, --t, --alpha_deg, --l0, --l1, --k, "
-                  "--graphs)"}},
-        {"unknown_vary_key", {"study", "--vary", "Gx=1:2:2"}, 2,
-         {"unknown key 'Gx' (the keys that change the divergence speed are ag, Cmac, b2, e, rho, G, t, alpha_deg, l0, "
-          "l1, k)"}},
+        {"unknown_option", {"twist", "--span", "3"}, 2,
+         {"--span", "(the wing options are --ag, --Cmac, --b2, --e, --V, --rho, --G, --t, --alpha_deg, --l0, --l1, --k, "
+                    "--graphs)"}},
+        {"unknown_option_near_a_key", {"twist", "--Gx", "3"}, 2, {"wingdiv: unknown option '--Gx' (did you mean --G?)"}},
+        {"unknown_vary_key", {"study", "--vary", "span=1:2:2"}, 2,
+         {"unknown key 'span' (the keys that change the divergence speed are ag, b2, e, rho, G, t, l0, l1, k)"}},
         {"sweep_speed", {"sweep", "--V", "400"}, 2, {"--V: the sweep steps the speed itself"}},
         {"sweep_graphs", {"sweep", "--graphs", "3"}, 2, {"--graphs: the sweep steps the speed itself"}},
-        {"study_speed", {"study", "--V", "400", "--vary", "e=0.2:0.3:2"}, 2, {"--V: the divergence speed does not depend"}},
-        {"divergence_table_graphs", {"divergence", "--graphs", "3"}, 2, {"--graphs: only --json reads V and graphs"}},
         {"loads_graphs", {"loads", "--V", "100", "--graphs", "3"}, 2, {"--graphs: loads takes its one speed from --V"}},
+        // A misspelt option: the one it most likely meant.
+        {"key_in_lower_case", {"twist", "--g", "30"}, 2, {"wingdiv: unknown option '--g' (did you mean --G?)"}},
+        {"key_cut_short", {"divergence", "--alpha=3"}, 2, {"unknown option '--alpha=3' (did you mean --alpha_deg?)"}},
+        {"own_option_misspelt", {"loads", "--V", "100", "--term", "3"}, 2, {"(did you mean --terms?)"}},
+        {"refused_option_is_no_guess", {"sweep", "--v", "3"}, 2, {"(the wing options are"}},
+        {"study_varies_no_load_key", {"study", "--vary", "alpha_deg=2:4:3"}, 2,
+         {"'alpha_deg' does not change the divergence speed", "the keys that do are ag, b2, e, rho, G, t, l0, l1, k"}},
+        {"study_varies_mistyped_key", {"study", "--vary", "E=0.2:0.3:2"}, 2, {"unknown key 'E' (did you mean e? "}},
     }),
     [](const auto& info) { return std::string(info.param.name); });
 
@@ -172,16 +182,50 @@ TEST(DivergenceJsonSpeeds, TakesTheSpeedsOfTheGrid) {
     EXPECT_NE(r.out.find(R"({"V": 200.0,)"), std::string::npos);
 }
 
-// The help of a subcommand lists only the wing options it reads.
+// The help of a subcommand lists only the wing options it reads, each unit once.
 TEST(HelpOfSubcommand, HidesWhatASubcommandDoesNotRead) {
     Scratch dir;
-    for (const char* cmd : {"sweep", "study"}) {
+    const Outcome sweep = run({"sweep", "--help"}, dir.path());
+    EXPECT_EQ(sweep.out.find("--V "), std::string::npos);
+    EXPECT_EQ(sweep.out.find("--graphs"), std::string::npos);
+    EXPECT_NE(sweep.out.find("--alpha_deg"), std::string::npos);
+    // A study takes the whole wing, as a wing file gives it.
+    const Outcome study = run({"study", "--help"}, dir.path());
+    for (const char* option : {"--V ", "--graphs", "--Cmac", "--alpha_deg", "--model", "--terms"})
+        EXPECT_NE(study.out.find(option), std::string::npos) << option;
+    EXPECT_NE(run({"divergence", "--help"}, dir.path()).out.find("(the divergence speed does not depend on it)"),
+              std::string::npos);
+    for (const char* cmd : {"twist", "sweep", "divergence", "study", "loads", "params"}) {
         const Outcome r = run({cmd, "--help"}, dir.path());
-        EXPECT_EQ(r.out.find("--V "), std::string::npos) << cmd;
-        EXPECT_EQ(r.out.find("--graphs"), std::string::npos) << cmd;
-        EXPECT_NE(r.out.find("--alpha_deg"), std::string::npos) << cmd;
+        EXPECT_NE(r.out.find("b2 [m], default 5.0"), std::string::npos) << cmd << r.out;
+        EXPECT_NE(r.out.find("ag [1/rad], default 4.774"), std::string::npos) << cmd;
+        EXPECT_NE(r.out.find("G [GPa], default 30.0"), std::string::npos) << cmd;
+        EXPECT_EQ(r.out.find("] ("), std::string::npos) << cmd << r.out; // "b2 [m] (m)"
     }
-    EXPECT_NE(run({"divergence", "--help"}, dir.path()).out.find("read only by --json"), std::string::npos);
+}
+
+// V, graphs, Cmac and alpha_deg do not change the divergence speed: a study takes them as the wing
+// options they are, and its table stays the same; divergence reads V and graphs for its margin and lift
+// effectiveness, with or without --json.
+TEST(SpeedFreeOptions, TakenAndWithoutEffectOnTheDivergenceSpeed) {
+    Scratch dir;
+    const Outcome plain = run({"study", "--vary", "e=0.2:0.3:2", "--model", "two_term"}, dir.path());
+    ASSERT_EQ(plain.status, 0) << plain.err;
+    const Outcome loaded = run({"study", "--vary", "e=0.2:0.3:2", "--model", "two_term", "--V", "400", "--graphs", "3",
+                                "--Cmac", "0.1", "--alpha_deg", "-2"},
+                               dir.path());
+    ASSERT_EQ(loaded.status, 0) << loaded.err;
+    const auto table = [](const std::string& csv) { return csv.substr(csv.find("\r\ne,") + 2); };
+    EXPECT_EQ(table(loaded.out), table(plain.out));
+    EXPECT_NE(plain.out, loaded.out); // the wing's lines above the table say what was given
+
+    const Outcome three = run({"divergence", "--graphs", "3", "--V", "200"}, dir.path());
+    ASSERT_EQ(three.status, 0) << three.err;
+    EXPECT_EQ(three.err, "");
+    const auto etas = three.out.substr(three.out.find("\nLift effectiveness"));
+    for (const char* speed : {"\n         66.666667 ", "\n        133.333333 ", "\n        200.000000 "})
+        EXPECT_NE(etas.find(speed), std::string::npos) << speed << etas;
+    EXPECT_NE(three.out.find("(V_max = 200.000000 m/s)"), std::string::npos);
 }
 
 } // namespace

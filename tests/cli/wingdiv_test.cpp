@@ -4,6 +4,7 @@
 
 #include <fmt/format.h>
 #include <nlohmann/json.hpp>
+#include <cmath>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -16,7 +17,10 @@
 #include <vector>
 
 #include "run_wingdiv.h"
+#include "cli/study.hpp"
 #include "core/csv_export.hpp"
+#include "core/wing_cautions.hpp"
+#include "core/wing_file.hpp"
 #include "core/wing_params.hpp"
 #include "core/sweep.hpp"
 #include "solver/divergence.hpp"
@@ -39,6 +43,29 @@ std::vector<std::string> lines_of(const std::string& text, char end = '\n') {
 }
 
 bool one_line(const std::string& text) { return !text.empty() && text.back() == '\n' && text.find('\n') == text.size() - 1; }
+
+// The lines of a CSV as a reader that skips `#` lines sees them (pandas' comment='#').
+std::vector<std::string> table_lines(const std::string& text) {
+    std::vector<std::string> rows;
+    for (std::string& line : lines_of(text))
+        if (line.rfind('#', 0) != 0) rows.push_back(std::move(line));
+    return rows;
+}
+
+// The fields of a CSV record, quotes taken off (a doubled quote inside stands for one).
+std::vector<std::string> fields_of(std::string row) {
+    if (!row.empty() && row.back() == '\r') row.pop_back();
+    std::vector<std::string> fields(1);
+    bool quoted = false;
+    for (std::size_t i = 0; i < row.size(); ++i) {
+        const char c = row[i];
+        if (quoted && c == '"' && i + 1 < row.size() && row[i + 1] == '"') fields.back() += row[++i];
+        else if (c == '"') quoted = !quoted;
+        else if (c == ',' && !quoted) fields.emplace_back();
+        else fields.back() += c;
+    }
+    return fields;
+}
 
 // A wing as options, and the same wing as the form's numbers.
 struct Wing {
@@ -73,8 +100,8 @@ TEST_P(PerWing, TwistAtOneSpeedIsTheExportFile) {
         ASSERT_EQ(r.status, 0) << r.err;
         const double speed = std::stod(v);
         // Standard error is empty, but for the one warning line of a speed past the wing's divergence.
-        const auto two_term = wing::two_term_divergence(params_of(GetParam()).solver_inputs(speed));
-        if (speed < std::get<wing::TwoTermDivergence>(two_term).V_D) EXPECT_EQ(r.err, "");
+        const auto limit = wing::divergence_limit(params_of(GetParam()).solver_inputs(speed));
+        if (speed < limit->V_D) EXPECT_EQ(r.err, "");
         else EXPECT_EQ(r.err.rfind(fmt::format("wingdiv: warning: V = {:.1f} m/s is at or above", speed), 0), 0u) << r.err;
         const auto series = wing::galerkin_solution(params_of(GetParam()).solver_inputs(speed));
         EXPECT_EQ(r.out, wing::csv_content(speed, wing::twist_quantity(series))) << v;
@@ -88,7 +115,7 @@ TEST_P(PerWing, TwistSeriesHasEverySpeedOfTheGrid) {
     args.insert(args.end(), {"--graphs", "4"});
     const Outcome r = wingdiv(args);
     ASSERT_EQ(r.status, 0) << r.err;
-    const auto rows = lines_of(r.out);
+    const auto rows = table_lines(r.out);
     ASSERT_EQ(rows.size(), 1u + 4u * 11u);
     EXPECT_EQ(rows[0], "V [m/s],y [m],θ [°]\r");
     const auto params = params_of(GetParam());
@@ -134,7 +161,7 @@ TEST_P(PerWing, SweepCsvHasEveryStep) {
     Recorder window;
     wing::SweepSeries series;
     wing::run_sweep(wing::solver_tip(params_of(GetParam())), window, series);
-    const auto rows = lines_of(r.out);
+    const auto rows = table_lines(r.out);
     ASSERT_EQ(rows.size(), series.V_list.size() + 1);
     EXPECT_EQ(rows[0], "V [m/s],tip θ [°]\r");
     EXPECT_EQ(rows.back(), fmt::format("{:.6f},{:.6f}\r", series.V_list.back(), series.theta_list.back()));
@@ -229,29 +256,69 @@ TEST(Divergence, TableSaysWhenTheSweepFindsNoSignChange) {
     EXPECT_NE(r.out.find("\n  sweep reports    no sign change up to 1 000 000 m/s\n"), std::string::npos) << r.out;
 }
 
-// A grid of two varied keys, the last varying fastest, with both speeds in every row.
-TEST(Study, CartesianGrid) {
-    const Outcome r = wingdiv({"study", "--vary", "l1=0:0.06:3", "--vary", "e=0.2:0.3:2", "--terms", "8"});
+// The study's model: the converged series by default (at most --terms terms), the two-term root on
+// request, with the terms each speed took; the last key varies fastest.
+struct StudyModel {
+    const char* name;
+    std::vector<std::string> options;
+    bool two_term;
+    int max_terms;
+    friend void PrintTo(const StudyModel& m, std::ostream* os) { *os << m.name; }
+};
+
+class StudyModels : public testing::TestWithParam<StudyModel> {};
+
+TEST_P(StudyModels, CartesianGridOfTheModelsSpeeds) {
+    const StudyModel& m = GetParam();
+    std::vector<std::string> args{"study", "--vary", "l1=0:0.06:3", "--vary", "e=0.2:0.3:2"};
+    args.insert(args.end(), m.options.begin(), m.options.end());
+    const Outcome r = wingdiv(args);
     ASSERT_EQ(r.status, 0) << r.err;
-    const auto rows = lines_of(r.out);
+    const auto rows = table_lines(r.out);
     ASSERT_EQ(rows.size(), 7u);
-    EXPECT_EQ(rows[0], "l1,e,V_D two-term [m/s],V_D 8 terms [m/s]\r");
-    std::size_t row = 1;
+    EXPECT_EQ(rows[0], m.two_term ? "l1,e,V_D two-term [m/s],terms,note\r" : "l1,e,V_D converged [m/s],terms,note\r");
+    std::size_t row = 1, unsettled = 0;
     for (const double l1 : {0.0, 0.03, 0.06})
         for (const double e : {0.2, 0.3}) {
             auto params = params_of(kWings[0]);
             params[wing::Param::l1] = l1;
             params[wing::Param::e] = e;
             const auto in = params.solver_inputs(300.0);
-            const auto two = std::get<wing::TwoTermDivergence>(wing::two_term_divergence(in));
-            const auto ritz = std::get<wing::RitzDivergence>(wing::ritz_divergence(in, 8));
+            std::string expected;
+            if (m.two_term) {
+                expected = fmt::format("{:.6f},2,", std::get<wing::TwoTermDivergence>(wing::two_term_divergence(in)).V_D);
+            } else if (const auto series = std::get<wing::SeriesDivergence>(wing::converged_divergence(in, m.max_terms));
+                       series.converged) {
+                expected = fmt::format("{:.6f},{},", series.converged->V_D, series.converged->terms);
+            } else {
+                expected = fmt::format(",,not settled within {} terms", m.max_terms);
+                ++unsettled;
+            }
             // Varied values in their shortest digits, speeds in fixed point.
-            EXPECT_EQ(rows[row++], fmt::format("{},{},{:.6f},{:.6f}\r", l1, e, two.V_D, ritz.V_D));
+            EXPECT_EQ(rows[row++], fmt::format("{},{},{}\r", l1, e, expected));
         }
+    if (unsettled) {
+        EXPECT_NE(r.err.find(fmt::format("not settled within {} terms at {} of 6 points", m.max_terms, unsettled)),
+                  std::string::npos)
+            << r.err;
+    } else {
+        EXPECT_EQ(r.err, "");
+    }
 }
 
-// Grid values stay within the bounds and hit both ends exactly whatever their magnitude, and read
-// back as the very doubles that were solved.
+INSTANTIATE_TEST_SUITE_P(
+    Study, StudyModels,
+    testing::ValuesIn(std::vector<StudyModel>{
+        {"converged_by_default", {}, false, 16},
+        {"converged_by_name", {"--model", "converged"}, false, 16},
+        {"at_most_eight_terms", {"--terms", "8"}, false, 8},
+        {"at_most_four_terms", {"--terms=4"}, false, 4},
+        {"two_term_on_request", {"--model", "two_term"}, true, 2},
+    }),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// Grid values stay within the bounds and hit both ends exactly whatever their magnitude; between them
+// each is the shortest decimal within the grid's resolution, written in its shortest digits.
 struct GridCase {
     const char* name;
     const char* vary;
@@ -262,7 +329,7 @@ class StudyGrid : public testing::TestWithParam<GridCase> {};
 
 TEST_P(StudyGrid, ValuesAreExactAndInRange) {
     const Outcome r = wingdiv({"study", "--vary", GetParam().vary});
-    const auto rows = lines_of(r.out);
+    const auto rows = table_lines(r.out);
     ASSERT_EQ(rows.size(), GetParam().values.size() + 1) << r.out << r.err;
     for (std::size_t i = 0; i < GetParam().values.size(); ++i) {
         const std::string field = rows[i + 1].substr(0, rows[i + 1].find(','));
@@ -275,19 +342,46 @@ TEST_P(StudyGrid, ValuesAreExactAndInRange) {
 INSTANTIATE_TEST_SUITE_P(
     Study, StudyGrid,
     testing::ValuesIn(std::vector<GridCase>{
-        {"tiny_values_keep_their_digits", "e=1e-300:1e-290:3", {"1e-300", "5.0000000005000004e-291", "1e-290"}},
+        // 0.1 + 2·0.1 is 0.30000000000000004 in binary: the grid takes 0.3.
+        {"decimal_steps_print_short", "e=0.1:0.5:5", {"0.1", "0.2", "0.3", "0.4", "0.5"}},
+        // Sixths have no short decimal: ten digits hold them to a billionth of the step.
+        {"sixths_to_the_grids_resolution", "e=0:1:7",
+         {"0", "0.1666666667", "0.3333333333", "0.5", "0.6666666667", "0.8333333333", "1"}},
+        {"bounds_as_given", "l1=0.30000000000000004:0.5:3", {"0.30000000000000004", "0.4", "0.5"}},
+        {"tiny_values_keep_their_magnitude", "e=1e-300:1e-290:3", {"1e-300", "5e-291", "1e-290"}},
         // to − from would overflow: the grid must not form it.
         {"opposite_extremes", "e=-1e308:1e308:3", {"-1e+308", "0", "1e+308"}},
         {"near_the_largest_double", "G=1e290:1.7976931348623157e308:2", {"1e+290", "1.7976931348623157e+308"}},
         {"falling_grid", "l1=0.06:0:4", {"0.06", "0.04", "0.02", "0"}},
         {"single_point_is_from", "e=0.3:0.9:1", {"0.3"}},
+        // A step at the last digits of the bounds leaves the values as the grid gives them.
+        {"step_of_a_few_units_in_the_last_place", "e=0.3:0.30000000000000016:3",
+         {"0.3", "0.30000000000000004", "0.30000000000000016"}},
     }),
     [](const auto& info) { return std::string(info.param.name); });
+
+// The value written is the value solved: the short decimal itself, not the double next to it.
+TEST(StudyGrid, ValueIsTheShortDecimal) {
+    const wing::cli::Variation tenths{wing::Param::e, 0.1, 0.5, 5};
+    EXPECT_EQ(wing::cli::variation_value(tenths, 2), 0.3);
+    EXPECT_NE(std::lerp(0.1, 0.5, 0.5), 0.3); // what an unrounded grid would have solved
+    const wing::cli::Variation sixths{wing::Param::e, 0.0, 1.0, 7};
+    EXPECT_EQ(wing::cli::variation_value(sixths, 2), 0.3333333333);
+    // Monotonic and within the bounds on a grid far finer than its values' digits.
+    const wing::cli::Variation fine{wing::Param::G, 29.999999999, 30.000000001, 1001};
+    double previous = -INFINITY;
+    for (std::size_t i = 0; i < 1001; ++i) {
+        const double v = wing::cli::variation_value(fine, i);
+        EXPECT_GT(v, previous) << i;
+        EXPECT_TRUE(v >= fine.from && v <= fine.to) << i;
+        previous = v;
+    }
+}
 
 // Every value of a large grid between its ends, in the order of the grid.
 TEST(Study, GridIsMonotonicWithinTheBounds) {
     const Outcome r = wingdiv({"study", "--vary", "G=1e290:1e308:10"});
-    const auto rows = lines_of(r.out);
+    const auto rows = table_lines(r.out);
     ASSERT_EQ(rows.size(), 11u);
     double previous = 0.0;
     for (std::size_t i = 1; i < rows.size(); ++i) {
@@ -302,72 +396,69 @@ TEST(Study, GridIsMonotonicWithinTheBounds) {
 // The same grid solved on every core gives the rows the solver gives one wing at a time, in order,
 // across more points than one slice of a thread holds.
 TEST(Study, LargeGridMatchesTheSolverRowByRow) {
-    const Outcome r = wingdiv({"study", "--vary", "e=0.05:0.45:300", "--vary", "l1=0:0.09:100"});
+    const Outcome r = wingdiv({"study", "--vary", "e=0.05:0.45:300", "--vary", "l1=0:0.09:100", "--model", "two_term"});
     ASSERT_EQ(r.status, 0) << r.err;
-    const auto rows = lines_of(r.out);
+    const auto rows = table_lines(r.out);
     ASSERT_EQ(rows.size(), 30001u);
     for (std::size_t n = 0; n < 30000; n += 997) {
         auto params = params_of(kWings[0]);
-        const std::string& row = rows[n + 1];
-        const auto c1 = row.find(','), c2 = row.find(',', c1 + 1);
-        params[wing::Param::e] = std::stod(row.substr(0, c1));
-        params[wing::Param::l1] = std::stod(row.substr(c1 + 1, c2 - c1 - 1));
+        const auto fields = fields_of(rows[n + 1]);
+        ASSERT_EQ(fields.size(), 5u) << rows[n + 1];
+        params[wing::Param::e] = std::stod(fields[0]);
+        params[wing::Param::l1] = std::stod(fields[1]);
         const auto two = std::get<wing::TwoTermDivergence>(wing::two_term_divergence(params.solver_inputs(300.0)));
-        EXPECT_EQ(row.substr(c2 + 1), fmt::format("{:.6f}\r", two.V_D)) << n;
+        EXPECT_EQ(fields[2], fmt::format("{:.6f}", two.V_D)) << n;
+        EXPECT_EQ(fields[3], "2") << n;
+        EXPECT_EQ(fields[4], "") << n;
     }
     EXPECT_EQ(rows[1].rfind("0.05,0,", 0), 0u);
     EXPECT_EQ(rows.back().rfind("0.45,0.09,", 0), 0u);
 }
 
-// Points without divergence and points outside the model say so in their row.
-TEST(Study, RowsSayWhatHappened) {
-    const Outcome r = wingdiv({"study", "--vary", "e=-0.1:0.1:3", "--vary", "l1=0.1:0.2:2"});
-    EXPECT_EQ(r.status, 3);
-    const auto rows = lines_of(r.out);
-    ASSERT_EQ(rows.size(), 7u);
-    EXPECT_NE(rows[1].find("no divergence: ag·e < 0"), std::string::npos) << rows[1];
-    EXPECT_NE(rows[2].find("failed: "), std::string::npos) << rows[2];
-    EXPECT_TRUE(one_line(r.err)) << r.err;
-}
-
-// With --terms each row has both columns, each its speed or why there is none: two reasons side by
-// side (quoted where they hold a comma), and for a wing outside the model the failure once with the
-// second column left empty.
-TEST(Study, BothColumnsSayWhatHappened) {
+// A point without a speed leaves its numbers empty, so that the columns stay numeric, and says why in
+// the note: no divergence, a wing outside the model, a series that has not settled.
+TEST(Study, NumbersStayNumbersAndTheNoteSaysWhy) {
     const Outcome r = wingdiv({"study", "--vary", "e=-0.25:0.25:3", "--vary", "l1=0.1:0.2:2", "--terms", "3"});
     EXPECT_EQ(r.status, 3);
-    const auto rows = lines_of(r.out);
+    const auto rows = table_lines(r.out);
     ASSERT_EQ(rows.size(), 7u);
-    EXPECT_EQ(rows[0], "e,l1,V_D two-term [m/s],V_D 3 terms [m/s]\r");
-    const auto column = [](const auto& solve) -> std::string {
-        try {
-            const auto result = solve();
-            if (const auto* none = std::get_if<wing::NoDivergence>(&result))
-                return wing::csv_field(fmt::format("no divergence: {}", none->reason));
-            return fmt::format("{:.6f}", std::get<0>(result).V_D); // the speed comes first in both results
-        } catch (const wing::SolverError& e) {
-            return wing::csv_field(fmt::format("failed: {}", e.what()));
-        }
-    };
-    std::size_t row = 1, failed = 0, reasons = 0;
+    EXPECT_EQ(rows[0], "e,l1,V_D converged [m/s],terms,note\r");
+    std::size_t row = 1, failed = 0, unsettled = 0;
     for (const double e : {-0.25, 0.0, 0.25}) // restoring, no aerodynamic stiffness, diverging
-        for (const double l1 : {0.1, 0.2}) {
+        for (const double l1 : {0.1, 0.2}) { // 0.2 leaves no section at the tip
             auto params = params_of(kWings[0]);
             params[wing::Param::e] = e;
-            params[wing::Param::l1] = l1; // 0.2 leaves no section at the tip
+            params[wing::Param::l1] = l1;
             const auto in = params.solver_inputs(300.0);
-            const std::string two = column([&] { return wing::two_term_divergence(in); });
-            const std::string ritz = two.rfind("failed", 0) == 0 ? "" : column([&] { return wing::ritz_divergence(in, 3); });
-            failed += two.rfind("failed", 0) == 0;
-            reasons += ritz.find("no divergence: ") != std::string::npos; // quoted when it holds a comma
-            EXPECT_EQ(rows[row++], fmt::format("{},{},{},{}\r", e, l1, two, ritz));
+            std::string note;
+            try {
+                const auto result = wing::converged_divergence(in, 3);
+                if (const auto* none = std::get_if<wing::NoDivergence>(&result))
+                    note = fmt::format("no divergence: {}", none->reason);
+                else if (!std::get<wing::SeriesDivergence>(result).converged) {
+                    note = "not settled within 3 terms"; // two terms to three still move V_D
+                    ++unsettled;
+                }
+            } catch (const wing::SolverError& err) {
+                note = fmt::format("failed: {}", err.what());
+                ++failed;
+            }
+            const auto fields = fields_of(rows[row++]);
+            ASSERT_EQ(fields.size(), 5u);
+            EXPECT_EQ(fields[0], fmt::format("{}", e));
+            EXPECT_EQ(fields[1], fmt::format("{}", l1));
+            EXPECT_EQ(fields[2], "");
+            EXPECT_EQ(fields[3], "");
+            EXPECT_EQ(fields[4], note);
         }
     EXPECT_EQ(failed, 3u) << r.out;
-    EXPECT_EQ(reasons, 2u) << r.out;
+    EXPECT_EQ(unsettled, 1u) << r.out;
+    EXPECT_EQ(r.err, "wingdiv: the series has not settled within 3 terms at 1 of 6 points; their V_D is left empty\n"
+                     "wingdiv: solver failure at 3 of 6 points, first: " + fields_of(rows[2])[4].substr(8) + "\n");
 }
 
 // With standard error on a terminal, a study that runs past a second draws its bar; the bar ends
-// full, and on a line of its own before the summary of the failed points.
+// full, and on a line of its own before the lines that follow it.
 TEST(Study, ProgressBarEndsFullBeforeTheSummary) {
     int terminal = -1;
     const pid_t pid = forkpty(&terminal, nullptr, nullptr, nullptr);
@@ -387,13 +478,90 @@ TEST(Study, ProgressBarEndsFullBeforeTheSummary) {
     int wstatus = 0;
     waitpid(pid, &wstatus, 0);
     EXPECT_EQ(WEXITSTATUS(wstatus), 3) << text;
-    const auto summary = text.find("wingdiv: solver failure");
-    ASSERT_NE(summary, std::string::npos) << text;
+    ASSERT_NE(text.find("wingdiv: solver failure"), std::string::npos) << text;
+    const auto first_line = text.find("wingdiv: ");
     if (text.find('[') == std::string::npos) GTEST_SKIP() << "the study ended within a second: no bar drawn";
-    const auto full = text.rfind("] 100 %", summary);
+    const auto full = text.rfind("] 100 %", first_line);
     ASSERT_NE(full, std::string::npos) << text;
     // The terminal turns the new line into CR LF.
-    EXPECT_EQ(text.substr(full + 7, summary - full - 7), "\r\n") << text;
+    EXPECT_EQ(text.substr(full + 7, first_line - full - 7), "\r\n") << text;
+}
+
+// Every CSV but the one speed's export begins with the wing's texts as comment lines: a reader that
+// skips `#` lines reads the table, and the lines, their "# " taken off, are the wing file.
+struct WingCsv {
+    const char* name;
+    std::vector<std::string> args;
+    const char* header;
+    friend void PrintTo(const WingCsv& c, std::ostream* os) { *os << c.name; }
+};
+
+class CsvBeginsWithTheWing : public testing::TestWithParam<WingCsv> {};
+
+TEST_P(CsvBeginsWithTheWing, CommentLinesThenTheTable) {
+    auto args = GetParam().args;
+    args.insert(args.end(), {"--b2", " 6.0 ", "--G=3_0", "--Cmac=-0.03"});
+    const Outcome r = wingdiv(args);
+    ASSERT_EQ(r.status, 0) << r.err;
+    auto texts = wing::initial_texts();
+    texts[std::size_t(wing::Param::b2)] = " 6.0 ";
+    texts[std::size_t(wing::Param::G)] = "3_0";
+    texts[std::size_t(wing::Param::Cmac)] = "-0.03";
+    if (GetParam().args[0] == "twist") texts[std::size_t(wing::Param::graphs)] = "2";
+    EXPECT_EQ(r.out.rfind(wing::wing_csv_preamble(texts), 0), 0u) << r.out.substr(0, 1000);
+    std::string wing_file;
+    std::size_t at = 0;
+    while (at < r.out.size() && r.out[at] == '#') {
+        const std::size_t end = r.out.find("\r\n", at);
+        wing_file += r.out.substr(at + 2, end - at - 2) + "\n";
+        at = end + 2;
+    }
+    EXPECT_EQ(wing_file, wing::wing_file_text(texts));
+    const auto rows = table_lines(r.out.substr(0, r.out.find("\r\n#", at))); // loads ends with its totals
+    ASSERT_GE(rows.size(), 2u);
+    EXPECT_EQ(rows[0], std::string(GetParam().header) + "\r");
+    for (const std::string& row : rows) EXPECT_EQ(fields_of(row).size(), fields_of(rows[0]).size()) << row;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cli, CsvBeginsWithTheWing,
+    testing::ValuesIn(std::vector<WingCsv>{
+        {"twist_series", {"twist", "--graphs", "2"}, "V [m/s],y [m],θ [°]"},
+        {"sweep_csv", {"sweep", "--csv"}, "V [m/s],tip θ [°]"},
+        {"study", {"study", "--vary", "e=0.2:0.3:2"}, "e,V_D converged [m/s],terms,note"},
+        {"loads", {"loads", "--V", "100", "--stations", "3"}, "y [m],θ [°],L' flexible [N/m],L' rigid [N/m]"},
+    }),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// The table says what --json says: the same margin, sensitivities and lift effectiveness, after the
+// lines the table has always had.
+TEST(Divergence, TextShowsWhatTheJsonHolds) {
+    const std::vector<std::string> wing{"divergence", "--V", "250", "--graphs", "3", "--l1", "0.04"};
+    const Outcome text = wingdiv(wing);
+    ASSERT_EQ(text.status, 0) << text.err;
+    auto args = wing;
+    args.push_back("--json");
+    const Outcome json = wingdiv(args);
+    ASSERT_EQ(json.status, 0) << json.err;
+    const auto j = nlohmann::json::parse(json.out);
+    const std::string converged = fmt::format("Converged V_D    {:>16.6f} m/s ({} terms)\nTwo-term error   {:>+16.4f} %\n\n"
+                                              "Margin against 1.15 × V_max (V_max = 250.000000 m/s)\n",
+                                              j["converged"]["V_D"].get<double>(), j["converged"]["terms"].get<int>(),
+                                              j["two_term_error_percent"].get<double>());
+    EXPECT_NE(text.out.find(converged), std::string::npos) << text.out;
+    EXPECT_NE(text.out.find(fmt::format("  margin           {:>+16.6f} %\n", j["margin"]["percent"].get<double>())),
+              std::string::npos) << text.out;
+    const auto& ag = j["sensitivities"]["converged"]["ag"];
+    EXPECT_NE(text.out.find(fmt::format("  ag    {:>16.6e} {:>+11.6f} {:>16.6e} {:>+11.6f}\n",
+                                        j["sensitivities"]["two_term"]["ag"]["dVD_dp"].get<double>(),
+                                        j["sensitivities"]["two_term"]["ag"]["elasticity"].get<double>(),
+                                        ag["dVD_dp"].get<double>(), ag["elasticity"].get<double>())),
+              std::string::npos) << text.out;
+    ASSERT_EQ(j["lift_effectiveness"].size(), 3u);
+    for (const auto& eta : j["lift_effectiveness"])
+        EXPECT_NE(text.out.find(fmt::format("  {:>16.6f} {:>16.6f} {:>16.6f}\n", eta["V"].get<double>(),
+                                            eta["two_term"].get<double>(), eta["converged"].get<double>())),
+                  std::string::npos) << text.out;
 }
 
 TEST(Sweep, WithoutLoadRunsToTheLimitAndExitsOne) {
@@ -477,6 +645,10 @@ INSTANTIATE_TEST_SUITE_P(
         {"key_varied_twice", {"study", "--vary", "e=0:1:2", "--vary", "e=1:2:2"}, 2, "'e' is varied twice"},
         {"speed_varied", {"study", "--vary", "V=100:200:3"}, 2, "does not change the divergence speed"},
         {"graphs_varied", {"study", "--vary", "graphs=1:4:4"}, 2, "does not change the divergence speed"},
+        {"moment_varied", {"study", "--vary", "Cmac=-0.1:0.1:3"}, 2, "does not change the divergence speed"},
+        {"angle_varied", {"study", "--vary", "alpha_deg=0:5:3"}, 2, "does not change the divergence speed"},
+        {"study_terms_of_two_term", {"study", "--vary", "e=0:1:2", "--model", "two_term", "--terms", "3"}, 2,
+         "--terms"},
         {"too_many_points", {"study", "--vary", "e=0:1:20000", "--vary", "l1=0:0.01:20000"}, 2, "100 000 000"},
         {"count_over_the_limit", {"study", "--vary", "e=0:1:100000001"}, 2, "100 000 000"},
         {"count_not_whole", {"study", "--vary", "e=0:1:2.5"}, 2, "COUNT"},
