@@ -11,6 +11,9 @@
 #include <future>
 #include <limits>
 #include <memory>
+#include <optional>
+#include <string_view>
+#include <variant>
 
 #include "cli/commands.hpp"
 #include "cli/inputs.hpp"

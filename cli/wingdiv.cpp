@@ -2,7 +2,6 @@
 // model, from the command line. The same solver, number reader and writers as the desktop program.
 
 #include <CLI/CLI.hpp>
-#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <fmt/format.h>
@@ -131,11 +130,12 @@ std::optional<std::string> meant_option(const CLI::App& cmd, const std::vector<s
             for (const std::string& name : o->get_lnames()) names.push_back(name);
     const std::vector<std::string_view> views(names.begin(), names.end());
     for (const std::string& extra : extras) {
-        if (extra.size() < 2 || extra[0] != '-' || (extra[1] >= '0' && extra[1] <= '9') || extra[1] == '.') continue;
-        std::string_view given(extra);
-        given.remove_prefix(given.find_first_not_of('-') == std::string_view::npos ? given.size()
-                                                                                   : given.find_first_not_of('-'));
-        given = given.substr(0, given.find('='));
+        // An option, not a value such as -0.5: dashes, then the name, then perhaps "=value".
+        const std::size_t start = extra.find_first_not_of('-');
+        if (start == 0 || start == std::string::npos || (extra[start] >= '0' && extra[start] <= '9') ||
+            extra[start] == '.')
+            continue;
+        const std::string given = extra.substr(start, extra.find('=') - start);
         if (const auto name = closest_name(given, views))
             return fmt::format("unknown option '{}' (did you mean --{}?)", echo_text(extra), *name);
     }
