@@ -126,6 +126,7 @@ LoadsPanel::LoadsPanel(QWidget* parent) : PlotPanel(parent) {
     export_ = new QPushButton("Export CSV", totals);
     export_->setObjectName("export_loads");
     export_->setAccessibleName("Export the converged loads as CSV");
+    export_->setToolTip("The converged series' loads, in the format of wingdiv loads, behind the wing's texts");
     connect(export_, &QPushButton::clicked, this, guarded("Export CSV", [this] { export_csv(); }));
     grid->addWidget(export_, int(kLoadTotalCount) + 1, 0, 1, 1, Qt::AlignLeft);
     grid->setRowStretch(int(kLoadTotalCount) + 2, 1);
