@@ -21,7 +21,7 @@ int loads(const WingParams& params, double v, std::optional<int> terms, int stat
     if (!result.settled)
         std::fprintf(stderr, "wingdiv: the series has not settled within %d terms; these are the loads of %d terms\n",
                      result.terms, result.terms);
-    out.write(json ? loads_json(result) : loads_csv(result));
+    out.write(json ? loads_json(result) : loads_csv(result, initial_texts()));
     out.finish();
     return kExitOk;
 }

@@ -29,8 +29,10 @@ SpanLoads model_loads(const WingParams& params, double V, std::optional<int> ter
     return terms ? converged_span_loads(in, *terms, stations) : span_loads(in, 2, stations);
 }
 
-std::string loads_csv(const SpanLoads& loads) {
-    std::string csv = "y [m],θ [°],L' flexible [N/m],L' rigid [N/m]\r\n";
+std::string loads_csv(const SpanLoads& loads, const WingTexts& wing) {
+    std::string csv = wing_csv_preamble(wing);
+    csv.reserve(csv.size() + 64 + 48 * loads.y.size() + 400);
+    csv += "y [m],θ [°],L' flexible [N/m],L' rigid [N/m]\r\n";
     for (std::size_t i = 0; i < loads.y.size(); ++i) {
         append_fixed(csv, loads.y[i], 0, 6);
         csv.push_back(',');

@@ -1,11 +1,13 @@
 #pragma once
-// The loads of one speed as `wingdiv loads` writes them: the model chosen as the command line chooses
-// it, a CSV table with the totals as comment lines after it, or one JSON object.
+// The loads of one speed as `wingdiv loads` and the analysis window write them: the model chosen as
+// the command line chooses it, a CSV table between the wing's comment lines and the totals as comment
+// lines after it, or one JSON object.
 
 #include <optional>
 #include <stdexcept>
 #include <string>
 
+#include "core/wing_file.hpp"
 #include "core/wing_params.hpp"
 #include "solver/loads.hpp"
 
@@ -24,10 +26,12 @@ public:
 // SolverError for a wing the solver refuses or a V that is not finite, std::invalid_argument for terms or stations out of range.
 SpanLoads model_loads(const WingParams& params, double V, std::optional<int> terms, int stations = kLoadStationCount);
 
+// The wing the loads belong to as comment lines (wing_csv_preamble), then
 // "y [m],θ [°],L' flexible [N/m],L' rigid [N/m]" and one row per station, then "# key = value unit"
 // lines: V, q, terms, the five totals and the lift effectiveness (the JSON keys). Numbers in fixed
-// point with six decimals, lines ended by CR LF as the data table's export.
-std::string loads_csv(const SpanLoads& loads);
+// point with six decimals, lines ended by CR LF as the data table's export. A reader that skips `#`
+// lines (pandas.read_csv(…, comment='#')) reads the stations' table alone.
+std::string loads_csv(const SpanLoads& loads, const WingTexts& wing);
 
 // {"V", "q", "terms", "stations": {"y", "theta_deg", "lift_flexible", "lift_rigid"}, "totals":
 // {"lift_flexible", "lift_rigid", "root_bending_moment", "root_torque", "centre_of_lift"},

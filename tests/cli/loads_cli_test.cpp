@@ -55,8 +55,8 @@ TEST_P(LoadsRun, CsvAndJsonAreTheReport) {
     ASSERT_EQ(csv.status, 0) << csv.err;
     // A series that has not settled within its terms is written all the same, with a note.
     EXPECT_EQ(csv.err.empty(), expected.settled) << csv.err;
-    EXPECT_EQ(csv.out, wing::loads_csv(expected));
-    EXPECT_EQ(csv.out.rfind("y [m],θ [°],L' flexible [N/m],L' rigid [N/m]\r\n", 0), 0u);
+    EXPECT_EQ(csv.out, wing::loads_csv(expected, wing::initial_texts()));
+    EXPECT_NE(csv.out.find("\r\ny [m],θ [°],L' flexible [N/m],L' rigid [N/m]\r\n"), std::string::npos);
 
     args.push_back("--json");
     const Outcome json = wingdiv(args);

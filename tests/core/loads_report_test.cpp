@@ -31,9 +31,15 @@ std::vector<std::string> crlf_lines(const std::string& text) {
     return lines;
 }
 
-TEST(LoadsReport, CsvRowsThenTotals) {
+// The wing's comment lines, the stations' table, then the totals as comment lines.
+TEST(LoadsReport, CsvWingThenRowsThenTotals) {
     const wing::SpanLoads loads = wing::model_loads(form(), 250, std::nullopt, 5);
-    const auto lines = crlf_lines(wing::loads_csv(loads));
+    auto texts = wing::initial_texts();
+    texts[std::size_t(wing::Param::V)] = "250";
+    const std::string preamble = wing::wing_csv_preamble(texts);
+    const std::string csv = wing::loads_csv(loads, texts);
+    ASSERT_EQ(csv.compare(0, preamble.size(), preamble), 0) << csv;
+    const auto lines = crlf_lines(csv.substr(preamble.size()));
     ASSERT_EQ(lines.size(), 1u + 5u + 9u);
     EXPECT_EQ(lines[0], "y [m],θ [°],L' flexible [N/m],L' rigid [N/m]");
     for (std::size_t i = 0; i < 5; ++i)
