@@ -34,6 +34,7 @@
 
 #include "app/plot_grid.h"
 #include "core/command_line.hpp"
+#include "core/drawn_wing.hpp"
 #include "core/file_io.hpp"
 #include "core/resources.hpp"
 #include "core/text_format.hpp"

@@ -19,7 +19,6 @@
 #include <variant>
 #include <vector>
 
-#include "core/drawn_wing.hpp"
 #include "core/plot_series.hpp"
 #include "core/span_quantity.hpp"
 #include "core/speed_series.hpp"
