@@ -13,9 +13,12 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenuBar>
+#include <QCloseEvent>
 #include <QMessageBox>
 #include <QMimeData>
 #include <QMouseEvent>
+#include <QPageLayout>
+#include <QPdfWriter>
 #include <QPushButton>
 #include <QStatusBar>
 #include <QSvgGenerator>
@@ -31,6 +34,7 @@
 
 #include "app/plot_grid.h"
 #include "core/command_line.hpp"
+#include "core/drawn_wing.hpp"
 #include "core/file_io.hpp"
 #include "core/resources.hpp"
 #include "core/text_format.hpp"
@@ -311,6 +315,19 @@ void GalerkinApp::build_menus() {
 }
 
 void GalerkinApp::build_status_bar() {
+    // Before the status, and only while the grid on screen no longer matches the form: the status
+    // itself keeps telling how that grid's Calculate ended.
+    stale_ = new QLabel;
+    stale_->setObjectName("stale");
+    stale_->setTextFormat(Qt::PlainText);
+    QFont bold = stale_->font();
+    bold.setBold(true);
+    stale_->setFont(bold);
+    stale_->hide();
+    statusBar()->addWidget(stale_);
+    for (const auto& [key, field] : entries)
+        connect(field, &QLineEdit::textChanged, this, guarded("the stale mark", [this] { update_stale_mark(); }));
+
     status_ = new QLabel;
     status_->setObjectName("status");
     // A label with an accessible name shows a screen reader only that name: the name is the text.
@@ -326,6 +343,21 @@ void GalerkinApp::show_status(const std::string& text) {
     status_->setAccessibleName(status_->text());
     // A narrow window cuts the line; the pointer on it shows the whole of it.
     status_->setToolTip(status_->text());
+}
+
+void GalerkinApp::update_stale_mark() {
+    const std::vector<Param> changed = drawn_ ? changed_params(drawn_->texts, form_texts()) : std::vector<Param>{};
+    if (changed.empty()) {
+        stale_->clear();
+        stale_->hide();
+        return;
+    }
+    std::string keys;
+    for (const Param p : changed) keys += (keys.empty() ? "" : ", ") + std::string(param_row(p).key);
+    stale_->setText(QString::fromStdString(fmt::format("Plots out of date: {} changed since Calculate —", keys)));
+    stale_->setAccessibleName(stale_->text());
+    stale_->setToolTip("The plots show the form as it was at the last Calculate; press Calculate to draw it anew.");
+    stale_->show();
 }
 
 void GalerkinApp::open_logo_popup() {
@@ -363,6 +395,8 @@ void GalerkinApp::show_help_text() {
         axes_data.clear();
         disconnect_click_hook();
         save_plots_->setEnabled(false);
+        drawn_.reset();
+        update_stale_mark();
     } else {
         first_calc_done = true;
     }
@@ -397,7 +431,8 @@ void GalerkinApp::open_divergence_analysis() {
 void GalerkinApp::calculate() {
     show_graph_area();
 
-    const auto form = read_form();
+    const FormTexts texts = form_texts();
+    const auto form = read_params(texts);
     if (const auto* failure = std::get_if<ReadFailure>(&form)) {
         QMessageBox::critical(this, "Input error", QString::fromStdString(failure->description));
         return;
@@ -415,6 +450,8 @@ void GalerkinApp::calculate() {
     intro_view->hide();
     fig->hide();
     calc_label->cover();
+    drawn_.reset(); // the old grid leaves the screen
+    update_stale_mark();
 
     draw_series(series);
     if (series.stop) {
@@ -431,6 +468,8 @@ void GalerkinApp::calculate() {
     fig->show();
     fig->replot(QCustomPlot::rpImmediateRefresh);
     save_plots_->setEnabled(true);
+    drawn_ = DrawnForm{texts, std::get<WingParams>(form)};
+    update_stale_mark();
     const std::chrono::duration<double, std::milli> took = std::chrono::steady_clock::now() - started;
     std::string status = fmt::format("Solved {} {} in {} ms", series.count, series.count == 1 ? "speed" : "speeds",
                                      std::llround(took.count()));
@@ -489,9 +528,101 @@ void GalerkinApp::save_plots_as() {
         QMessageBox::critical(this, "Export error", QString::fromStdString(*failure));
 }
 
+namespace {
+
+// The caption below the grid on a saved page, laid out in lines that fit the page's width. Its
+// font is sized in pixels, the unit of the page's coordinates, so it stands in the same proportion
+// to the grid on a PNG, a PDF and an SVG page.
+struct CaptionBlock {
+    QFont font;
+    QStringList lines;
+    qreal margin = 8;
+    qreal line_height = 0;
+    qreal ascent = 0;
+    int height() const { return int(std::ceil(2 * margin + line_height * qreal(lines.size()))); }
+};
+
+// Pieces joined by ", " and filled into lines greedily; a piece is never split across lines (a
+// key stays with its value) unless it is wider than a whole line, which then breaks between words.
+CaptionBlock lay_out_caption(const FigureCaption& caption, int width) {
+    CaptionBlock block;
+    block.font = QFont(QApplication::font().family());
+    block.font.setPixelSize(12);
+    const QFontMetricsF metrics(block.font);
+    block.line_height = metrics.lineSpacing();
+    block.ascent = metrics.ascent();
+    // A little to spare: the page's device may set the glyphs a shade wider than the screen measures.
+    const qreal room = 0.97 * (width - 2 * block.margin);
+
+    auto fill = [&](const QStringList& pieces) {
+        // A piece keeps the comma that follows it, so pieces and words alike are joined by a blank.
+        QStringList tokens;
+        for (qsizetype i = 0; i < pieces.size(); ++i) {
+            const QString piece = pieces[i] + (i + 1 < pieces.size() ? "," : "");
+            if (metrics.horizontalAdvance(piece) > room) tokens << piece.split(' ', Qt::SkipEmptyParts);
+            else tokens << piece;
+        }
+        QString line;
+        for (const QString& token : tokens) {
+            const QString candidate = line.isEmpty() ? token : line + ' ' + token;
+            if (!line.isEmpty() && metrics.horizontalAdvance(candidate) > room) {
+                block.lines << line;
+                line = token;
+            } else {
+                line = candidate;
+            }
+        }
+        if (!line.isEmpty()) block.lines << line;
+    };
+    QStringList inputs;
+    for (const std::string& input : caption.inputs) inputs << QString::fromStdString(input);
+    if (!inputs.isEmpty()) inputs.first().prepend("Wing: ");
+    fill(inputs);
+    fill(QString::fromStdString(caption.divergence).split(", "));
+    return block;
+}
+
+void draw_caption(QPainter& painter, const CaptionBlock& block, int top) {
+    painter.save();
+    painter.setFont(block.font);
+    painter.setPen(Qt::black);
+    qreal baseline = top + block.margin + block.ascent;
+    for (const QString& line : block.lines) {
+        painter.drawText(QPointF(block.margin, baseline), line);
+        baseline += block.line_height;
+    }
+    painter.restore();
+}
+
+// The PDF's own description of itself, for search tools and document managers: its title, the
+// caption as its description (subject) and the wing's numbers as keywords.
+QByteArray xmp_metadata(const QString& title, const QString& subject, const QStringList& keywords) {
+    auto esc = [](const QString& text) { return text.toHtmlEscaped(); };
+    QString bag;
+    for (const QString& keyword : keywords) bag += "<rdf:li>" + esc(keyword) + "</rdf:li>";
+    const QString xmp =
+        "<?xpacket begin=\"\xEF\xBB\xBF\" id=\"W5M0MpCehiHzreSzNTczkc9d\"?>\n"
+        "<x:xmpmeta xmlns:x=\"adobe:ns:meta/\">\n"
+        "<rdf:RDF xmlns:rdf=\"http://www.w3.org/1999/02/22-rdf-syntax-ns#\">\n"
+        "<rdf:Description rdf:about=\"\" xmlns:dc=\"http://purl.org/dc/elements/1.1/\" "
+        "xmlns:pdf=\"http://ns.adobe.com/pdf/1.3/\" xmlns:xmp=\"http://ns.adobe.com/xap/1.0/\">\n"
+        "<dc:format>application/pdf</dc:format>\n"
+        "<dc:title><rdf:Alt><rdf:li xml:lang=\"x-default\">" + esc(title) + "</rdf:li></rdf:Alt></dc:title>\n"
+        "<dc:description><rdf:Alt><rdf:li xml:lang=\"x-default\">" + esc(subject) +
+        "</rdf:li></rdf:Alt></dc:description>\n"
+        "<dc:subject><rdf:Bag>" + bag + "</rdf:Bag></dc:subject>\n"
+        "<pdf:Keywords>" + esc(keywords.join("; ")) + "</pdf:Keywords>\n"
+        "<pdf:Producer>3D Wing Divergence</pdf:Producer>\n"
+        "<xmp:CreatorTool>3D Wing Divergence</xmp:CreatorTool>\n"
+        "</rdf:Description>\n</rdf:RDF>\n</x:xmpmeta>\n<?xpacket end=\"w\"?>";
+    return xmp.toUtf8();
+}
+
+} // namespace
+
 std::optional<std::string> GalerkinApp::save_plots(const QString& path) const {
     const std::string name = path.toStdString();
-    if (!save_plots_->isEnabled()) return "There are no plots to save: press Calculate first.";
+    if (!save_plots_->isEnabled() || !drawn_) return "There are no plots to save: press Calculate first.";
     const QString suffix = QFileInfo(path).suffix().toLower();
     if (suffix != "png" && suffix != "pdf" && suffix != "svg")
         return "Cannot save '" + name + "': the name must end in .png, .pdf or .svg.";
@@ -504,25 +635,63 @@ std::optional<std::string> GalerkinApp::save_plots(const QString& path) const {
         const QTemporaryDir scratch;
         if (!scratch.isValid()) return "Could not write '" + name + "': " + scratch.errorString().toStdString();
         const QString drawn = scratch.filePath("plots." + suffix);
-        // The grid as it is on screen, at the size the user sees it.
+        // The page: the grid as it is on screen, at the size the user sees it, and below it the
+        // caption of the form it was drawn from (not the form as it may have been edited since).
+        const FigureCaption caption = figure_caption(drawn_->params);
         const int width = fig->width(), height = fig->height();
+        const CaptionBlock block = lay_out_caption(caption, width);
+        const QSize page(width, height + block.height());
+        const QString title = grid_->figure_title() + " (" + QString::fromStdString(caption.short_divergence) + ")";
+        const QString caption_lines = QString::fromStdString(caption_text(caption));
+        auto draw_page = [&](QCPPainter& painter) {
+            fig->toPainter(&painter, width, height);
+            painter.fillRect(QRect(0, height, width, page.height() - height), kPaneColour);
+            draw_caption(painter, block, height);
+        };
         bool saved = false;
         if (suffix == "png") {
-            saved = fig->savePng(drawn, width, height);
+            QImage image(page, QImage::Format_ARGB32);
+            image.fill(kPaneColour);
+            QCPPainter painter(&image);
+            painter.setRenderHint(QPainter::Antialiasing);
+            painter.setRenderHint(QPainter::TextAntialiasing);
+            draw_page(painter);
+            painter.end();
+            image.setText("Title", title);
+            image.setText("Description", caption_lines);
+            image.setText("Software", "3D Wing Divergence");
+            saved = image.save(drawn, "PNG");
         } else if (suffix == "pdf") {
             const SearchableThetaLabels searchable(fig); // θ stays findable in the file's text
-            saved = fig->savePdf(drawn, width, height, QCP::epAllowCosmetic, "3D Wing Divergence",
-                                 grid_->figure_title());
+            QPdfWriter writer(drawn);
+            writer.setCreator("3D Wing Divergence");
+            writer.setTitle(title);
+            QStringList keywords{"3D Wing Divergence", QString::fromStdString(caption.short_divergence)};
+            for (const std::string& input : caption.inputs) keywords << QString::fromStdString(input);
+            writer.setDocumentXmpMetadata(xmp_metadata(title, caption_lines, keywords));
+            // One page the size of the drawing, one point per pixel at the screen's density, as the
+            // plotting library's own PDF export lays it out.
+            writer.setResolution(fig->logicalDpiX());
+            writer.setPageLayout(QPageLayout(QPageSize(page, QPageSize::Point, QString(), QPageSize::ExactMatch),
+                                             QPageLayout::Portrait, QMarginsF(0, 0, 0, 0)));
+            QCPPainter painter;
+            if (painter.begin(&writer)) {
+                painter.setMode(QCPPainter::pmVectorized);
+                painter.setMode(QCPPainter::pmNoCaching);
+                painter.setWindow(QRect(QPoint(0, 0), page));
+                draw_page(painter);
+                saved = painter.end();
+            }
         } else {
             QSvgGenerator svg;
             svg.setFileName(drawn);
-            svg.setSize(QSize(width, height));
-            svg.setViewBox(QRect(0, 0, width, height));
-            svg.setTitle(grid_->figure_title());
-            svg.setDescription("3D Wing Divergence");
+            svg.setSize(page);
+            svg.setViewBox(QRect(QPoint(0, 0), page));
+            svg.setTitle(title);
+            svg.setDescription(caption_lines);
             QCPPainter painter;
             if (painter.begin(&svg)) {
-                fig->toPainter(&painter, width, height);
+                draw_page(painter);
                 saved = painter.end();
             }
         }
@@ -590,9 +759,8 @@ void GalerkinApp::build_file_label() {
     for (const auto& [key, field] : entries) {
         field->installEventFilter(this); // a wing file dropped on a field opens it too
         connect(field, &QLineEdit::textChanged, this, [this] {
-            if (setting_texts_ || wing_modified_ || wing_path_.isEmpty()) return;
-            wing_modified_ = true;
-            update_file_label();
+            if (setting_texts_ || wing_modified() || wing_path_.isEmpty()) return;
+            set_modified(true);
         });
     }
 }
@@ -607,7 +775,7 @@ void GalerkinApp::update_file_label() {
         return;
     }
     const QString name = QFileInfo(wing_path_).fileName();
-    file_label_->setText(wing_modified_ ? name + " — modified" : name);
+    file_label_->setText(wing_modified() ? name + " — modified" : name);
     file_label_->setAccessibleName(file_label_->text());
     file_label_->setToolTip(wing_path_);
     file_label_->setAccessibleDescription(wing_path_);
@@ -616,8 +784,41 @@ void GalerkinApp::update_file_label() {
 
 void GalerkinApp::set_wing_file(const QString& path) {
     wing_path_ = path.isEmpty() ? QString() : QFileInfo(path).absoluteFilePath();
-    wing_modified_ = false;
+    set_modified(false);
+}
+
+// The window's own modified flag holds the state, as for any document window. The title stays the
+// program's name alone: it has no "[*]" placeholder, so the flag is set as an attribute (which is all
+// isWindowModified reads) rather than through setWindowModified, which would then warn on every
+// platform that marks titles itself. The status bar's file label shows the state instead.
+void GalerkinApp::set_modified(bool modified) {
+    setAttribute(Qt::WA_WindowModified, modified);
     update_file_label();
+}
+
+bool GalerkinApp::maybe_save() {
+    if (!wing_modified()) return true;
+    const QString name = QFileInfo(wing_path_).fileName();
+    const auto answer = QMessageBox::warning(this, "Unsaved changes", QString("Save changes to %1?").arg(name),
+                                             QMessageBox::Save | QMessageBox::Discard | QMessageBox::Cancel,
+                                             QMessageBox::Save);
+    switch (answer) {
+    case QMessageBox::Save:
+        if (const auto refusal = save_wing_file(wing_path_)) {
+            QMessageBox::critical(this, "Input error", QString::fromStdString(*refusal));
+            return false;
+        }
+        return true;
+    case QMessageBox::Discard:
+        return true;
+    default: // Cancel, or the box closed by Escape or its frame
+        return false;
+    }
+}
+
+void GalerkinApp::closeEvent(QCloseEvent* event) {
+    if (maybe_save()) event->accept();
+    else event->ignore();
 }
 
 // All thirteen texts are in place before anyone hears of a change: a window that follows the form
@@ -639,6 +840,7 @@ void GalerkinApp::set_texts(const FormTexts& texts) {
 }
 
 void GalerkinApp::new_wing() {
+    if (!maybe_save()) return;
     set_texts(initial_texts());
     set_wing_file({});
     show_status("New wing: the initial values");
@@ -666,6 +868,7 @@ bool GalerkinApp::open_wing(const QString& path) {
 }
 
 void GalerkinApp::open_wing_as() {
+    if (!maybe_save()) return;
     const QString dir = wing_path_.isEmpty() ? QString() : QFileInfo(wing_path_).absolutePath();
     const QString path = QFileDialog::getOpenFileName(this, "Open wing file", dir, kWingFilter);
     if (!path.isEmpty()) open_wing(path);
@@ -748,7 +951,9 @@ void GalerkinApp::dropEvent(QDropEvent* event) {
     }
     event->acceptProposedAction();
     // Opened once the drop is over, so the box of a refusal does not hold the dragging program.
-    QTimer::singleShot(0, this, guarded("a dropped wing file", [this, path] { open_wing(path); }));
+    QTimer::singleShot(0, this, guarded("a dropped wing file", [this, path] {
+        if (maybe_save()) open_wing(path);
+    }));
 }
 
 // A field would take a dropped file's name as text: a wing file is the window's to open instead.

@@ -2,7 +2,11 @@
 // The main window: the form of wing parameters and the control buttons on the left; on the right
 // the introduction text, the busy banner or the grid of twist plots; a menu bar for wing files, the
 // command line of the form, saving the grid, the divergence analysis and the About box; a status bar
-// that tells how the last Calculate ended and, at its right, which wing file the form came from.
+// that tells how the last Calculate ended (and, before it, that the grid on screen is out of date
+// once the form no longer matches it) and, at its right, which wing file the form came from.
+//
+// A form opened from or saved to a wing file is a document: every way of leaving it (New, Open…, a
+// dropped file, closing the window) first asks whether to save its changes.
 
 #include <QImage>
 #include <QMainWindow>
@@ -21,6 +25,7 @@
 #include "core/wing_params.hpp"
 
 class QAction;
+class QCloseEvent;
 class QDragEnterEvent;
 class QDropEvent;
 class QDragMoveEvent;
@@ -80,6 +85,11 @@ public:
     // the functions below them do the work and return the refusal's text instead.
     void new_wing();          // File → New: the initial texts, and no file
     void open_wing_as();      // File → Open…
+    // Asks "Save changes to NAME?" when the form of a wing file has changed since it was opened or
+    // saved, and saves it if so answered. Returns whether the caller may go on and replace or close
+    // the form: true without changes, on Discard and after a Save that wrote the file; false on
+    // Cancel and after a Save that was refused (its box says why).
+    bool maybe_save();
     void save_wing();         // File → Save: to the current file, or as Save As… without one
     void save_wing_as();      // File → Save As…
     void copy_command_line(); // Edit → Copy as command line
@@ -90,12 +100,14 @@ public:
     // Writes the form's texts to `path` as a whole, or refuses (an unreadable field, a failed write).
     std::optional<std::string> save_wing_file(const QString& path);
     // The wing file the form was last opened from or saved to, or empty; and whether a field was
-    // edited since.
+    // edited since (the window's modified flag).
     QString wing_file_path() const { return wing_path_; }
-    bool wing_modified() const { return wing_modified_; }
+    bool wing_modified() const { return isWindowModified(); }
 
-    // Writes the grid on screen to `path` as PNG, PDF or SVG, chosen by the file's suffix. Returns
-    // why it could not, or nothing once the file is written.
+    // Writes the grid on screen to `path` as PNG, PDF or SVG, chosen by the file's suffix, with a
+    // caption below it: the thirteen inputs the grid was drawn from and that wing's divergence speed
+    // (a PDF carries them in its metadata too). Returns why it could not, or nothing once the file
+    // is written.
     std::optional<std::string> save_plots(const QString& path) const;
 
     // The form read as numbers, in table order, or the first unreadable text and its key.
@@ -135,12 +147,14 @@ private:
     void connect_click_hook();
     void disconnect_click_hook();
     void show_status(const std::string& text);
+    void update_stale_mark();
 
     void build_file_actions(QMenu* file);
     void build_edit_menu();
     void build_file_label();
     void set_texts(const FormTexts& texts);
     void set_wing_file(const QString& path);
+    void set_modified(bool modified);
     void update_file_label();
     bool is_wing_drop(const QDropEvent& event, QString* path) const;
 
@@ -148,6 +162,7 @@ protected:
     void dragEnterEvent(QDragEnterEvent* event) override;
     void dragMoveEvent(QDragMoveEvent* event) override;
     void dropEvent(QDropEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
@@ -160,10 +175,17 @@ private:
     QFrame* right_ = nullptr;
     std::unique_ptr<PlotGrid> grid_;
     QAction* save_plots_ = nullptr;
+    QLabel* stale_ = nullptr;   // "Plots out of date: …", before the status while the grid is stale
     QLabel* status_ = nullptr;
+    // The form as the grid on screen was drawn from it: its texts and their numbers. Set by every
+    // completed Calculate; empty while no grid is on screen.
+    struct DrawnForm {
+        FormTexts texts;
+        WingParams params;
+    };
+    std::optional<DrawnForm> drawn_;
     QLabel* file_label_ = nullptr; // the wing file's name, at the right of the status bar
     QString wing_path_;            // the wing file of the form, or empty
-    bool wing_modified_ = false;
     bool setting_texts_ = false;   // the texts are being replaced as a whole, not edited
 };
 

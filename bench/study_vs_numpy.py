@@ -6,7 +6,8 @@ usage: study_vs_numpy.py WINGDIV_BINARY [SIDE [ROUNDS]]   (PYTHONPATH must reach
 Over a SIDE × SIDE grid of e and l1 (default 1000 × 1000 = 1 000 000 wings) it times
   1. `wingdiv study` writing the CSV to a file, against the two-term determinant root vectorised in
      numpy plus numpy.savetxt of the same table;
-  2. wingdiv.divergence_speed over the grid, against the numpy computation alone.
+  2. wingdiv.divergence_speed(terms=2) over the grid (the two-term root), against the numpy computation
+     alone.
 Machine speed varies between sessions and from second to second on a shared machine, so the four are
 timed in turn ROUNDS times (default 5) and each figure is the median of its rounds; only the ratios
 printed here are meaningful.
@@ -106,7 +107,8 @@ def main():
             record("np_save", lambda: np.savetxt(numpy_csv, np.column_stack([E, L1, V_np]), fmt="%.6f",
                                                  delimiter=",", header="e,l1,V_D two-term [m/s]", comments=""))
             size = os.path.getsize(study_csv)
-        V = record("kernel", lambda: wingdiv.divergence_speed(e=e_axis[:, None], l1=l1_axis[None, :]))
+        # terms=2: the two-term root, the very model of the numpy code (the default is the converged series).
+        V = record("kernel", lambda: wingdiv.divergence_speed(e=e_axis[:, None], l1=l1_axis[None, :], terms=2))
     agreement = np.max(np.abs(V.ravel() - V_np) / V.ravel())
 
     t_study, t_np_compute, t_np_save, t_kernel = (statistics.median(runs[k]) for k in runs)

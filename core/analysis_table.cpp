@@ -8,9 +8,8 @@
 namespace wing {
 namespace {
 
-std::string table_text(std::span<const SeriesRow> rows, RecordFormat format) {
-    std::string out;
-    out.reserve(48 + 48 * rows.size());
+std::string table_text(std::span<const SeriesRow> rows, RecordFormat format, std::string out = {}) {
+    out.reserve(out.size() + 48 + 48 * rows.size());
     append_record(out, kSeriesColumns, format);
     for (const SeriesRow& row : rows) append_record(out, series_cells(row), format);
     return out;
@@ -43,10 +42,12 @@ std::array<std::string, kSeriesColumnCount> series_cells(const SeriesRow& row) {
 
 std::string series_tsv(std::span<const SeriesRow> rows) { return table_text(rows, kTsvRecord); }
 
-std::string series_csv(std::span<const SeriesRow> rows) { return table_text(rows, kCsvRecord); }
+std::string series_csv(std::span<const SeriesRow> rows, const WingTexts& wing) {
+    return table_text(rows, kCsvRecord, wing_csv_preamble(wing));
+}
 
-void write_series_csv(const std::string& path, std::span<const SeriesRow> rows) {
-    write_text_file(path, series_csv(rows));
+void write_series_csv(const std::string& path, std::span<const SeriesRow> rows, const WingTexts& wing) {
+    write_text_file(path, series_csv(rows, wing));
 }
 
 } // namespace wing

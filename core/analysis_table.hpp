@@ -3,7 +3,8 @@
 // divergence speed and the change from one term fewer. The analysis window shows these rows, copies
 // them to the clipboard as tab-separated text and exports them as CSV by the rules of the data
 // table's export (UTF-8, CR LF after every record, fields quoted only where they need it, numbers in
-// fixed point with six decimals). Pure: no window, no clipboard.
+// fixed point with six decimals), behind the wing's comment lines so that the file says which wing it
+// belongs to. Pure: no window, no clipboard.
 
 #include <array>
 #include <optional>
@@ -12,6 +13,7 @@
 #include <string_view>
 #include <vector>
 
+#include "core/wing_file.hpp"
 #include "solver/divergence.hpp"
 
 namespace wing {
@@ -40,10 +42,11 @@ std::array<std::string, kSeriesColumnCount> series_cells(const SeriesRow& row);
 // spreadsheets and text editors take from the clipboard.
 std::string series_tsv(std::span<const SeriesRow> rows);
 
-// The whole CSV file: the header record, then one record a row.
-std::string series_csv(std::span<const SeriesRow> rows);
+// The whole CSV file: the wing's comment lines (wing_csv_preamble), the header record, then one
+// record a row.
+std::string series_csv(std::span<const SeriesRow> rows, const WingTexts& wing);
 
-// Creates or truncates `path` and writes series_csv into it. Throws ExportError on any failure.
-void write_series_csv(const std::string& path, std::span<const SeriesRow> rows);
+// Writes series_csv to `path` as a whole or not at all. Throws ExportError on any failure.
+void write_series_csv(const std::string& path, std::span<const SeriesRow> rows, const WingTexts& wing);
 
 } // namespace wing

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <exception>
 #include <limits>
+#include <optional>
 #include <stdexcept>
 #include <span>
 #include <thread>
@@ -73,8 +74,9 @@ SpeedBatchReport divergence_speeds(std::size_t count, const WingAt& wing_at, int
 SpeedBatchReport divergence_speeds(std::size_t count, const WingsAt& wings_at, int terms, double* V_D,
                                    SpeedStatus* status, std::uint8_t* terms_used) {
     if (terms < 0 || terms > kMaxRitzTerms) throw std::invalid_argument("terms must be 0 (converged) or 1 to 16");
-    // The Ritz values cost a hundred times more a wing: shorter slices still pay for their thread.
-    const std::size_t min_slice = terms == 2 ? 4096 : 64;
+    // A Ritz value costs a hundred times more a wing: shorter slices still pay for their thread. The
+    // converged series costs that once per taper and little for every other wing of it.
+    const std::size_t min_slice = terms == 2 || terms == kConvergedSeries ? 4096 : 64;
     // Each slice reports into a part of its own, so no lock is needed.
     std::vector<SpeedBatchReport> parts(slice_count(count, min_slice));
     constexpr double nan = std::numeric_limits<double>::quiet_NaN();
@@ -125,6 +127,11 @@ SpeedBatchReport divergence_speeds(std::size_t count, const WingsAt& wings_at, i
         // allows, and a wing that leaves is solved alone, for its reason or its failure.
         SolverInputs inputs[kWingChunk];
         bool fast[kWingChunk];
+        // The converged series of each taper met in this slice, solved once.
+        std::optional<ConvergedSpeeds> converged;
+        if (terms == kConvergedSeries) converged.emplace();
+        unsigned char converged_terms[kWingChunk];
+        ConvergedSpeeds::Outcome outcome[kWingChunk];
         for (std::size_t first = begin; first < end; first += kWingChunk) {
             const std::size_t n = std::min(kWingChunk, end - first);
             wings_at(first, n, inputs);
@@ -138,6 +145,21 @@ SpeedBatchReport divergence_speeds(std::size_t count, const WingsAt& wings_at, i
                     }
                     status[first + j] = SpeedStatus::diverges;
                     if (terms_used) terms_used[first + j] = 2;
+                }
+            } else if (converged) {
+                converged->solve(std::span<const SolverInputs>(inputs, n), V_D + first, converged_terms, outcome);
+                for (std::size_t j = 0; j < n; ++j) {
+                    switch (outcome[j]) {
+                    case ConvergedSpeeds::Outcome::solved:
+                        status[first + j] = SpeedStatus::diverges;
+                        if (terms_used) terms_used[first + j] = converged_terms[j];
+                        break;
+                    case ConvergedSpeeds::Outcome::not_settled:
+                        V_D[first + j] = nan;
+                        status[first + j] = SpeedStatus::not_settled;
+                        break;
+                    case ConvergedSpeeds::Outcome::alone: solve_one(first + j, inputs[j]); break;
+                    }
                 }
             } else {
                 for (std::size_t j = 0; j < n; ++j) solve_one(first + j, inputs[j]);

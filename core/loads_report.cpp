@@ -23,8 +23,15 @@ SpanLoads model_loads(const WingParams& params, double V, TwistModel model, int 
     return model == TwistModel::two_term ? span_loads(in, 2, stations) : converged_span_loads(in, max_terms, stations);
 }
 
+SpanLoads model_loads(const WingParams& params, double V, std::optional<int> terms, int stations) {
+    return terms ? model_loads(params, V, TwistModel::converged, *terms, stations)
+                 : model_loads(params, V, TwistModel::two_term, kMaxRitzTerms, stations);
+}
+
 std::string loads_csv(const SpanLoads& loads, const WingTexts& wing) {
-    std::string csv = wing_csv_preamble(wing) + "y [m],θ [°],L' flexible [N/m],L' rigid [N/m]\r\n";
+    std::string csv = wing_csv_preamble(wing);
+    csv.reserve(csv.size() + 64 + 48 * loads.y.size() + 400);
+    csv += "y [m],θ [°],L' flexible [N/m],L' rigid [N/m]\r\n";
     for (std::size_t i = 0; i < loads.y.size(); ++i) {
         append_fixed(csv, loads.y[i], 0, 6);
         csv.push_back(',');

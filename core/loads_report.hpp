@@ -1,6 +1,7 @@
 #pragma once
-// The loads of one speed as `wingdiv loads` writes them: the model chosen as the command line chooses
-// it, a CSV table between the wing's comment lines and the totals' comment lines, or one JSON object.
+// The loads of one speed as `wingdiv loads` and the analysis window write them: the model chosen as
+// the command line chooses it, a CSV table between the wing's comment lines and the totals as comment
+// lines after it, or one JSON object.
 
 #include <optional>
 #include <stdexcept>
@@ -33,11 +34,15 @@ enum class TwistModel { converged, two_term };
 // std::invalid_argument for max_terms or stations out of range.
 SpanLoads model_loads(const WingParams& params, double V, TwistModel model = TwistModel::converged,
                       int max_terms = kMaxRitzTerms, int stations = kLoadStationCount);
+// The same with the model given as a count of terms, as the Python module's loads() takes it: the
+// two-term model when terms is empty, otherwise the converged series of at most *terms terms.
+SpanLoads model_loads(const WingParams& params, double V, std::optional<int> terms, int stations = kLoadStationCount);
 
-// The wing's comment lines (wing_csv_preamble), then "y [m],θ [°],L' flexible [N/m],L' rigid [N/m]"
-// and one row per station, then "# key = value unit" lines: V, q, terms, the five totals and the lift
-// effectiveness (the JSON keys). Numbers in fixed point with six decimals, lines ended by CR LF as the
-// data table's export. A reader that skips `#` lines reads the table alone.
+// The wing the loads belong to as comment lines (wing_csv_preamble), then
+// "y [m],θ [°],L' flexible [N/m],L' rigid [N/m]" and one row per station, then "# key = value unit"
+// lines: V, q, terms, the five totals and the lift effectiveness (the JSON keys). Numbers in fixed
+// point with six decimals, lines ended by CR LF as the data table's export. A reader that skips `#`
+// lines (pandas.read_csv(…, comment='#')) reads the stations' table alone.
 std::string loads_csv(const SpanLoads& loads, const WingTexts& wing);
 
 // {"V", "q", "terms", "stations": {"y", "theta_deg", "lift_flexible", "lift_rigid"}, "totals":

@@ -1,10 +1,12 @@
 #include "divergence/analysis_panel.h"
 
+#include <QEvent>
 #include <QLabel>
+#include <QMessageBox>
+#include <QVBoxLayout>
 #include <qcustomplot.h>
 
 #include "core/csv_export.hpp"
-#include "widgets/export_report.h"
 
 namespace wing {
 
@@ -24,21 +26,50 @@ std::optional<double> lowest_V_D(const DivergenceAnalysis& a) {
     return lowest;
 }
 
+ResultsOrReason::ResultsOrReason(QWidget* parent) : QStackedWidget(parent) {
+    results_ = new QWidget(this);
+    auto* reason_page = new QWidget(this);
+    reason_ = make_panel_label(reason_page, "no_results");
+    reason_->setWordWrap(true);
+    reason_->setAlignment(Qt::AlignCenter);
+    QPalette palette = reason_->palette();
+    palette.setColor(QPalette::WindowText, QColor(176, 0, 32)); // the red of the window's status line
+    reason_->setPalette(palette);
+    auto* layout = new QVBoxLayout(reason_page);
+    layout->addStretch(1);
+    layout->addWidget(reason_);
+    layout->addStretch(2);
+    addWidget(results_);
+    addWidget(reason_page);
+    setCurrentWidget(results_);
+}
+
+void ResultsOrReason::show_results() {
+    if (currentWidget() != results_) setCurrentWidget(results_);
+}
+
+void ResultsOrReason::show_reason(const std::string& why) {
+    const std::string text = "No results: " + why;
+    show_value(reason_, text, text);
+    if (currentWidget() == results_) setCurrentIndex(1);
+}
+
 void PlotPanel::replot_when_seen(QCustomPlot* plot) {
     if (plot->isVisible()) {
         pending_ = nullptr;
         plot->replot();
-    } else {
+    } else if (pending_ != plot) {
         pending_ = plot;
+        plot->installEventFilter(this); // once: a filter installed again only moves to the front
     }
 }
 
-void PlotPanel::showEvent(QShowEvent* event) {
-    QWidget::showEvent(event);
-    if (QCustomPlot* plot = pending_) {
+bool PlotPanel::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() == QEvent::Show && watched == pending_) {
         pending_ = nullptr;
-        plot->replot();
+        static_cast<QCustomPlot*>(watched)->replot();
     }
+    return QWidget::eventFilter(watched, event);
 }
 
 QLabel* make_panel_label(QWidget* parent, const char* object_name) {
@@ -56,8 +87,14 @@ void show_value(QLabel* label, const std::string& shown, const std::string& spok
 }
 
 void export_with_box(QWidget* from, const std::string& name, const std::string& content) {
-    // Relative: the current working directory.
-    export_and_report(from, name, [&] { write_text_file(name, content); });
+    QWidget* window = from->window();
+    try {
+        write_text_file(name, content); // relative: the current working directory
+    } catch (const ExportError& e) {
+        QMessageBox::critical(window, "Export error", QString::fromStdString(e.what()));
+        return;
+    }
+    QMessageBox::information(window, "Export", QString::fromStdString("Data saved to " + name));
 }
 
 } // namespace wing

@@ -1,13 +1,15 @@
 #pragma once
-// What the parts of the "Divergence analysis" window beyond the divergence speed share: the wing they
-// are handed at every refresh, a base that replots a hidden plot only once it is shown, and small
-// helpers for value labels and CSV exports.
+// What the parts of the "Divergence analysis" window share: the wing they are handed at every
+// refresh, a page that shows its results or in their place the reason there are none, a base that
+// replots a hidden plot only once it is shown, and small helpers for value labels and CSV exports.
 
+#include <QStackedWidget>
 #include <QWidget>
 #include <optional>
 #include <string>
 #include <variant>
 
+#include "core/wing_file.hpp"
 #include "solver/divergence.hpp"
 #include "solver/galerkin.hpp"
 
@@ -16,13 +18,15 @@ class QLabel;
 
 namespace wing {
 
-// One refresh's worth of input for the panels: the wing read from the form, its analysis, and the
-// form's V_max (the design dive speed), or why that entry does not read. The analysis window keeps the
-// wing and the analysis alive for the duration of the call only.
+// One refresh's worth of input for the panels: the wing read from the form, its analysis, the form's
+// V_max (the design dive speed) or why that entry does not read, and the form's texts that gave them
+// (the head of every CSV the panels write). The analysis window keeps the wing, the analysis and the
+// texts alive for the duration of the call only.
 struct AnalysedWing {
     SolverInputs inputs; // G in pascals; V is not meaningful here
     const DivergenceAnalysis& analysis;
     std::variant<double, std::string> v_max; // m/s, or the reason it is not a number
+    const WingTexts& texts;
 };
 
 // The divergence speed the panels compare with: the converged value of the series, or its last
@@ -33,8 +37,31 @@ std::optional<double> reference_V_D(const DivergenceAnalysis& analysis);
 // the series (the series never rises with N, so this is its last value). Empty without divergence.
 std::optional<double> lowest_V_D(const DivergenceAnalysis& analysis);
 
+// A page's results, or in their place the reason there are none. The window follows the form as it
+// is typed, and a half-typed entry ("0," on the way to "0,3") gives no wing: the page then shows why,
+// and no number of an earlier wing, until the form reads again.
+class ResultsOrReason : public QStackedWidget {
+    Q_OBJECT
+public:
+    explicit ResultsOrReason(QWidget* parent);
+
+    // The page to build the results on.
+    QWidget* results() const { return results_; }
+    QLabel* reason_label() const { return reason_; }
+    bool showing_results() const { return currentWidget() == results_; }
+
+    void show_results();
+    // "No results: WHY" in place of the results.
+    void show_reason(const std::string& why);
+
+private:
+    QWidget* results_ = nullptr;
+    QLabel* reason_ = nullptr;
+};
+
 // A panel with one plot. The window updates every panel at each keystroke, but only the shown one is
-// worth drawing: a hidden plot is drawn when its tab comes to the front.
+// worth drawing: a hidden plot is drawn when it comes on screen (its tab to the front, or its results
+// back in place of a reason).
 class PlotPanel : public QWidget {
     Q_OBJECT
 public:
@@ -43,7 +70,7 @@ public:
 protected:
     // Draws `plot` now if it is on screen, else as soon as it is shown.
     void replot_when_seen(QCustomPlot* plot);
-    void showEvent(QShowEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     QCustomPlot* pending_ = nullptr;
@@ -56,8 +83,10 @@ QLabel* make_panel_label(QWidget* parent, const char* object_name);
 // name, so the name carries the same number). A label whose texts stay is not touched.
 void show_value(QLabel* label, const std::string& shown, const std::string& spoken);
 
-// Writes `content` to `name` in the current working directory and confirms it in an information box,
-// or shows the system's reason in an error box; both boxes belong to the main window.
+// Writes `content` to `name` in the current working directory, as a whole or not at all, and confirms
+// it in an information box, or shows the system's reason in an error box. Both boxes belong to the
+// window `from` is in, the analysis window: a box over the main window would pull that window to the
+// front, away from the table the user exported.
 void export_with_box(QWidget* from, const std::string& name, const std::string& content);
 
 } // namespace wing

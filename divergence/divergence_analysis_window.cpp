@@ -17,11 +17,11 @@
 #include <qcustomplot.h>
 
 #include "core/wing_cautions.hpp"
+#include "divergence/analysis_panel.h"
 #include "divergence/lift_effectiveness_panel.h"
 #include "divergence/loads_panel.h"
 #include "divergence/sensitivity_panel.h"
 #include "solver/divergence.hpp"
-#include "widgets/export_report.h"
 #include "widgets/guarded.h"
 #include "widgets/owner.h"
 #include "widgets/plot_style.h"
@@ -71,7 +71,7 @@ void set_mode(QCPGraph* graph, const ModeShape& mode) {
 } // namespace
 
 DivergenceAnalysisWindow::DivergenceAnalysisWindow(QWidget* parent, FormSource texts)
-    : QWidget(parent), texts_(std::move(texts)) {
+    : QWidget(parent), form_(std::move(texts)) {
     make_owned_window(this, "Divergence analysis", {900, 650}, {700, 500});
 
     status_ = make_value_label(this, "status");
@@ -79,36 +79,13 @@ DivergenceAnalysisWindow::DivergenceAnalysisWindow(QWidget* parent, FormSource t
     // Room for two lines from the start, so that a longer message does not shrink the plot.
     status_->setMinimumHeight(2 * status_->fontMetrics().lineSpacing());
 
-    QWidget* results = build_results();
-    build_table();
-    build_plot();
-
-    copy_ = new QPushButton("Copy table", this);
-    export_ = new QPushButton("Export CSV", this);
+    // Each tab has its own export, beside its own table; the window's row holds only what concerns
+    // the window as a whole.
     close_ = new QPushButton("Close", this);
-    connect(copy_, &QPushButton::clicked, this, guarded("Copy table", [this] { copy_table(); }));
-    connect(export_, &QPushButton::clicked, this, guarded("Export CSV", [this] { export_csv(); }));
     connect(close_, &QPushButton::clicked, this, guarded("Close", [this] { close(); }));
-
-    // The values column has a fixed width: its texts change with every keystroke, and the plot beside
-    // it keeps its size (a new size would also make the plot reallocate its paint buffers).
-    auto* values = new QWidget(this);
-    values->setFixedWidth(380);
-    auto* left = new QVBoxLayout(values);
-    left->setContentsMargins(0, 0, 0, 0);
-    left->setSpacing(8);
-    left->addWidget(results);
-    left->addWidget(table_, 1);
-
-    auto* body = new QHBoxLayout;
-    body->setSpacing(10);
-    body->addWidget(values, 0);
-    body->addWidget(canvas_, 1);
-
     auto* buttons = new QHBoxLayout;
-    buttons->setSpacing(10);
     buttons->addStretch(1);
-    for (QPushButton* button : {copy_, export_, close_}) buttons->addWidget(button);
+    buttons->addWidget(close_);
     buttons->addStretch(1);
 
     auto* layout = new QVBoxLayout(this);
@@ -117,9 +94,7 @@ DivergenceAnalysisWindow::DivergenceAnalysisWindow(QWidget* parent, FormSource t
     layout->addWidget(status_);
     build_panels();
     // The divergence speed is the first page; the other panels each have a page of their own.
-    auto* speed_page = new QWidget(tabs_);
-    speed_page->setLayout(body);
-    tabs_->insertTab(0, speed_page, "Divergence speed");
+    tabs_->insertTab(0, build_speed_page(), "Divergence speed");
     tabs_->setCurrentIndex(0);
     layout->addWidget(tabs_, 1);
     layout->addLayout(buttons);
@@ -127,8 +102,49 @@ DivergenceAnalysisWindow::DivergenceAnalysisWindow(QWidget* parent, FormSource t
     refresh();
 }
 
-QWidget* DivergenceAnalysisWindow::build_results() {
-    auto* results = new QWidget(this);
+QWidget* DivergenceAnalysisWindow::build_speed_page() {
+    speed_page_ = new ResultsOrReason(tabs_);
+    speed_page_->setObjectName("speed_page");
+    QWidget* page = speed_page_->results();
+    QWidget* results = build_results(page);
+    build_table(page);
+    build_plot(page);
+
+    copy_ = new QPushButton("Copy table", page);
+    copy_->setObjectName("copy_series");
+    copy_->setAccessibleName("Copy the series table");
+    export_ = new QPushButton("Export CSV", page);
+    export_->setObjectName("export_series");
+    export_->setAccessibleName("Export the series table as CSV");
+    connect(copy_, &QPushButton::clicked, this, guarded("Copy table", [this] { copy_table(); }));
+    connect(export_, &QPushButton::clicked, this, guarded("Export CSV", [this] { export_csv(); }));
+    auto* table_buttons = new QHBoxLayout;
+    table_buttons->setSpacing(10);
+    table_buttons->addWidget(copy_);
+    table_buttons->addWidget(export_);
+    table_buttons->addStretch(1);
+
+    // The values column has a fixed width: its texts change with every keystroke, and the plot beside
+    // it keeps its size (a new size would also make the plot reallocate its paint buffers).
+    auto* values = new QWidget(page);
+    values->setFixedWidth(380);
+    auto* left = new QVBoxLayout(values);
+    left->setContentsMargins(0, 0, 0, 0);
+    left->setSpacing(8);
+    left->addWidget(results);
+    left->addWidget(table_, 1);
+    left->addLayout(table_buttons);
+
+    auto* body = new QHBoxLayout(page);
+    body->setContentsMargins(0, 0, 0, 0);
+    body->setSpacing(10);
+    body->addWidget(values, 0);
+    body->addWidget(canvas_, 1);
+    return speed_page_;
+}
+
+QWidget* DivergenceAnalysisWindow::build_results(QWidget* page) {
+    auto* results = new QWidget(page);
 
     two_term_box_ = new QGroupBox("Two-term model (the plots and the sweep)", results);
     two_term_q_ = make_value_label(two_term_box_, "two_term_q");
@@ -157,8 +173,8 @@ QWidget* DivergenceAnalysisWindow::build_results() {
     return results;
 }
 
-void DivergenceAnalysisWindow::build_table() {
-    table_ = new QTableWidget(0, int(kSeriesColumnCount), this);
+void DivergenceAnalysisWindow::build_table(QWidget* page) {
+    table_ = new QTableWidget(0, int(kSeriesColumnCount), page);
     table_->setObjectName("series");
     table_->setAccessibleName("Ritz series: divergence speed by number of terms");
     QStringList header;
@@ -175,8 +191,8 @@ void DivergenceAnalysisWindow::build_table() {
     table_->installEventFilter(this);
 }
 
-void DivergenceAnalysisWindow::build_plot() {
-    canvas_ = make_plot_canvas(this, kModeTitle);
+void DivergenceAnalysisWindow::build_plot(QWidget* page) {
+    canvas_ = make_plot_canvas(page, kModeTitle);
     plot_title_ = qobject_cast<QCPTextElement*>(canvas_->plotLayout()->element(0, 0));
     canvas_->setAccessibleName("Plot of the divergence mode shape");
     canvas_->setMinimumSize(300, 250);
@@ -201,19 +217,20 @@ void DivergenceAnalysisWindow::build_panels() {
     tabs_->addTab(sensitivities_, "Sensitivities and margin");
     tabs_->addTab(loads_, "Loads at V");
     // The loads start at the design dive speed; from then on their speed is the user's.
-    loads_->set_speed_text(qs(texts_()[static_cast<std::size_t>(Param::V)]));
+    loads_->set_speed_text(qs(form_()[static_cast<std::size_t>(Param::V)]));
 }
 
-std::variant<double, std::string> DivergenceAnalysisWindow::read_v_max() const {
+std::variant<double, std::string> DivergenceAnalysisWindow::read_v_max(const FormTexts& texts) {
     const std::size_t v = static_cast<std::size_t>(Param::V);
-    const std::string text = texts_()[v];
+    const std::string& text = texts[v];
     const auto number = read_number(text);
     if (const auto* value = std::get_if<double>(&number)) return *value;
     return fmt::format("Field '{}' is not a number: '{}'", kWingParams[v].label, text);
 }
 
-void DivergenceAnalysisWindow::show_panels(const SolverInputs& inputs, const DivergenceAnalysis& analysis) {
-    const AnalysedWing wing{inputs, analysis, read_v_max()};
+void DivergenceAnalysisWindow::show_panels(const SolverInputs& inputs, const DivergenceAnalysis& analysis,
+                                           const FormTexts& texts) {
+    const AnalysedWing wing{inputs, analysis, read_v_max(texts), texts};
     lift_effectiveness_->show_wing(wing);
     sensitivities_->show_wing(wing);
     loads_->show_wing(wing);
@@ -228,28 +245,49 @@ bool DivergenceAnalysisWindow::eventFilter(QObject* watched, QEvent* event) {
     return QWidget::eventFilter(watched, event);
 }
 
-std::variant<SolverInputs, std::string> DivergenceAnalysisWindow::read_inputs() const {
-    const auto read = read_params(texts_(), kWingParamsOnly); // V and the graphs play no part in divergence
+std::variant<SolverInputs, std::string> DivergenceAnalysisWindow::read_inputs(const FormTexts& texts) {
+    const auto read = read_params(texts, kWingParamsOnly); // V and the graphs play no part in divergence
     if (const auto* failure = std::get_if<ReadFailure>(&read))
         return fmt::format("Field '{}' is not a number: '{}'", param_row(*failure->param).label, failure->text);
     return std::get<WingParams>(read).solver_inputs(0.0); // nor does the speed; G goes from GPa to Pa here
 }
 
 void DivergenceAnalysisWindow::refresh() {
-    const auto inputs = read_inputs();
+    const FormTexts texts = form_(); // once: the texts of the results and of the CSV heads alike
+    const auto inputs = read_inputs(texts);
     if (const auto* why = std::get_if<std::string>(&inputs)) {
-        show_status(*why);
+        show_no_results(*why);
         return;
     }
     try {
         const SolverInputs& wing = std::get<SolverInputs>(inputs);
         const DivergenceAnalysis analysis = analyse_divergence(wing);
+        texts_ = texts;
         show_analysis(analysis);
         show_sweep_caution(sweep_caution(wing, analysis));
-        show_panels(wing, analysis);
+        show_panels(wing, analysis, texts);
     } catch (const SolverError& e) {
-        show_status(fmt::format("The solver cannot take this wing: {}", e.what()));
+        show_no_results(fmt::format("The solver cannot take this wing: {}", e.what()));
     }
+}
+
+void DivergenceAnalysisWindow::show_no_results(const std::string& why) {
+    texts_.reset();
+    set_status(status_, qs(why), true);
+    for (QLabel* label : {two_term_q_, two_term_v_, sweep_reports_, sweep_caution_, no_divergence_, converged_,
+                          two_term_error_, closed_form_}) {
+        label->clear(); // the next results say which of them are shown
+        label->setAccessibleName(QString());
+    }
+    rows_.clear();
+    fill_table();
+    clear_modes();
+    copy_->setEnabled(false);
+    export_->setEnabled(false);
+    speed_page_->show_reason(why);
+    lift_effectiveness_->show_no_wing(why);
+    sensitivities_->show_no_wing(why);
+    loads_->show_no_wing(why);
 }
 
 // Beside the sweep's report, the reason when it is no divergence speed; the report itself stays as
@@ -263,13 +301,11 @@ void DivergenceAnalysisWindow::show_sweep_caution(const std::optional<std::strin
     set_value(sweep_caution_, text, text);
 }
 
-void DivergenceAnalysisWindow::show_status(const std::string& why) {
-    set_status(status_, qs(why + (has_result_ ? " — showing the last result" : " — nothing to show yet")), true);
-}
-
 void DivergenceAnalysisWindow::show_analysis(const DivergenceAnalysis& a) {
-    has_result_ = true;
     set_status(status_, kReadyStatus, false);
+    speed_page_->show_results();
+    copy_->setEnabled(true);
+    export_->setEnabled(true);
 
     if (const auto* two = std::get_if<TwoTermDivergence>(&a.two_term)) {
         set_value(two_term_q_, fmt::format("q_D = {:.3f} Pa", two->q_D),
@@ -335,6 +371,17 @@ void DivergenceAnalysisWindow::fill_table() {
     }
 }
 
+void DivergenceAnalysisWindow::clear_modes() {
+    two_term_mode_->data()->clear();
+    converged_mode_->data()->clear();
+    for (QCPGraph* graph : {converged_mode_, two_term_mode_}) {
+        graph->setVisible(false);
+        graph->removeFromLegend();
+    }
+    canvas_->legend->setVisible(false);
+    // The canvas is off screen behind the reason; it is drawn anew with the next results.
+}
+
 void DivergenceAnalysisWindow::plot_modes(const DivergenceAnalysis& a) {
     two_term_mode_->data()->clear();
     converged_mode_->data()->clear();
@@ -368,9 +415,7 @@ void DivergenceAnalysisWindow::copy_table() {
 }
 
 void DivergenceAnalysisWindow::export_csv() {
-    const std::string name(kAnalysisCsvName);
-    // Relative: the current working directory.
-    export_and_report(this, name, [&] { write_series_csv(name, rows_); });
+    if (texts_) export_with_box(this, std::string(kAnalysisCsvName), series_csv(rows_, *texts_));
 }
 
 } // namespace wing

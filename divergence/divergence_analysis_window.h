@@ -2,14 +2,18 @@
 // The "Divergence analysis" window: the exact divergence speed of the two-term model (the model of
 // the plots and the sweep), the whole speed at which the stepped sweep reports, the converged value
 // of the Ritz series with the two-term model's error, the closed form of a uniform wing, the series
-// N = 1 … 16 as a table that can be copied and exported, and the divergence mode shape.
+// N = 1 … 16 as a table that can be copied and exported, and the divergence mode shape. Further tabs:
+// lift effectiveness, sensitivities and margin, loads at V. Each tab exports its own table, and every
+// CSV it writes begins with the form's texts as comment lines, so that the file says which wing.
 //
 // The window follows the form: it reads the entries when it opens and again at every refresh(),
 // which the main window calls whenever an entry's text changes. One analysis takes well under a
 // millisecond, so it runs on the GUI thread as the user types. Only the eleven inputs of the wing
 // are read (the maximum speed and the number of graphs play no part in divergence); the first one
-// that does not read as a number, or a wing the solver refuses, leaves the last result on screen and
-// says why in the status line at the top, without a message box.
+// that does not read as a number, or a wing the solver refuses, gives no results at all: a result
+// kept from before would be that of a half-typed entry (e = 0 on the way to "0,3"). The reason is
+// then in the status line at the top and in place of the results on every tab, without a message
+// box, until the form reads again.
 //
 // Every number is also in its label's accessible name ("Two-term divergence speed: 323.191 m/s"),
 // because a label with an accessible name shows a screen reader only that name.
@@ -22,8 +26,9 @@
 #include <variant>
 #include <vector>
 
-#include "core/wing_params.hpp"
 #include "core/analysis_table.hpp"
+#include "core/wing_file.hpp"
+#include "core/wing_params.hpp"
 
 class QCPGraph;
 class QCPTextElement;
@@ -38,6 +43,7 @@ namespace wing {
 
 class LiftEffectivenessPanel;
 class LoadsPanel;
+class ResultsOrReason;
 class SensitivityPanel;
 struct DivergenceAnalysis;
 
@@ -47,11 +53,12 @@ public:
     // parent: the main window, which owns this window; texts: the form's entries as typed.
     DivergenceAnalysisWindow(QWidget* parent, FormSource texts);
 
-    // Reads the form again and shows its analysis, or says why the last one stays.
+    // Reads the form again and shows its analysis, or why there is none.
     void refresh();
-    // The table with its header line to the clipboard, tab-separated.
+    // The series table with its header line to the clipboard, tab-separated.
     void copy_table();
-    // The table to kAnalysisCsvName in the current working directory, confirmed or refused in a box.
+    // The series table to kAnalysisCsvName in the current working directory, confirmed or refused
+    // in a box; nothing while there are no results.
     void export_csv();
 
     QLabel* status_label() const { return status_; }
@@ -61,6 +68,8 @@ public:
     QPushButton* export_button() const { return export_; }
     QPushButton* close_button() const { return close_; }
     QTabWidget* tabs() const { return tabs_; }
+    // The "Divergence speed" tab's results, or the reason there are none.
+    ResultsOrReason* speed_page() const { return speed_page_; }
     LiftEffectivenessPanel* lift_effectiveness_panel() const { return lift_effectiveness_; }
     SensitivityPanel* sensitivity_panel() const { return sensitivities_; }
     LoadsPanel* loads_panel() const { return loads_; }
@@ -69,28 +78,32 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
-    QWidget* build_results();
-    void build_table();
-    void build_plot();
+    QWidget* build_speed_page();
+    QWidget* build_results(QWidget* page);
+    void build_table(QWidget* page);
+    void build_plot(QWidget* page);
 
     // Reads the wing's inputs, or says which field could not be read.
-    std::variant<SolverInputs, std::string> read_inputs() const;
+    static std::variant<SolverInputs, std::string> read_inputs(const FormTexts& texts);
     void show_analysis(const DivergenceAnalysis& analysis);
-    void show_status(const std::string& why);
+    // No wing: every tab forgets its results and shows `why` in their place.
+    void show_no_results(const std::string& why);
     void show_sweep_caution(const std::optional<std::string>& caution);
     void fill_table();
     void plot_modes(const DivergenceAnalysis& analysis);
+    void clear_modes();
     // The panels beyond the divergence speed: lift effectiveness, sensitivities and margin, loads.
     void build_panels();
-    void show_panels(const SolverInputs& inputs, const DivergenceAnalysis& analysis);
+    void show_panels(const SolverInputs& inputs, const DivergenceAnalysis& analysis, const FormTexts& texts);
     // The form's V_max, the design dive speed, or why it does not read.
-    std::variant<double, std::string> read_v_max() const;
+    static std::variant<double, std::string> read_v_max(const FormTexts& texts);
 
-    FormSource texts_;
-    std::vector<SeriesRow> rows_; // what the table shows
-    bool has_result_ = false;
+    FormSource form_;
+    std::optional<WingTexts> texts_; // the form's texts of the results shown; empty without results
+    std::vector<SeriesRow> rows_;    // what the table shows
 
     QLabel* status_ = nullptr;
+    ResultsOrReason* speed_page_ = nullptr;
     QGroupBox* two_term_box_ = nullptr;
     QLabel* two_term_q_ = nullptr;
     QLabel* two_term_v_ = nullptr;

@@ -37,7 +37,9 @@ LiftEffectivenessPanel::LiftEffectivenessPanel(QWidget* parent) : PlotPanel(pare
     setObjectName("lift_effectiveness");
     setAccessibleName("Lift effectiveness");
 
-    canvas_ = make_plot_canvas(this, "Lift effectiveness against speed");
+    body_ = new ResultsOrReason(this);
+    QWidget* results = body_->results();
+    canvas_ = make_plot_canvas(results, "Lift effectiveness against speed");
     canvas_->setAccessibleName("Plot of the lift effectiveness against speed");
     canvas_->setMinimumSize(300, 250);
     converged_graph_ = add_styled_graph(canvas_, "Converged", kConvergedColour, Qt::SolidLine);
@@ -64,11 +66,11 @@ LiftEffectivenessPanel::LiftEffectivenessPanel(QWidget* parent) : PlotPanel(pare
     asymptote_line_->setVisible(false);
     asymptote_text_->setVisible(false);
 
-    toolbar_ = new NavigationToolbar(canvas_, this, ReadoutAxes{"V", "m/s", "η", ""});
+    toolbar_ = new NavigationToolbar(canvas_, results, ReadoutAxes{"V", "m/s", "η", ""});
 
-    at_v_max_ = make_panel_label(this, "eta_at_v_max");
+    at_v_max_ = make_panel_label(results, "eta_at_v_max");
     at_v_max_->setWordWrap(true);
-    export_ = new QPushButton("Export CSV", this);
+    export_ = new QPushButton("Export CSV", results);
     export_->setObjectName("export_lift_effectiveness");
     export_->setAccessibleName("Export the lift effectiveness as CSV");
     connect(export_, &QPushButton::clicked, this, guarded("Export CSV", [this] { export_csv(); }));
@@ -76,12 +78,16 @@ LiftEffectivenessPanel::LiftEffectivenessPanel(QWidget* parent) : PlotPanel(pare
     auto* row = new QHBoxLayout;
     row->addWidget(at_v_max_, 1);
     row->addWidget(export_, 0);
-    auto* layout = new QVBoxLayout(this);
+    auto* layout = new QVBoxLayout(results);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(4);
     layout->addWidget(canvas_, 1);
     layout->addLayout(row);
     layout->addWidget(toolbar_);
+    auto* outer = new QVBoxLayout(this);
+    outer->setContentsMargins(0, 0, 0, 0);
+    outer->addWidget(body_);
+    export_->setEnabled(false); // until a wing is shown
 }
 
 void LiftEffectivenessPanel::show_wing(const AnalysedWing& wing) {
@@ -108,10 +114,9 @@ void LiftEffectivenessPanel::show_wing(const AnalysedWing& wing) {
             conv.push_back(converged_eta_at(in, V));
         }
     }
-    speeds_ = std::move(speeds);
-    two_term_ = std::move(two);
-    converged_ = std::move(conv);
+    curves_ = {std::move(speeds), std::move(two), std::move(conv)};
     asymptote_ = reference_V_D(wing.analysis);
+    texts_ = wing.texts;
 
     y_top_ = lowest ? 1.25 * std::max(1.0, eta_at(in, 0.9 * *lowest, 2)) : 1.0;
 
@@ -132,17 +137,30 @@ void LiftEffectivenessPanel::show_wing(const AnalysedWing& wing) {
                                                fixed_text(eta_at(in, *v_max, 2), 0, 4));
         show_value(at_v_max_, "η at V_max = " + values, "Lift effectiveness at V_max = " + values);
     }
+    export_->setEnabled(true);
+    body_->show_results();
+    draw();
+}
+
+void LiftEffectivenessPanel::show_no_wing(const std::string& why) {
+    texts_.reset();
+    curves_ = {};
+    asymptote_.reset();
+    show_value(at_v_max_, "", "");
+    export_->setEnabled(false);
+    body_->show_reason(why);
     draw();
 }
 
 void LiftEffectivenessPanel::draw() {
-    set_graph_points(two_term_graph_, speeds_, two_term_, true); // the speeds rise
-    set_graph_points(converged_graph_, speeds_, converged_, true); // the speeds rise
+    const std::vector<double>& speeds = curves_.speeds;
+    set_graph_points(two_term_graph_, speeds, curves_.two_term, true); // the speeds rise
+    set_graph_points(converged_graph_, speeds, curves_.converged, true); // the speeds rise
     const bool diverges = asymptote_.has_value();
-    asymptote_line_->setVisible(diverges && !speeds_.empty());
-    asymptote_text_->setVisible(diverges && !speeds_.empty());
-    canvas_->legend->setVisible(!speeds_.empty());
-    if (!speeds_.empty()) {
+    asymptote_line_->setVisible(diverges && !speeds.empty());
+    asymptote_text_->setVisible(diverges && !speeds.empty());
+    canvas_->legend->setVisible(!speeds.empty());
+    if (!speeds.empty()) {
         double top = 1.0, bottom = 0.0;
         if (diverges) {
             // η grows without bound: show it up to a quarter above its value at 0.9 V_D, which keeps
@@ -155,12 +173,12 @@ void LiftEffectivenessPanel::draw() {
             canvas_->xAxis->setRange(0, 1.05 * *asymptote_);
             canvas_->axisRect()->insetLayout()->setInsetAlignment(0, Qt::AlignTop | Qt::AlignLeft);
         } else {
-            for (const auto* curve : {&two_term_, &converged_})
+            for (const auto* curve : {&curves_.two_term, &curves_.converged})
                 for (double eta : *curve) {
                     top = std::max(top, eta);
                     bottom = std::min(bottom, eta);
                 }
-            canvas_->xAxis->setRange(0, speeds_.back());
+            canvas_->xAxis->setRange(0, speeds.back());
             canvas_->axisRect()->insetLayout()->setInsetAlignment(0, Qt::AlignBottom | Qt::AlignLeft);
         }
         const double air = 0.05 * (top - bottom);
@@ -171,19 +189,11 @@ void LiftEffectivenessPanel::draw() {
 }
 
 std::string LiftEffectivenessPanel::csv() const {
-    std::string out = "V [m/s],η two terms [-],η converged [-]\r\n";
-    out.reserve(out.size() + 40 * speeds_.size());
-    for (std::size_t i = 0; i < speeds_.size(); ++i) {
-        append_fixed(out, speeds_[i], 0, 6);
-        out.push_back(',');
-        append_fixed(out, two_term_[i], 0, 6);
-        out.push_back(',');
-        append_fixed(out, converged_[i], 0, 6);
-        out += "\r\n";
-    }
-    return out;
+    return texts_ ? lift_effectiveness_csv(curves_, *texts_) : std::string();
 }
 
-void LiftEffectivenessPanel::export_csv() { export_with_box(this, kEffectivenessCsvName, csv()); }
+void LiftEffectivenessPanel::export_csv() {
+    if (texts_) export_with_box(this, std::string(kEffectivenessCsvName), csv());
+}
 
 } // namespace wing

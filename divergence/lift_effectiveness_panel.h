@@ -6,10 +6,14 @@
 // without bound at V_D, so the curves run from 0 to just below V_D on one speed grid, and a vertical
 // line marks the asymptote. A wing that does not (ag·e ≤ 0, or no air) keeps η ≤ 1: it is drawn over
 // 0 … V_max, the form's design dive speed. Beside the plot, η at V_max.
+//
+// While the form gives no wing, the reason stands in place of the plot, and nothing of an earlier
+// wing is kept: neither drawn nor exported.
 
 #include <string>
 #include <vector>
 
+#include "core/effectiveness_table.hpp"
 #include "divergence/analysis_panel.h"
 
 class QCPGraph;
@@ -23,36 +27,42 @@ class NavigationToolbar;
 
 inline constexpr int kEffectivenessSpeedCount = 51;      // speeds of each curve, 0 included
 inline constexpr double kEffectivenessLastFraction = 0.995; // the last speed of a diverging wing, of V_D
-inline constexpr const char* kEffectivenessCsvName = "Lift_effectiveness.csv";
 
 class LiftEffectivenessPanel : public PlotPanel {
     Q_OBJECT
 public:
     explicit LiftEffectivenessPanel(QWidget* parent);
 
-    // Draws the curves of this wing; the last ones stay when it throws (SolverError).
+    // Draws the curves of this wing; throws what the solver throws (the window then calls
+    // show_no_wing).
     void show_wing(const AnalysedWing& wing);
-    // The curves to kEffectivenessCsvName, confirmed or refused in a box.
+    // No wing: forgets the curves and shows `why` in their place.
+    void show_no_wing(const std::string& why);
+    // The curves to kEffectivenessCsvName, confirmed or refused in a box; nothing without a wing.
     void export_csv();
 
     // The speeds and both curves as drawn (empty when there is nothing to draw).
-    const std::vector<double>& speeds() const { return speeds_; }
-    const std::vector<double>& two_term() const { return two_term_; }
-    const std::vector<double>& converged() const { return converged_; }
+    const std::vector<double>& speeds() const { return curves_.speeds; }
+    const std::vector<double>& two_term() const { return curves_.two_term; }
+    const std::vector<double>& converged() const { return curves_.converged; }
+    // What export_csv writes: lift_effectiveness_csv of the curves and the form's texts.
     std::string csv() const;
 
     QCustomPlot* canvas() const { return canvas_; }
     NavigationToolbar* toolbar() const { return toolbar_; }
     QLabel* at_v_max_label() const { return at_v_max_; }
     QPushButton* export_button() const { return export_; }
+    ResultsOrReason* body() const { return body_; }
 
 private:
     void draw();
 
-    std::vector<double> speeds_, two_term_, converged_;
+    std::optional<WingTexts> texts_; // of the wing drawn; empty without one
+    EffectivenessCurves curves_;
     std::optional<double> asymptote_; // V_D drawn as the asymptote
     double y_top_ = 1.0;              // top of the η axis for a wing that diverges
 
+    ResultsOrReason* body_ = nullptr;
     QCustomPlot* canvas_ = nullptr;
     QCPGraph* two_term_graph_ = nullptr;
     QCPGraph* converged_graph_ = nullptr;

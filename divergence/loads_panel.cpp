@@ -11,7 +11,7 @@
 #include <fmt/format.h>
 #include <qcustomplot.h>
 
-#include "core/csv_export.hpp"
+#include "core/loads_report.hpp"
 #include "core/text_format.hpp"
 #include "core/wing_params.hpp"
 #include "widgets/guarded.h"
@@ -83,7 +83,9 @@ LoadsPanel::LoadsPanel(QWidget* parent) : PlotPanel(parent) {
     // Every keystroke in the field: the loads of the new speed.
     connect(speed_, &QLineEdit::textChanged, this, guarded("Loads at V", [this] { update_loads(); }));
 
-    canvas_ = make_plot_canvas(this, "Lift per unit span");
+    body_ = new ResultsOrReason(this);
+    QWidget* results = body_->results();
+    canvas_ = make_plot_canvas(results, "Lift per unit span");
     canvas_->setAccessibleName("Plot of the lift per unit span along the span");
     canvas_->setMinimumSize(300, 220);
     flexible_converged_ = add_styled_graph(canvas_, "Flexible, converged", kConvergedColour, Qt::SolidLine);
@@ -96,9 +98,9 @@ LoadsPanel::LoadsPanel(QWidget* parent) : PlotPanel(parent) {
     // The flexible lift rises towards the tip and the rigid lift falls with the chord: between them,
     // on the right, is free.
     canvas_->axisRect()->insetLayout()->setInsetAlignment(0, Qt::AlignVCenter | Qt::AlignRight);
-    toolbar_ = new NavigationToolbar(canvas_, this, ReadoutAxes{"y", "m", "L'", "N/m"});
+    toolbar_ = new NavigationToolbar(canvas_, results, ReadoutAxes{"y", "m", "L'", "N/m"});
 
-    auto* totals = new QWidget(this);
+    auto* totals = new QWidget(results);
     totals->setFixedWidth(360);
     auto* grid = new QGridLayout(totals);
     grid->setContentsMargins(0, 0, 0, 0);
@@ -123,7 +125,8 @@ LoadsPanel::LoadsPanel(QWidget* parent) : PlotPanel(parent) {
     }
     export_ = new QPushButton("Export CSV", totals);
     export_->setObjectName("export_loads");
-    export_->setAccessibleName("Export the loads as CSV");
+    export_->setAccessibleName("Export the converged loads as CSV");
+    export_->setToolTip("The converged series' loads, in the format of wingdiv loads, behind the wing's texts");
     connect(export_, &QPushButton::clicked, this, guarded("Export CSV", [this] { export_csv(); }));
     grid->addWidget(export_, int(kLoadTotalCount) + 1, 0, 1, 1, Qt::AlignLeft);
     grid->setRowStretch(int(kLoadTotalCount) + 2, 1);
@@ -137,7 +140,8 @@ LoadsPanel::LoadsPanel(QWidget* parent) : PlotPanel(parent) {
     plot->setSpacing(0);
     plot->addWidget(canvas_, 1);
     plot->addWidget(toolbar_);
-    auto* body = new QHBoxLayout;
+    auto* body = new QHBoxLayout(results);
+    body->setContentsMargins(0, 0, 0, 0);
     body->setSpacing(10);
     body->addLayout(plot, 1);
     body->addWidget(totals, 0);
@@ -145,7 +149,7 @@ LoadsPanel::LoadsPanel(QWidget* parent) : PlotPanel(parent) {
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(6);
     layout->addLayout(speed_row);
-    layout->addLayout(body, 1);
+    layout->addWidget(body_, 1);
 
     update_loads();
 }
@@ -154,7 +158,17 @@ void LoadsPanel::set_speed_text(const QString& text) { speed_->setText(text); }
 
 void LoadsPanel::show_wing(const AnalysedWing& wing) {
     wing_ = wing.inputs;
+    texts_ = wing.texts;
     lowest_V_D_ = lowest_V_D(wing.analysis);
+    body_->show_results();
+    update_loads();
+}
+
+void LoadsPanel::show_no_wing(const std::string& why) {
+    wing_.reset();
+    texts_.reset();
+    lowest_V_D_.reset();
+    body_->show_reason(why);
     update_loads();
 }
 
@@ -165,7 +179,7 @@ void LoadsPanel::update_loads() {
     const auto number = read_number(text);
     const double* V = std::get_if<double>(&number);
     if (!wing_) {
-        set_status(status_, "No wing to load yet: the form does not read", true);
+        set_status(status_, "No wing to load: the form does not give one", true);
     } else if (!V) {
         set_status(status_, fmt::format("The speed is not a number: '{}'", text), true);
     } else if (!std::isfinite(*V)) {
@@ -188,7 +202,7 @@ void LoadsPanel::update_loads() {
 }
 
 void LoadsPanel::show_totals() {
-    export_->setEnabled(two_term_.has_value());
+    export_->setEnabled(converged_.has_value());
     const std::string terms = converged_ ? fmt::format("Converged ({})", converged_->terms) : "Converged";
     if (converged_heading_->text() != QString::fromStdString(terms)) converged_heading_->setText(QString::fromStdString(terms));
     for (std::size_t r = 0; r < kLoadTotalCount; ++r) {
@@ -232,35 +246,11 @@ void LoadsPanel::draw() {
 }
 
 std::string LoadsPanel::csv() const {
-    if (!two_term_ || !converged_) return {};
-    std::string out = csv_field("Speed " + fixed_text(two_term_->V, 0, 1) + " [m/s]") + "\r\n";
-    out += "y [m],L' flexible two terms [N/m],L' flexible converged [N/m],L' rigid [N/m]\r\n";
-    for (std::size_t i = 0; i < two_term_->y.size(); ++i) {
-        append_fixed(out, two_term_->y[i], 0, 6);
-        for (double v : {two_term_->lift_flexible[i], converged_->lift_flexible[i], converged_->lift_rigid[i]}) {
-            out.push_back(',');
-            append_fixed(out, v, 0, 6);
-        }
-        out += "\r\n";
-    }
-    out += fmt::format("Total,Two terms,Converged ({} terms)\r\n", converged_->terms);
-    for (std::size_t r = 0; r < kLoadTotalCount; ++r) {
-        const TotalRow& row = kTotalRows[r];
-        std::string name = row.name;
-        if (*row.unit) name += std::string(" [") + row.unit + "]";
-        out += csv_field(name);
-        for (const SpanLoads* loads : {&*two_term_, &*converged_}) {
-            out.push_back(',');
-            append_fixed(out, total_of(*loads, LoadTotal(r)), 0, 6);
-        }
-        out += "\r\n";
-    }
-    return out;
+    return converged_ && texts_ ? loads_csv(*converged_, *texts_) : std::string();
 }
 
 void LoadsPanel::export_csv() {
-    if (!two_term_) return;
-    export_with_box(this, loads_csv_name(two_term_->V), csv());
+    if (converged_ && texts_) export_with_box(this, loads_csv_name(converged_->V), csv());
 }
 
 } // namespace wing

@@ -6,12 +6,17 @@
 // The speed has its own field, which starts with the form's V_max and is then the user's. A speed
 // that does not read, or one at or above the lowest divergence speed of the models drawn (where the
 // wing holds no static equilibrium and carries no steady load), is named in the panel's status line
-// and leaves the plot and the totals empty.
+// and leaves the plot and the totals empty. While the form gives no wing, the reason stands in place
+// of the plot and the totals.
+//
+// The export writes the converged series' loads in the one format of a span's loads (loads_csv, as
+// `wingdiv loads --terms 16` writes them), behind the form's texts.
 
 #include <array>
 #include <optional>
 #include <string>
 
+#include "core/wing_file.hpp"
 #include "divergence/analysis_panel.h"
 #include "solver/loads.hpp"
 
@@ -37,14 +42,18 @@ public:
 
     // The text of the speed field (the window sets the form's V_max once, at opening).
     void set_speed_text(const QString& text);
-    // A new wing: the loads at the field's speed again. Throws what the solver throws.
+    // A new wing: the loads at the field's speed again. Throws what the solver throws (the window
+    // then calls show_no_wing).
     void show_wing(const AnalysedWing& wing);
-    // The loads to loads_csv_name(V), confirmed or refused in a box; nothing without loads.
+    // No wing: forgets the loads and shows `why` in place of the plot and the totals.
+    void show_no_wing(const std::string& why);
+    // The converged loads to loads_csv_name(V), confirmed or refused in a box; nothing without loads.
     void export_csv();
 
     // The loads drawn: both models, or none.
     const std::optional<SpanLoads>& two_term() const { return two_term_; }
     const std::optional<SpanLoads>& converged() const { return converged_; }
+    // What export_csv writes: loads_csv of the converged loads and the form's texts; empty without loads.
     std::string csv() const;
 
     QLineEdit* speed_field() const { return speed_; }
@@ -54,18 +63,21 @@ public:
     // The value label of one total: column 0 the two-term model, 1 the converged series.
     QLabel* total_label(LoadTotal row, int column) const { return totals_[std::size_t(row)][std::size_t(column)]; }
     QPushButton* export_button() const { return export_; }
+    ResultsOrReason* body() const { return body_; }
 
 private:
     void update_loads();
     void show_totals();
     void draw();
 
-    std::optional<SolverInputs> wing_; // the last wing the form gave
+    std::optional<SolverInputs> wing_; // the wing the form gives; empty while it gives none
+    std::optional<WingTexts> texts_;   // the form's texts of that wing
     std::optional<double> lowest_V_D_; // of that wing's models
     std::optional<SpanLoads> two_term_, converged_;
 
     QLineEdit* speed_ = nullptr;
     QLabel* status_ = nullptr;
+    ResultsOrReason* body_ = nullptr;
     QCustomPlot* canvas_ = nullptr;
     QCPGraph* flexible_two_term_ = nullptr;
     QCPGraph* flexible_converged_ = nullptr;

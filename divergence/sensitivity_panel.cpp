@@ -8,7 +8,6 @@
 #include <algorithm>
 #include <cmath>
 #include <fmt/format.h>
-#include <numeric>
 #include <qcustomplot.h>
 
 #include "core/text_format.hpp"
@@ -53,7 +52,9 @@ SensitivityPanel::SensitivityPanel(QWidget* parent) : PlotPanel(parent) {
     setObjectName("sensitivities");
     setAccessibleName("Sensitivities and margin");
 
-    canvas_ = make_plot_canvas(this, "Elasticity of V_D, (p/V_D)·dV_D/dp");
+    body_ = new ResultsOrReason(this);
+    QWidget* results = body_->results();
+    canvas_ = make_plot_canvas(results, "Elasticity of V_D, (p/V_D)·dV_D/dp");
     canvas_->setAccessibleName("Bar chart of the elasticities of the divergence speed");
     canvas_->setMinimumSize(300, 220);
     auto* group = new QCPBarsGroup(canvas_);
@@ -73,14 +74,14 @@ SensitivityPanel::SensitivityPanel(QWidget* parent) : PlotPanel(parent) {
     // The smallest elasticities are at the bottom, short bars: a corner there is the freest.
     canvas_->axisRect()->insetLayout()->setInsetAlignment(0, Qt::AlignBottom | Qt::AlignLeft);
 
-    toolbar_ = new NavigationToolbar(canvas_, this, ReadoutAxes{"elasticity", "", "rank", ""});
+    toolbar_ = new NavigationToolbar(canvas_, results, ReadoutAxes{"elasticity", "", "rank", ""});
 
     auto* chart = new QVBoxLayout;
     chart->setSpacing(0);
     chart->addWidget(canvas_, 1);
     chart->addWidget(toolbar_);
 
-    auto* side = new QWidget(this);
+    auto* side = new QWidget(results);
     side->setFixedWidth(330);
     auto* list = new QVBoxLayout(side);
     list->setContentsMargins(0, 0, 0, 0);
@@ -106,7 +107,7 @@ SensitivityPanel::SensitivityPanel(QWidget* parent) : PlotPanel(parent) {
     connect(export_, &QPushButton::clicked, this, guarded("Export CSV", [this] { export_csv(); }));
     list->addWidget(export_, 0, Qt::AlignLeft);
 
-    margin_box_ = new QGroupBox(kMarginTitle, this);
+    margin_box_ = new QGroupBox(kMarginTitle, results);
     margin_ = make_panel_label(margin_box_, "margin");
     margin_->setWordWrap(true);
     required_row_ = new QWidget(margin_box_);
@@ -128,11 +129,15 @@ SensitivityPanel::SensitivityPanel(QWidget* parent) : PlotPanel(parent) {
     top->setSpacing(10);
     top->addLayout(chart, 1);
     top->addWidget(side, 0);
-    auto* layout = new QVBoxLayout(this);
+    auto* layout = new QVBoxLayout(results);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(8);
     layout->addLayout(top, 1);
     layout->addWidget(margin_box_);
+    auto* outer = new QVBoxLayout(this);
+    outer->setContentsMargins(0, 0, 0, 0);
+    outer->addWidget(body_);
+    export_->setEnabled(false); // until a wing is shown
 }
 
 void SensitivityPanel::show_wing(const AnalysedWing& wing) {
@@ -140,23 +145,13 @@ void SensitivityPanel::show_wing(const AnalysedWing& wing) {
     const SensitivityResult conv = divergence_sensitivities(wing.inputs, kMaxRitzTerms);
     const auto* two_ok = std::get_if<DivergenceSensitivities>(&two);
     const auto* conv_ok = std::get_if<DivergenceSensitivities>(&conv);
-    two_term_ = two_ok ? std::optional(*two_ok) : std::nullopt;
-    converged_ = conv_ok ? std::optional(*conv_ok) : std::nullopt;
+    rows_ = two_ok && conv_ok ? sensitivity_rows(*two_ok, *conv_ok) : std::vector<SensitivityRow>();
+    texts_ = wing.texts;
 
-    ranking_.clear();
-    if (converged_ && two_term_) {
-        ranking_.resize(kSensitivityCount);
-        std::iota(ranking_.begin(), ranking_.end(), std::size_t(0));
-        // Equal sizes (G, k and t always share +1/2) keep the order of the form.
-        std::stable_sort(ranking_.begin(), ranking_.end(), [this](std::size_t a, std::size_t b) {
-            return std::abs(converged_->of[a].elasticity) > std::abs(converged_->of[b].elasticity);
-        });
-    }
     for (std::size_t r = 0; r < kSensitivityCount; ++r) {
         QLabel* sentence = sentences_[r];
-        if (r < ranking_.size()) {
-            const Sensitivity& s = converged_->of[ranking_[r]];
-            const std::string text = elasticity_sentence(s.key, s.elasticity);
+        if (r < rows_.size()) {
+            const std::string text = elasticity_sentence(kDivergenceKeys[rows_[r].input], rows_[r].converged);
             show_value(sentence, text, text);
             sentence->setVisible(true);
         } else {
@@ -171,7 +166,32 @@ void SensitivityPanel::show_wing(const AnalysedWing& wing) {
         none_->setVisible(false);
     }
     show_margin(wing);
+    export_->setEnabled(true);
+    body_->show_results();
     draw();
+}
+
+void SensitivityPanel::show_no_wing(const std::string& why) {
+    texts_.reset();
+    rows_.clear();
+    for (QLabel* sentence : sentences_) {
+        show_value(sentence, "", "");
+        sentence->setVisible(false);
+    }
+    none_->setVisible(false);
+    show_value(margin_, "", "");
+    for (QLabel* required : required_) show_value(required, "", "");
+    required_row_->setVisible(false);
+    export_->setEnabled(false);
+    body_->show_reason(why);
+    draw();
+}
+
+std::vector<std::size_t> SensitivityPanel::ranking() const {
+    std::vector<std::size_t> order;
+    order.reserve(rows_.size());
+    for (const SensitivityRow& row : rows_) order.push_back(row.input);
+    return order;
 }
 
 void SensitivityPanel::show_margin(const AnalysedWing& wing) {
@@ -208,13 +228,13 @@ void SensitivityPanel::show_margin(const AnalysedWing& wing) {
 void SensitivityPanel::draw() {
     QVector<double> keys, two, conv;
     QVector<QString> names;
-    const int count = int(ranking_.size());
+    const int count = int(rows_.size());
     for (int r = 0; r < count; ++r) {
-        const std::size_t i = ranking_[std::size_t(r)];
+        const SensitivityRow& row = rows_[std::size_t(r)];
         keys << double(count - r); // the largest at the top
-        two << two_term_->of[i].elasticity;
-        conv << converged_->of[i].elasticity;
-        names << qs(input_symbol(kDivergenceKeys[i]));
+        two << row.two_term;
+        conv << row.converged;
+        names << qs(input_symbol(kDivergenceKeys[row.input]));
     }
     two_term_bars_->setData(keys, two, true);
     converged_bars_->setData(keys, conv, true);
@@ -236,18 +256,10 @@ void SensitivityPanel::draw() {
     replot_when_seen(canvas_);
 }
 
-std::string SensitivityPanel::csv() const {
-    std::string out = "Input,Elasticity two terms [-],Elasticity converged [-]\r\n";
-    for (std::size_t i : ranking_) {
-        out += std::string(kDivergenceKeys[i]) + ',';
-        append_fixed(out, two_term_->of[i].elasticity, 0, 6);
-        out.push_back(',');
-        append_fixed(out, converged_->of[i].elasticity, 0, 6);
-        out += "\r\n";
-    }
-    return out;
-}
+std::string SensitivityPanel::csv() const { return texts_ ? sensitivities_csv(rows_, *texts_) : std::string(); }
 
-void SensitivityPanel::export_csv() { export_with_box(this, kSensitivityCsvName, csv()); }
+void SensitivityPanel::export_csv() {
+    if (texts_) export_with_box(this, std::string(kSensitivityCsvName), csv());
+}
 
 } // namespace wing

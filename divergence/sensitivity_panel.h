@@ -10,11 +10,14 @@
 //
 // The margin: V_D (converged) against 1.15 × V_max, the "15 % speed margin on the design dive speed",
 // as a signed percentage, and the value of t alone, k alone or G alone that puts V_D exactly there.
+//
+// While the form gives no wing, the reason stands in place of all of it.
 
 #include <array>
 #include <string>
 #include <vector>
 
+#include "core/sensitivity_table.hpp"
 #include "divergence/analysis_panel.h"
 #include "solver/sensitivity.hpp"
 
@@ -26,7 +29,6 @@ namespace wing {
 
 class NavigationToolbar;
 
-inline constexpr const char* kSensitivityCsvName = "Divergence_sensitivities.csv";
 inline constexpr const char* kMarginTitle = "15 % speed margin on the design dive speed";
 inline constexpr const char* kWithoutEffectText =
     "Cmac, α, V_max and the number of graphs do not affect V_D: they change the load, not the stiffness lost.";
@@ -42,14 +44,20 @@ class SensitivityPanel : public PlotPanel {
 public:
     explicit SensitivityPanel(QWidget* parent);
 
-    // Shows this wing's sensitivities and margin; throws what the solver throws.
+    // Shows this wing's sensitivities and margin; throws what the solver throws (the window then
+    // calls show_no_wing).
     void show_wing(const AnalysedWing& wing);
-    // The ranked elasticities to kSensitivityCsvName, confirmed or refused in a box.
+    // No wing: forgets the sensitivities and the margin and shows `why` in their place.
+    void show_no_wing(const std::string& why);
+    // The ranked elasticities to kSensitivityCsvName, confirmed or refused in a box; nothing without
+    // a wing.
     void export_csv();
 
-    // Indices into kDivergenceKeys, largest converged elasticity (in size) first; empty without
-    // divergence.
-    const std::vector<std::size_t>& ranking() const { return ranking_; }
+    // The rows drawn, largest converged elasticity (in size) first; empty without divergence.
+    const std::vector<SensitivityRow>& rows() const { return rows_; }
+    // Their indices into kDivergenceKeys, in rank order.
+    std::vector<std::size_t> ranking() const;
+    // What export_csv writes: sensitivities_csv of the rows and the form's texts.
     std::string csv() const;
 
     QCustomPlot* canvas() const { return canvas_; }
@@ -62,14 +70,16 @@ public:
     QLabel* required_label(std::size_t i) const { return required_[i]; } // t, k, G
     QWidget* required_row() const { return required_row_; }
     QPushButton* export_button() const { return export_; }
+    ResultsOrReason* body() const { return body_; }
 
 private:
     void show_margin(const AnalysedWing& wing);
     void draw();
 
-    std::optional<DivergenceSensitivities> two_term_, converged_;
-    std::vector<std::size_t> ranking_;
+    std::optional<WingTexts> texts_; // of the wing shown; empty without one
+    std::vector<SensitivityRow> rows_;
 
+    ResultsOrReason* body_ = nullptr;
     QCustomPlot* canvas_ = nullptr;
     QCPBars* two_term_bars_ = nullptr;
     QCPBars* converged_bars_ = nullptr;

@@ -17,7 +17,7 @@ import wingdiv
 
 e = np.linspace(0.05, 0.45, 200)    # eccentricity [-]
 l1 = np.linspace(0.0, 0.09, 150)    # decrease of the section length per metre of span [m/m]
-V_D = wingdiv.divergence_speed(e=e[:, None], l1=l1[None, :])  # shape (200, 150), m/s
+V_D = wingdiv.divergence_speed(e=e[:, None], l1=l1[None, :])  # shape (200, 150), m/s, converged series
 
 fig, ax = plt.subplots(figsize=(7, 5))
 filled = ax.contourf(l1, e, V_D, levels=20, cmap="RdYlGn")
@@ -26,7 +26,7 @@ ax.clabel(lines, fmt="%d m/s")
 fig.colorbar(filled, ax=ax, label="V_D [m/s]")
 ax.set_xlabel("l₁ (span slope) [m/m]")
 ax.set_ylabel("e [-]")
-ax.set_title("Two-term divergence speed")
+ax.set_title("Divergence speed (converged Ritz series)")
 out = sys.argv[1] if len(sys.argv) > 1 else "divergence_contour.png"
 fig.savefig(out, dpi=120)
 print(f"wrote {out}")

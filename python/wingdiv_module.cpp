@@ -1,7 +1,8 @@
 // The Python module `wingdiv`: the wing model from Python, through the same core functions as the
 // desktop program and the command line. Keyword arguments are the form's keys, in the form's units
 // (G in GPa, alpha_deg in degrees), defaulting to the form's initial values; a text is read by the
-// form's own number rule.
+// form's own number rule. Where the window or `wingdiv` would write a caution beside a result, the
+// module issues the same line as a wingdiv.WingWarning.
 
 #include <pybind11/numpy.h>
 #include <pybind11/pybind11.h>
@@ -11,30 +12,90 @@
 #include <cmath>
 #include <cstring>
 #include <fmt/format.h>
+#include <memory>
+#include <nlohmann/json.hpp>
+#include <optional>
+#include <span>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include "core/batch.hpp"
+#include "core/file_io.hpp"
+#include "core/loads_report.hpp"
 #include "core/plot_series.hpp"
 #include "core/report_json.hpp"
 #include "core/sweep.hpp"
+#include "core/text_format.hpp"
+#include "core/wing_cautions.hpp"
+#include "core/wing_checks.hpp"
+#include "core/wing_file.hpp"
 #include "core/wing_params.hpp"
 #include "solver/divergence.hpp"
 #include "solver/galerkin.hpp"
+#include "solver/loads.hpp"
 
 namespace py = pybind11;
 using namespace wing;
 
 namespace {
 
+// The names of SpeedStatus, in the order of its codes: a new status must be named here.
+constexpr std::array<const char*, 6> kSpeedStatusNames{"diverges",   "restoring_moment", "no_aerodynamic_stiffness",
+                                                       "no_air",     "failed",           "not_settled"};
+static_assert(std::size_t(SpeedStatus::not_settled) + 1 == kSpeedStatusNames.size(),
+              "every SpeedStatus needs its name in wingdiv.SPEED_STATUS");
+
+// ---- Cautions as Python warnings ---------------------------------------------------------------
+
+// wingdiv.WingWarning, created with the module and kept for its life.
+PyObject* wing_warning = nullptr;
+
+// One caution line, the very text the command line writes after "wingdiv: ". Attributed to the
+// caller's line (a C function has no frame of its own); under a filter that turns warnings into
+// errors the WingWarning is raised instead.
+void warn(const std::string& line) {
+    if (PyErr_WarnEx(wing_warning, line.c_str(), 1) < 0) throw py::error_already_set();
+}
+
+void warn_far_outside(const WingParams& params) {
+    for (const std::string& line : out_of_range_warnings(params)) warn(line);
+}
+
+// The command line's rule after a twist or a sweep: a wing that is no wing gets that one line,
+// any other wing one line for each number far outside real wings.
+void warn_unreal_or_far_outside(const WingParams& params) {
+    if (const auto line = unreal_wing_warning(params)) return warn(*line);
+    warn_far_outside(params);
+}
+
+void warn_past_divergence(const WingParams& params, std::span<const double> speeds) {
+    if (const auto line = past_divergence_warning(params.solver_inputs(0.0), speeds)) warn(*line);
+}
+
+// Puts into params[p] the first of `values` that lies outside the band of real wings, or the first
+// value when none does: out_of_range_warnings then names the value a mistake shows in, once per key
+// however many values the array holds.
+void take_far_outside(WingParams& params, Param p, const double* values, std::size_t n) {
+    if (n == 0) return;
+    params[p] = values[0];
+    for (const RealRange& r : kRealRanges) {
+        if (r.param != p) continue;
+        for (std::size_t i = 0; i < n; ++i)
+            if (std::isfinite(values[i]) && !(values[i] >= r.low && values[i] <= r.high)) {
+                params[p] = values[i];
+                return;
+            }
+    }
+}
+
 // ---- Reading the keyword arguments -------------------------------------------------------------
 
-const char* key_of(Param p) { return kWingParams[std::size_t(p)].key.data(); }
+const char* key_of(Param p) { return param_row(p).key.data(); }
 
 // One scalar value of a key: a number as it is, a text by the form's rule.
 double scalar_value(Param p, const py::handle& value) {
-    const std::string_view key = kWingParams[std::size_t(p)].key;
+    const std::string_view key = param_row(p).key;
     if (py::isinstance<py::str>(value)) {
         const std::string text = value.cast<std::string>();
         auto result = read_number(text);
@@ -54,19 +115,25 @@ double scalar_value(Param p, const py::handle& value) {
     }
 }
 
-// The wing of a call: the form's initial values with the given keys replaced.
-template <std::size_t N>
-WingParams wing_of(const std::array<Param, N>& keys, const std::array<py::object, N>& values) {
+// The form's initial values.
+WingParams initial_params() {
     WingParams params;
     const auto texts = initial_texts();
     for (std::size_t i = 0; i < kParamCount; ++i) params[Param(i)] = std::get<double>(read_number(texts[i]));
+    return params;
+}
+
+// The wing of a call: the form's initial values with the given keys replaced.
+template <std::size_t N>
+WingParams wing_of(const std::array<Param, N>& keys, const std::array<py::object, N>& values) {
+    WingParams params = initial_params();
     for (std::size_t i = 0; i < N; ++i) params[keys[i]] = scalar_value(keys[i], values[i]);
     return params;
 }
 
 // The default of a key as Python shows it in help(): the form's initial value.
 py::object default_of(Param p) {
-    const double v = std::get<double>(read_number(kWingParams[std::size_t(p)].initial));
+    const double v = std::get<double>(read_number(param_row(p).initial));
     if (p == Param::graphs) return py::int_(long(v));
     return py::float_(v);
 }
@@ -83,15 +150,27 @@ auto with_wing(F f, std::index_sequence<I...>) {
     };
 }
 
-// The keyword arguments of the keys, each defaulting to the form's initial value.
-template <std::size_t N, std::size_t... I>
-auto wing_args(const std::array<Param, N>& keys, std::index_sequence<I...>) {
-    return std::make_tuple(py::arg_v(key_of(keys[I]), default_of(keys[I]))...);
+// The keyword arguments of the keys, each defaulting to `default_for(key)`.
+template <std::size_t N, class D, std::size_t... I>
+auto wing_args(const std::array<Param, N>& keys, D default_for, std::index_sequence<I...>) {
+    return std::make_tuple(py::arg_v(key_of(keys[I]), default_for(keys[I]))...);
+}
+template <std::size_t N>
+auto wing_args(const std::array<Param, N>& keys) {
+    return wing_args(keys, &default_of, std::make_index_sequence<N>{});
 }
 
-constexpr std::array<Param, 11> kDivergenceKeys{Param::ag,  Param::Cmac,      Param::b2, Param::e,
-                                                Param::rho, Param::G,         Param::t,  Param::alpha_deg,
-                                                Param::l0,  Param::l1,        Param::k};
+constexpr auto& kWingKeys = kWingParamsOnly; // the eleven keys of the wing and its air
+constexpr std::size_t kWingKeyCount = kWingParamsOnly.size();
+using WingValues = std::array<py::object, kWingKeyCount>;
+using AllValues = std::array<py::object, kParamCount>;
+constexpr auto kWingSeq = std::make_index_sequence<kWingKeyCount>{};
+constexpr auto kAllSeq = std::make_index_sequence<kParamCount>{};
+
+// A path as Python gives it: a str, bytes or anything os.fspath takes.
+std::string path_of(const py::object& path) {
+    return py::module_::import("os").attr("fspath")(path).cast<std::string>();
+}
 
 // ---- Results as Python objects ---------------------------------------------------------------
 
@@ -127,18 +206,7 @@ py::object python_of(const nlohmann::ordered_json& j) {
     }
 }
 
-
-
-// ---- The vectorised divergence speed ---------------------------------------------------------
-
-// One broadcast argument: its data and byte strides over the broadcast shape (zero along a
-// broadcast axis), or a constant.
-struct Operand {
-    const char* data = nullptr;
-    std::vector<py::ssize_t> strides;
-    bool constant = true;
-    double value = 0.0;
-};
+// ---- The twist -------------------------------------------------------------------------------
 
 py::array numeric_array(Param p, const py::handle& value) {
     py::array a = py::array::ensure(value);
@@ -153,11 +221,113 @@ py::array numeric_array(Param p, const py::handle& value) {
     return py::array_t<double, py::array::forcecast>::ensure(a);
 }
 
-py::object divergence_speed(int terms, bool explain, const std::array<py::object, 11>& values) {
-    const auto& keys = kDivergenceKeys;
+// The values of a numeric array, in C order, as doubles (a copy only where the layout needs one).
+using DoubleArray = py::array_t<double, py::array::c_style | py::array::forcecast>;
+
+py::tuple twist(const py::object& V, const WingValues& values) {
+    WingParams params = wing_of(kWingKeys, values);
+    const bool many = py::isinstance<py::array>(V) || py::isinstance<py::list>(V) || py::isinstance<py::tuple>(V);
+    DoubleArray speeds;
+    if (many) {
+        speeds = DoubleArray::ensure(numeric_array(Param::V, V));
+        if (speeds.ndim() > 1)
+            throw py::value_error(fmt::format("V: expected a speed or a one-dimensional array of speeds, got shape {}",
+                                              py::str(py::tuple(speeds.attr("shape"))).cast<std::string>()));
+    }
+    if (!many || speeds.ndim() == 0) {
+        const double v = many ? *speeds.data() : scalar_value(Param::V, V);
+        const TwistSeries r = galerkin_solution(params.solver_inputs(v));
+        params[Param::V] = v;
+        warn_past_divergence(params, std::span(&v, 1));
+        warn_unreal_or_far_outside(params);
+        return py::make_tuple(array_of(r.x.data(), r.x.size()), array_of(r.y.data(), r.y.size()));
+    }
+    const std::size_t n = std::size_t(speeds.size());
+    const double* v = speeds.data();
+    py::array_t<double> theta({py::ssize_t(n), py::ssize_t(kStationCount)});
+    // The stations do not depend on the speed; without a speed a solve at rest still gives them.
+    TwistSeries r = galerkin_solution(params.solver_inputs(n ? v[0] : 0.0));
+    const auto x = r.x;
+    for (std::size_t i = 0; i < n; ++i) {
+        if (i > 0) r = galerkin_solution(params.solver_inputs(v[i]));
+        std::memcpy(theta.mutable_data(py::ssize_t(i)), r.y.data(), sizeof(double) * kStationCount);
+    }
+    warn_past_divergence(params, std::span(v, n));
+    take_far_outside(params, Param::V, v, n);
+    warn_unreal_or_far_outside(params);
+    return py::make_tuple(array_of(x.data(), x.size()), theta);
+}
+
+py::tuple series(const AllValues& values) {
+    const WingParams params = wing_of(kAllParams, values);
+    const GraphCount graphs = graph_count(params[Param::graphs]);
+    if (!graphs.refusal.empty()) throw py::value_error(fmt::format("graphs: {}", graphs.refusal));
+    const std::vector<double> speeds = speed_series(params[Param::V], graphs.count);
+    py::array_t<double> theta({py::ssize_t(speeds.size()), py::ssize_t(kStationCount)});
+    double* row = theta.mutable_data();
+    for (const double v : speeds) {
+        const TwistSeries r = galerkin_solution(params.solver_inputs(v));
+        std::memcpy(row, r.y.data(), sizeof(double) * kStationCount);
+        row += kStationCount;
+    }
+    warn_past_divergence(params, speeds);
+    warn_unreal_or_far_outside(params);
+    return py::make_tuple(array_of(speeds.data(), speeds.size()), theta);
+}
+
+// ---- Divergence ------------------------------------------------------------------------------
+
+py::object divergence(int terms, const AllValues& values) {
     if (terms < 1 || terms > kMaxRitzTerms) throw py::value_error("terms must be 1 to 16");
-    WingParams base = wing_of(std::array<Param, 0>{}, std::array<py::object, 0>{});
-    std::array<py::array, 11> arrays;
+    const WingParams params = wing_of(kAllParams, values);
+    // The same object, from the same function, as `wingdiv divergence --json`.
+    py::object report = python_of(divergence_report_json(params, terms));
+    warn_far_outside(params);
+    return report;
+}
+
+py::tuple sweep(const WingValues& values) {
+    const WingParams params = wing_of(kWingKeys, values);
+    SweepSeries series;
+    SweepEnd end;
+    {
+        py::gil_scoped_release release;
+        QuietSweepSink sink; // no window to write to: the series is the result
+        end = run_sweep(solver_tip(params), sink, series);
+    }
+    const py::object reported =
+        end == SweepEnd::diverged ? py::object(py::float_(series.V_list.back())) : py::none();
+    py::tuple result = py::make_tuple(array_of(series.V_list.data(), series.V_list.size()),
+                                      array_of(series.theta_list.data(), series.theta_list.size()), reported);
+    // The report of a wing that twists nose-down, cannot diverge or carries no load is no
+    // divergence speed: the caution the window shows beside it.
+    std::optional<std::string> caution;
+    try {
+        caution = sweep_caution(params);
+    } catch (const SolverError&) {
+        // a wing the analysis refuses: the sweep's own steps have said what they could
+    }
+    if (caution) warn(*caution);
+    warn_unreal_or_far_outside(params);
+    return result;
+}
+
+// ---- The vectorised divergence speed ---------------------------------------------------------
+
+// One broadcast argument: its data and byte strides over the broadcast shape (zero along a
+// broadcast axis), or a constant.
+struct Operand {
+    const char* data = nullptr;
+    std::vector<py::ssize_t> strides;
+    bool constant = true;
+    double value = 0.0;
+};
+
+py::object divergence_speed(std::optional<int> terms, bool explain, const WingValues& values) {
+    const auto& keys = kWingKeys;
+    if (terms && (*terms < 1 || *terms > kMaxRitzTerms)) throw py::value_error("terms must be 1 to 16, or None");
+    WingParams base = initial_params();
+    std::array<py::array, kWingKeyCount> arrays;
     py::list to_broadcast;
     for (std::size_t i = 0; i < keys.size(); ++i) {
         // A text is one value, read by the form's rule.
@@ -183,7 +353,7 @@ py::object divergence_speed(int terms, bool explain, const std::array<py::object
     std::size_t count = 1;
     for (const auto extent : shape) count *= std::size_t(extent);
 
-    std::array<Operand, 11> ops;
+    std::array<Operand, kWingKeyCount> ops;
     for (std::size_t i = 0; i < keys.size(); ++i) {
         const py::array view = views[i].cast<py::array>();
         Operand& op = ops[i];
@@ -210,7 +380,7 @@ py::object divergence_speed(int terms, bool explain, const std::array<py::object
                 index[d] = rest % std::size_t(shape[d]);
                 rest /= std::size_t(shape[d]);
             }
-            std::array<py::ssize_t, 11> offset{};
+            std::array<py::ssize_t, kWingKeyCount> offset{};
             for (std::size_t i = 0; i < keys.size(); ++i)
                 if (!ops[i].constant)
                     for (std::size_t d = 0; d < dims; ++d) offset[i] += py::ssize_t(index[d]) * ops[i].strides[d];
@@ -235,12 +405,21 @@ py::object divergence_speed(int terms, bool explain, const std::array<py::object
                 }
             }
         };
-        report = divergence_speeds(count, wings_at, terms, out, codes);
+        report = divergence_speeds(count, wings_at, terms.value_or(kConvergedSeries), out, codes);
     }
     if (!explain && !report.failures.empty()) {
         const SpeedFailure& f = report.failures.front();
         throw SolverError(fmt::format("{} (wing {} of {}, {} failed)", f.reason, f.index, count,
                                       report.failures.size()));
+    }
+    // The study's caution for numbers far outside real wings, once per key, naming the first such
+    // value of an array.
+    if (count > 0) {
+        for (std::size_t i = 0; i < keys.size(); ++i) {
+            const DoubleArray values_of_key = DoubleArray::ensure(arrays[i]);
+            take_far_outside(base, keys[i], values_of_key.data(), std::size_t(values_of_key.size()));
+        }
+        warn_far_outside(base);
     }
     py::object v = shape.empty() ? py::object(py::float_(*speeds.data())) : py::object(speeds);
     if (!explain) return v;
@@ -248,175 +427,293 @@ py::object divergence_speed(int terms, bool explain, const std::array<py::object
     return py::make_tuple(v, s);
 }
 
-} // namespace
+// ---- Loads -----------------------------------------------------------------------------------
 
-namespace {
+py::dict loads(const py::object& V, const py::object& terms_arg, int stations, const WingValues& values) {
+    WingParams params = wing_of(kWingKeys, values);
+    const double v = scalar_value(Param::V, V);
+    params[Param::V] = v;
+    std::optional<int> terms;
+    if (!terms_arg.is_none()) {
+        if (!PyIndex_Check(terms_arg.ptr()) || py::isinstance<py::bool_>(terms_arg))
+            throw py::type_error("terms: expected a whole number from 1 to 16, or None");
+        const long n = py::int_(terms_arg).cast<long>();
+        if (n < 1 || n > kMaxRitzTerms) throw py::value_error("terms must be 1 to 16, or None");
+        terms = int(n);
+    }
+    if (!std::isfinite(v)) throw py::value_error("V: the speed must be a finite number");
+    // Past the converged divergence speed the wing holds no equilibrium, whichever model is asked for:
+    // the two-term model's own V_D lies above the converged one, so its loads there are no loads.
+    const SolverInputs in = params.solver_inputs(v);
+    const SeriesResult series_result = converged_divergence(in);
+    if (const auto* d = std::get_if<SeriesDivergence>(&series_result)) {
+        const double V_D = d->converged ? d->converged->V_D : d->last.V_D;
+        if (std::abs(v) >= V_D)
+            throw py::value_error(fmt::format("V: the speed {} m/s is at or above the converged divergence speed {} m/s: "
+                                              "the wing has no static equilibrium there",
+                                              fixed_text(v, 0, 6), fixed_text(V_D, 0, 6)));
+    }
+    // terms = 2 is the two-term model (the plots'); otherwise the converged series of at most that
+    // many terms, as `wingdiv loads --terms N`.
+    const std::optional<int> model = terms == 2 ? std::nullopt : std::optional(terms.value_or(kMaxRitzTerms));
+    SpanLoads result;
+    try {
+        result = model_loads(params, v, model, stations);
+    } catch (const BeyondDivergence& e) {
+        throw py::value_error(std::string("V: ") + e.what());
+    }
+    // The keys of `wingdiv loads --json`, the station values as arrays.
+    py::dict dict = python_of(nlohmann::ordered_json::parse(loads_json(result))).cast<py::dict>();
+    py::dict at_stations = py::object(dict["stations"]).cast<py::dict>();
+    for (const auto& [key, list] : at_stations)
+        at_stations[key] = py::module_::import("numpy").attr("asarray")(list, py::arg("dtype") = "float64");
+    if (!result.settled)
+        warn(fmt::format("the series has not settled within {0} terms; these are the loads of {0} terms", result.terms));
+    warn_far_outside(params);
+    return dict;
+}
 
-constexpr std::array<Param, kParamCount> kAllKeys{Param::ag, Param::Cmac,      Param::b2, Param::e,  Param::V,
-                                                  Param::rho, Param::G,        Param::t,  Param::alpha_deg,
-                                                  Param::l0, Param::l1,        Param::k,  Param::graphs};
+// ---- Wing files ------------------------------------------------------------------------------
 
-#define WING_KEYWORDS                                                                                            \
-    "Wing keywords (the form's keys and units; a text is read by the form's number rule):\n"                    \
-    "    ag         lift-curve slope [1/rad], default 4.774\n"                                                 \
-    "    Cmac       moment coefficient about the aerodynamic centre [-], default -0.04\n"                       \
-    "    b2         semi-span [m], default 5.0\n"                                                               \
-    "    e          eccentricity of the aerodynamic centre ahead of the shear centre [-], default 0.25\n"      \
-    "    rho        air density [kg/m^3], default 1.225\n"                                                      \
-    "    G          shear modulus [GPa], default 30.0\n"                                                        \
-    "    t          wall thickness [m], default 0.001\n"                                                        \
-    "    alpha_deg  angle of attack [deg], default 4.0\n"                                                       \
-    "    l0         section length at the root [m], default 0.8\n"                                              \
-    "    l1         decrease of the section length per metre of span [m/m], default 0.06\n"                   \
-    "    k          torsion constant factor, J = k*t*l^3 [-], default 0.0257\n"
+py::dict read_wing(const py::object& path, bool texts) {
+    WingTexts read;
+    try {
+        read = read_wing_file(path_of(path));
+    } catch (const WingFileError& e) {
+        throw py::value_error(e.what());
+    }
+    py::dict wing;
+    for (std::size_t i = 0; i < kParamCount; ++i) {
+        const char* key = kWingParams[i].key.data();
+        // The reader has read every value by the form's rule already.
+        if (texts) wing[key] = py::str(read[i]);
+        else wing[key] = std::get<double>(read_number(read[i]));
+    }
+    return wing;
+}
+
+// The text of a value for the wing file: a text as it was given (once the form's rule reads it),
+// a number as the shortest decimal that reads back to the same double.
+std::string file_text(Param p, const py::handle& value) {
+    const double v = scalar_value(p, value);
+    if (py::isinstance<py::str>(value)) return value.cast<std::string>();
+    if (std::isnan(v)) return "nan";
+    if (std::isinf(v)) return v < 0 ? "-inf" : "inf";
+    return fmt::format("{}", v);
+}
+
+void write_wing(const py::object& path, const AllValues& values) {
+    WingTexts texts;
+    WingParams params;
+    for (std::size_t i = 0; i < kParamCount; ++i) {
+        texts[i] = file_text(Param(i), values[i]);
+        params[Param(i)] = scalar_value(Param(i), values[i]);
+    }
+    const std::string target = path_of(path);
+    try {
+        write_wing_file(target, texts);
+    } catch (const FileError& e) {
+        PyErr_SetString(PyExc_OSError, e.what());
+        throw py::error_already_set();
+    }
+    warn_far_outside(params);
+}
+
+// ---- Help ------------------------------------------------------------------------------------
+
+// What each key means in help(), by table order; its unit and default come from the table.
+constexpr std::array<std::string_view, kParamCount> kMeaning{
+    "lift-curve slope",
+    "moment coefficient about the aerodynamic centre",
+    "semi-span",
+    "eccentricity of the aerodynamic centre ahead of the shear centre",
+    "the largest speed of the series",
+    "air density",
+    "shear modulus",
+    "wall thickness",
+    "angle of attack",
+    "section length at the root",
+    "decrease of the section length per metre of span",
+    "torsion constant factor, J = k*t*l^3",
+    "the number of speeds of the series, 1 to 16",
+};
+
+// The lines of help() that describe `keys`, from the table.
+template <std::size_t N>
+std::string keyword_help(const std::array<Param, N>& keys) {
+    std::string text = "Wing keywords (the form's keys and units; a text is read by the form's number rule):\n";
+    for (const Param p : keys) {
+        const ParamRow& row = param_row(p);
+        text += fmt::format("    {:<10} {} [{}], default {}\n", row.key, kMeaning[std::size_t(p)], row.unit, row.initial);
+    }
+    return text;
+}
 
 const char* const kModuleDoc =
     "The static twist and divergence of a straight, tapered, cantilevered wing in torsion.\n\n"
     "The same model and solver as the desktop program and the wingdiv command. Every function takes the\n"
     "wing as keyword arguments named by the form's keys, in the form's units (G in GPa, angles in\n"
     "degrees, lengths in metres, speeds in m/s), each defaulting to the form's initial value.\n\n"
-    "Functions: twist, series, divergence, sweep, divergence_speed.\n\n"
+    "Functions: twist, series, divergence, sweep, divergence_speed, loads, read_wing, write_wing.\n"
+    "Constants: KEYS (the form's keys in table order), STATIONS (stations of a twist), LOAD_STATIONS\n"
+    "(default stations of loads), SPEED_STATUS (names of divergence_speed's status codes).\n\n"
     "Errors: an unreadable text raises ValueError naming the key and the text; a wing outside the model\n"
     "(no torsional stiffness somewhere on the span, a value that is not finite, an empty span) raises\n"
     "wingdiv.SolverError with the solver's reason.\n\n"
+    "Warnings: where the window or the wingdiv command cautions beside a result (a number far outside\n"
+    "real wings, such as G written in pascals; a section length that is not positive; a speed at or\n"
+    "above divergence; a sweep report that is no divergence speed), the function issues the same line as\n"
+    "a wingdiv.WingWarning (a UserWarning) and returns its result all the same.\n\n"
     "Example:\n"
     "    >>> import wingdiv\n"
-    "    >>> wingdiv.divergence()['two_term']['V_D']     # m/s\n"
-    "    323.191273985627\n"
+    "    >>> wingdiv.divergence_speed()                   # converged Ritz series, m/s\n"
+    "    >>> wingdiv.divergence_speed(terms=2)            # the two-term model of the plots\n"
+    "    >>> wingdiv.divergence(V=250)['margin']\n"
     "    >>> x, theta = wingdiv.twist(200.0, G=25)        # metres, degrees\n";
 
-const char* const kTwistDoc =
+const char* const kTwistHead =
     "twist(V=300.0, **wing) -> (x, theta)\n\n"
     "The two-term Galerkin twist at the speed V [m/s]: stations x [m] from the root (0) to the tip\n"
-    "(exactly b2), eleven of them, and the twist theta [deg] at each, the very doubles the desktop\n"
-    "program plots and exports.\n\n" WING_KEYWORDS;
+    "(exactly b2), STATIONS of them, and the twist theta [deg] at each, the very doubles the desktop\n"
+    "program plots and exports. V may also be a one-dimensional array of speeds: theta is then a 2-D\n"
+    "array with one row per speed.\n\n"
+    "Warns (WingWarning) for a speed at or above the divergence speed, a wing that is no wing and a\n"
+    "number far outside real wings, as `wingdiv twist` does.\n\n";
 
-const char* const kSeriesDoc =
+const char* const kSeriesHead =
     "series(**wing) -> (speeds, theta)\n\n"
     "What Calculate draws: `graphs` speeds evenly spaced up to V (speeds[i] = (i + 1)*V/graphs, the last\n"
-    "exactly V) [m/s], and theta, a 2-D array with one row of eleven twists [deg] per speed, at the\n"
-    "stations of twist().\n\n"
-    "    V          the largest speed [m/s], default 300.0\n"
-    "    graphs     the number of speeds, 1 to 16, default 6\n" WING_KEYWORDS;
+    "exactly V) [m/s], and theta, a 2-D array with one row of STATIONS twists [deg] per speed, at the\n"
+    "stations of twist(). Warns as twist() does.\n\n";
 
-const char* const kDivergenceDoc =
+const char* const kDivergenceHead =
     "divergence(terms=16, **wing) -> dict\n\n"
-    "The divergence analysis, exactly the object `wingdiv divergence --json` writes: 'divergence'\n"
-    "(bool), 'reason' (only without divergence), 'two_term' {'q_D' [Pa], 'V_D' [m/s], 'sweep_reports'\n"
-    "[m/s, a whole speed, or None]}, 'series' (one {'terms', 'q_D', 'V_D'} per number of Ritz terms\n"
-    "up to `terms`, 1 to 16), 'converged' ({'terms', 'q_D', 'V_D'} or None), 'two_term_error_percent'\n"
-    "[%] and 'closed_form' ({'V_D'} for a uniform wing, l1 = 0, else None). A missing value is None.\n\n" WING_KEYWORDS;
+    "The divergence analysis, exactly the object `wingdiv divergence --json --V V --graphs graphs`\n"
+    "writes: 'divergence' (bool), 'reason' (only without divergence), 'two_term' {'q_D' [Pa], 'V_D'\n"
+    "[m/s], 'sweep_reports' [m/s, a whole speed, or None]}, 'series' (one {'terms', 'q_D', 'V_D'} per\n"
+    "number of Ritz terms up to `terms`, 1 to 16), 'converged' ({'terms', 'q_D', 'V_D'} or None),\n"
+    "'two_term_error_percent' [%], 'closed_form' ({'V_D'} for a uniform wing, l1 = 0, else None),\n"
+    "then 'sensitivities' (dV_D/dp and elasticities), 'margin' (against 1.15*V, the design speed V\n"
+    "[m/s]) and 'lift_effectiveness' (at the `graphs` speeds of series(); None when graphs is refused).\n"
+    "A missing value is None. Warns for a number far outside real wings.\n\n";
 
-const char* const kSweepDoc =
+const char* const kSweepHead =
     "sweep(**wing) -> (speeds, tips, reported)\n\n"
     "The stepped sweep of the divergence window: the speed goes from 1 m/s up by 1 m/s until the tip\n"
     "twist changes sign, at most to 1 000 000 m/s. speeds [m/s] and tips [deg] hold every step taken;\n"
-    "reported is the speed [m/s] at which the sign changed, or None when it never did.\n\n" WING_KEYWORDS;
+    "reported is the speed [m/s] at which the sign changed, or None when it never did. Warns when the\n"
+    "report is no divergence speed (as the window and `wingdiv sweep` do) and as twist() does.\n\n";
 
-const char* const kSpeedDoc =
-    "divergence_speed(terms=2, explain=False, **wing) -> V_D  or  (V_D, status)\n\n"
+const char* const kSpeedHead =
+    "divergence_speed(terms=None, explain=False, **wing) -> V_D  or  (V_D, status)\n\n"
     "The divergence speed [m/s] of many wings at once, on every core, with the GIL released. Any wing\n"
     "keyword may be a numpy array (or anything numpy reads as an array of real numbers); the arrays\n"
     "broadcast by numpy's rules and V_D has the broadcast shape (a float when every argument is a\n"
-    "scalar), NaN where a wing does not diverge. terms = 2 gives the two-term model's root (the speed\n"
-    "of the plots and the sweep); 1 and 3 to 16 the Ritz value of that many terms.\n\n"
+    "scalar), NaN where a wing does not diverge.\n\n"
+    "terms = None (the default) gives the converged value of the Ritz series of up to 16 terms, the\n"
+    "V_D of divergence()['converged']; NaN with status 'not_settled' where the series has not settled.\n"
+    "terms = 2 gives the two-term model's root (the speed of the plots and the sweep, above the\n"
+    "converged one); 1 and 3 to 16 the Ritz value of that many terms.\n\n"
     "A wing outside the model raises SolverError naming its flat index, unless explain is true: then\n"
     "the call returns (V_D, status), status a uint8 array of codes indexing wingdiv.SPEED_STATUS\n"
     "(0 'diverges', 1 'restoring_moment' (ag*e < 0), 2 'no_aerodynamic_stiffness' (ag*e = 0),\n"
-    "3 'no_air' (rho = 0), 4 'failed').\n\n"
-    "    >>> wingdiv.divergence_speed(e=E[:, None], l1=L1[None, :])   # shape (len(E), len(L1))\n\n" WING_KEYWORDS;
+    "3 'no_air' (rho = 0), 4 'failed', 5 'not_settled'). Warns once per key for a number far outside\n"
+    "real wings, naming the first such value of an array.\n\n"
+    "    >>> wingdiv.divergence_speed(e=E[:, None], l1=L1[None, :])   # shape (len(E), len(L1))\n\n";
+
+const char* const kLoadsHead =
+    "loads(V, terms=None, stations=LOAD_STATIONS, **wing) -> dict\n\n"
+    "The aerodynamic load at the speed V [m/s], the object `wingdiv loads --json` writes: 'V' [m/s],\n"
+    "'q' [Pa], 'terms' (Ritz terms used), 'stations' {'y' [m], 'theta_deg' [deg], 'lift_flexible'\n"
+    "[N/m], 'lift_rigid' [N/m]} as numpy arrays of `stations` values from root to tip, 'totals'\n"
+    "{'lift_flexible' [N], 'lift_rigid' [N], 'root_bending_moment' [N*m], 'root_torque' [N*m],\n"
+    "'centre_of_lift' [m] or None} and 'lift_effectiveness' [-].\n\n"
+    "terms = None (the default) takes the converged Ritz series of up to 16 terms; terms = 2 the\n"
+    "two-term model of the plots; any other N from 1 to 16 the converged series of at most N terms.\n"
+    "A speed at or above the converged divergence speed raises ValueError: the wing holds no\n"
+    "equilibrium there, whichever model is asked for. Warns when the series has not settled and for a\n"
+    "number far outside real wings.\n\n";
+
+const char* const kReadWingDoc =
+    "read_wing(path, texts=False) -> dict\n\n"
+    "The wing file at path (the file the desktop program saves and `wingdiv --params` reads): a dict of\n"
+    "the thirteen keys in table order (KEYS), each a float in the form's units (G in GPa), ready to\n"
+    "pass on as keywords: wingdiv.divergence(**wingdiv.read_wing(path)). With texts=True the values are\n"
+    "the file's texts as written. A key the file leaves out has the form's initial value. A refused\n"
+    "file (unknown or repeated key, unreadable value, not a regular file, …) raises ValueError with\n"
+    "the program's one-line message, which names the file and the line.\n";
+
+const char* const kWriteWingHead =
+    "write_wing(path, **wing) -> None\n\n"
+    "Writes the wing file at path, as a whole or not at all (a temporary file beside it, then renamed\n"
+    "over it). A value given as a text is written as it stands (it must read by the form's rule); a\n"
+    "number as the shortest decimal that reads back to the same value; a key not given as the form's\n"
+    "initial text. A failed write raises OSError and leaves any old file whole. Warns for a number far\n"
+    "outside real wings, as `wingdiv params` does.\n\n";
+
+// A docstring and the storage that keeps it: pybind11 is handed a pointer.
+const char* kept(std::string text) {
+    static std::vector<std::unique_ptr<std::string>> docs;
+    docs.push_back(std::make_unique<std::string>(std::move(text)));
+    return docs.back()->c_str();
+}
+
+// The initial text of a key, as write_wing shows its default.
+py::object initial_text_of(Param p) { return py::str(std::string(param_row(p).initial)); }
 
 } // namespace
 
 PYBIND11_MODULE(wingdiv, m) {
     m.doc() = kModuleDoc;
     py::register_exception<SolverError>(m, "SolverError", PyExc_RuntimeError);
-    m.attr("SPEED_STATUS") =
-        py::make_tuple("diverges", "restoring_moment", "no_aerodynamic_stiffness", "no_air", "failed");
+    wing_warning = PyErr_NewExceptionWithDoc(
+        "wingdiv.WingWarning",
+        "A result computed correctly that a reader may misread: the caution the window and `wingdiv` write "
+        "beside it.",
+        PyExc_UserWarning, nullptr);
+    if (!wing_warning) throw py::error_already_set();
+    m.add_object("WingWarning", py::handle(wing_warning));
 
-    constexpr auto n11 = std::make_index_sequence<11>{};
-    constexpr auto n13 = std::make_index_sequence<kParamCount>{};
+    py::tuple status_names(kSpeedStatusNames.size());
+    for (std::size_t i = 0; i < kSpeedStatusNames.size(); ++i) status_names[i] = py::str(kSpeedStatusNames[i]);
+    m.attr("SPEED_STATUS") = status_names;
+    py::tuple keys(kParamCount);
+    for (std::size_t i = 0; i < kParamCount; ++i) keys[i] = py::str(std::string(kWingParams[i].key));
+    m.attr("KEYS") = keys;
+    m.attr("STATIONS") = kStationCount;
+    m.attr("LOAD_STATIONS") = kLoadStationCount;
 
-    std::apply(
-        [&](auto... args) {
-            m.def("twist",
-                  with_wing<py::object>(
-                      [](py::object V, const std::array<py::object, 11>& values) {
-                          WingParams params = wing_of(kDivergenceKeys, values);
-                          const double v = scalar_value(Param::V, V);
-                          const TwistSeries r = galerkin_solution(params.solver_inputs(v));
-                          return py::make_tuple(array_of(r.x.data(), r.x.size()), array_of(r.y.data(), r.y.size()));
-                      },
-                      n11),
-                  kTwistDoc, py::arg_v("V", default_of(Param::V)), py::kw_only(), args...);
-        },
-        wing_args(kDivergenceKeys, n11));
-
-    std::apply(
-        [&](auto... args) {
-            m.def("series",
-                  with_wing<>(
-                      [](const std::array<py::object, kParamCount>& values) {
-                          const WingParams params = wing_of(kAllKeys, values);
-                          const GraphCount graphs = graph_count(params[Param::graphs]);
-                          if (!graphs.refusal.empty()) throw py::value_error(fmt::format("graphs: {}", graphs.refusal));
-                          const std::vector<double> speeds = speed_series(params[Param::V], graphs.count);
-                          py::array_t<double> theta({py::ssize_t(speeds.size()), py::ssize_t(kStationCount)});
-                          double* row = theta.mutable_data();
-                          for (const double v : speeds) {
-                              const TwistSeries r = galerkin_solution(params.solver_inputs(v));
-                              std::memcpy(row, r.y.data(), sizeof(double) * kStationCount);
-                              row += kStationCount;
-                          }
-                          return py::make_tuple(array_of(speeds.data(), speeds.size()), theta);
-                      },
-                      n13),
-                  kSeriesDoc, py::kw_only(), args...);
-        },
-        wing_args(kAllKeys, n13));
+    const std::string wing_help = keyword_help(kWingKeys);
+    const std::string all_help = keyword_help(kAllParams);
 
     std::apply(
         [&](auto... args) {
-            m.def("divergence",
-                  with_wing<int>(
-                      [](int terms, const std::array<py::object, 11>& values) {
-                          if (terms < 1 || terms > kMaxRitzTerms) throw py::value_error("terms must be 1 to 16");
-                          const WingParams params = wing_of(kDivergenceKeys, values);
-                          // The same object, from the same function, as `wingdiv divergence --json`.
-                          return python_of(divergence_report_json(params, terms));
-                      },
-                      n11),
-                  kDivergenceDoc, py::arg("terms") = kMaxRitzTerms, py::kw_only(), args...);
+            m.def("twist", with_wing<const py::object&>(&twist, kWingSeq), kept(kTwistHead + wing_help),
+                  py::arg_v("V", default_of(Param::V)), py::kw_only(), args...);
+            m.def("sweep", with_wing<>(&sweep, kWingSeq), kept(kSweepHead + wing_help), py::kw_only(), args...);
+            m.def("divergence_speed", with_wing<std::optional<int>, bool>(&divergence_speed, kWingSeq),
+                  kept(kSpeedHead + wing_help), py::arg("terms") = py::none(), py::kw_only(),
+                  py::arg("explain") = false, args...);
+            m.def("loads", with_wing<const py::object&, const py::object&, int>(&loads, kWingSeq),
+                  kept(kLoadsHead + wing_help), py::arg("V"), py::arg("terms") = py::none(),
+                  py::arg("stations") = kLoadStationCount, py::kw_only(), args...);
         },
-        wing_args(kDivergenceKeys, n11));
+        wing_args(kWingKeys));
 
     std::apply(
         [&](auto... args) {
-            m.def("sweep",
-                  with_wing<>(
-                      [](const std::array<py::object, 11>& values) {
-                          const WingParams params = wing_of(kDivergenceKeys, values);
-                          SweepSeries series;
-                          SweepEnd end;
-                          {
-                              py::gil_scoped_release release;
-                              QuietSweepSink sink; // no window to write to: the series is the result
-                              end = run_sweep(solver_tip(params), sink, series);
-                          }
-                          const py::object reported =
-                              end == SweepEnd::diverged ? py::object(py::float_(series.V_list.back())) : py::none();
-                          return py::make_tuple(array_of(series.V_list.data(), series.V_list.size()),
-                                                array_of(series.theta_list.data(), series.theta_list.size()), reported);
-                      },
-                      n11),
-                  kSweepDoc, py::kw_only(), args...);
+            m.def("series", with_wing<>(&series, kAllSeq), kept(kSeriesHead + all_help), py::kw_only(), args...);
+            m.def("divergence", with_wing<int>(&divergence, kAllSeq), kept(kDivergenceHead + all_help),
+                  py::arg("terms") = kMaxRitzTerms, py::kw_only(), args...);
         },
-        wing_args(kDivergenceKeys, n11));
+        wing_args(kAllParams));
 
     std::apply(
         [&](auto... args) {
-            m.def("divergence_speed", with_wing<int, bool>(&divergence_speed, n11), kSpeedDoc,
-                  py::arg("terms") = 2, py::kw_only(), py::arg("explain") = false, args...);
+            m.def("write_wing", with_wing<const py::object&>(&write_wing, kAllSeq), kept(kWriteWingHead + all_help),
+                  py::arg("path"), py::kw_only(), args...);
         },
-        wing_args(kDivergenceKeys, n11));
+        wing_args(kAllParams, &initial_text_of, kAllSeq));
+
+    m.def("read_wing", &read_wing, kReadWingDoc, py::arg("path"), py::kw_only(), py::arg("texts") = false);
 }

@@ -7,6 +7,8 @@
 #include <Eigen/Eigenvalues>
 #include <Eigen/LU>
 #include <algorithm>
+#include <cstring>
+#include <limits>
 #include <cmath>
 #include <numbers>
 #include <span>
@@ -219,6 +221,68 @@ SeriesResult converged_divergence(const SolverInputs& in, int max_terms) {
     const Basis16 b = assemble<kMaxRitzTerms, gauss::kRule19>(w, max_terms);
     const std::vector<RitzDivergence> values = series_values(w, b, max_terms, nullptr);
     return SeriesDivergence{converged_value(values), values.back()};
+}
+
+ConvergedSpeeds::ConvergedSpeeds() : slots_(kSlots) {}
+
+const ConvergedSpeeds::Taper& ConvergedSpeeds::taper(double r) {
+    std::uint64_t bits;
+    std::memcpy(&bits, &r, sizeof bits);
+    // Open addressing with linear probing, kept at most half full: a grid's tapers stay until the
+    // table fills, then it starts afresh (a table that only kept the latest taper of each slot would
+    // lose two tapers of a grid to each other at every pass over the grid).
+    const std::size_t mask = kSlots - 1;
+    std::size_t index = (bits * 0x9E3779B97F4A7C15ull) >> (64 - kSlotBits); // Fibonacci hashing
+    for (; slots_[index].key != kEmpty; index = (index + 1) & mask)
+        if (slots_[index].key == bits) return slots_[index];
+    if (used_ == kSlots / 2) {
+        std::fill(slots_.begin(), slots_.end(), Taper{});
+        used_ = 0;
+        index = (bits * 0x9E3779B97F4A7C15ull) >> (64 - kSlotBits);
+    }
+    // The unit wing of this taper: tip section, span, G·k·t and ag·e all one, so that q = λ.
+    const Wing unit{1.0, 1.0 + r, r, 1.0, 1.0, 0.0, 1.0};
+    const Basis16 b = assemble<kMaxRitzTerms, gauss::kRule19>(unit, kMaxRitzTerms);
+    const auto converged = converged_value(series_values(unit, b, kMaxRitzTerms, nullptr));
+    Taper& slot = slots_[index];
+    slot.key = bits;
+    slot.mu = converged ? converged->q_D : std::numeric_limits<double>::quiet_NaN();
+    slot.terms = converged ? static_cast<unsigned char>(converged->terms) : 0;
+    ++used_;
+    return slot;
+}
+
+void ConvergedSpeeds::solve(std::span<const SolverInputs> in, double* V, unsigned char* terms, Outcome* outcome) {
+    for (std::size_t i = 0; i < in.size(); ++i) {
+        outcome[i] = Outcome::alone;
+        Wing w{};
+        try {
+            w = checked(in[i]);
+        } catch (const SolverError&) {
+            continue;
+        }
+        if (no_divergence(w)) continue;
+        // The same tip section as checked(); G·k·t·A > 0 there, and r > −1.
+        const double tip = w.l0 - w.l1 * w.b2;
+        const double r = (w.l0 - tip) / tip;
+        if (!std::isfinite(r)) continue;
+        const Taper* t;
+        try {
+            t = &taper(r);
+        } catch (const SolverError&) {
+            continue; // a taper too steep for double precision: the wing itself tells why
+        }
+        if (t->terms == 0) {
+            outcome[i] = Outcome::not_settled;
+            continue;
+        }
+        const double q = w.gkt * tip * t->mu / (w.b2 * w.b2 * w.ag_e);
+        const double v = std::sqrt(2.0 * q / w.rho);
+        if (!(q > 0.0) || !std::isfinite(q) || !std::isfinite(v)) continue;
+        V[i] = v;
+        terms[i] = t->terms;
+        outcome[i] = Outcome::solved;
+    }
 }
 
 DivergenceResult two_term_divergence(const SolverInputs& in) { return two_term_result(checked(in)); }

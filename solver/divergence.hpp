@@ -56,6 +56,7 @@
 // thread.
 
 #include <array>
+#include <cstdint>
 #include <optional>
 #include <span>
 #include <string_view>
@@ -174,6 +175,48 @@ struct SeriesDivergence {
 };
 using SeriesResult = std::variant<SeriesDivergence, NoDivergence>;
 SeriesResult converged_divergence(const SolverInputs& in, int max_terms = kMaxRitzTerms);
+
+// The converged divergence speeds of many wings, for the batch kernel.
+//
+// Scaling. With the tip section A = l0 − l1·b2 and the taper r = l0/A − 1, the section length is
+// l = A·(1 + r·u) on 0 ≤ u ≤ 1, so S = G·k·t·A³·Ŝ(r) and W = A²·Ŵ(r), where Ŝ and Ŵ are the matrices
+// of the wing of unit tip section, span, G·k·t and ag·e. Every N-term eigenvalue is therefore
+// λN = G·k·t·A·μN(r): the series of a wing, where it settles, and how many terms that takes, depend on
+// its taper alone, and
+//
+//     q_D = G·k·t·A·μ(r) / (b2²·ag·e).
+//
+// A parameter study varies many inputs over few tapers, so the series of each taper is solved once
+// (as converged_divergence solves it, for the unit wing) and remembered; every other wing of that taper
+// costs a division and a square root. The speeds agree with converged_divergence's to rounding
+// (a few units in the last place: the scaling is exact, its arithmetic is not).
+class ConvergedSpeeds {
+public:
+    enum class Outcome : unsigned char {
+        solved,      // V and terms hold the converged value
+        not_settled, // the series of this taper has not settled by kMaxRitzTerms
+        alone,       // refused, no divergence or out of range: ask converged_divergence for the reason
+    };
+    ConvergedSpeeds();
+    // The wings in[0 … n): V[i] in m/s and terms[i], the fewest terms that settled it, where
+    // outcome[i] is solved; otherwise both unspecified. Not thread safe: one object per thread.
+    void solve(std::span<const SolverInputs> in, double* V, unsigned char* terms, Outcome* outcome);
+
+private:
+    // The bits of r; r is finite, and these bits are a NaN's.
+    static constexpr std::uint64_t kEmpty = ~std::uint64_t(0);
+    struct Taper {
+        std::uint64_t key = kEmpty;
+        double mu = 0.0;         // q_D of the unit wing
+        unsigned char terms = 0; // 0: the series has not settled
+    };
+    // A hash table by the bits of r, at most half full: the tapers of a grid of up to 8192 of them.
+    static constexpr int kSlotBits = 14;
+    static constexpr std::size_t kSlots = std::size_t(1) << kSlotBits;
+    std::vector<Taper> slots_;
+    std::size_t used_ = 0;
+    const Taper& taper(double r);
+};
 
 // The whole analysis: two-term root and sweep report, the series N = 1 … max_terms, the converged
 // value, the closed form of a uniform wing, the two-term model's error and both mode shapes.

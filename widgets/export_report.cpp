@@ -3,18 +3,20 @@
 #include <QMessageBox>
 
 #include "core/csv_export.hpp"
-#include "widgets/owner.h"
 
 namespace wing {
 
 bool export_and_report(QWidget* from, const std::string& name, const std::function<void()>& write) {
+    // The box belongs to the window whose button wrote the file: the window system keeps a box
+    // above its own window, and a box of the main window would raise the main window over it.
+    QWidget* window = from->window();
     try {
         write();
     } catch (const ExportError& e) {
-        QMessageBox::critical(owner_window(from), "Export error", QString::fromStdString(e.what()));
+        QMessageBox::critical(window, "Export error", QString::fromStdString(e.what()));
         return false;
     }
-    QMessageBox::information(owner_window(from), "Export", QString::fromStdString("Data saved to " + name));
+    QMessageBox::information(window, "Export", QString::fromStdString("Data saved to " + name));
     return true;
 }
 

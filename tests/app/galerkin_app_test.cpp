@@ -24,6 +24,7 @@
 #include "detail/logo_popup.h"
 #include "detail/pop_out_window.h"
 #include "core/version.hpp"
+#include "solver/divergence.hpp"
 #include "divergence/divergence_analysis_window.h"
 #include "divergence/divergence_window.h"
 #include "gui_support.h"
@@ -621,7 +622,11 @@ private slots:
         QVERIFY(file.open(QIODevice::ReadOnly));
         const QByteArray bytes = file.readAll();
         QVERIFY(bytes.startsWith(starts));
-        if (name.endsWith("png", Qt::CaseInsensitive)) QCOMPARE(QImage(name).size(), GalerkinAppProbe::fig(*app)->size());
+        if (name.endsWith("png", Qt::CaseInsensitive)) {
+            // The grid at its size on screen, and its caption below it.
+            QCOMPARE(QImage(name).width(), GalerkinAppProbe::fig(*app)->width());
+            QVERIFY(QImage(name).height() > GalerkinAppProbe::fig(*app)->height());
+        }
         if (name.endsWith(".svg")) {
             QVERIFY(bytes.contains("<svg"));
             QVERIFY(bytes.contains("Galerkin FEM"));    // the figure title, as text
@@ -637,6 +642,136 @@ private slots:
             QVERIFY2(text.contains(QString::fromUtf8("θ [°]")) && text.contains("V = 300.0 m/s"), qPrintable(text));
         }
         file.remove();
+    }
+
+    // A saved figure says what it shows: the thirteen inputs the grid was drawn from and that wing's
+    // divergence speed, on the page and (PDF) in the document's metadata, even after the form has
+    // been edited since; the grid on screen stays as it was.
+    void savedFigureSaysWhatItShows_data() {
+        QTest::addColumn<QString>("name");
+        QTest::newRow("pdf") << "said.pdf";
+        QTest::newRow("svg") << "said.svg";
+        QTest::newRow("png") << "said.png";
+    }
+    void savedFigureSaysWhatItShows() {
+        QFETCH(QString, name);
+        auto app = shown_app();
+        prepare_form(app.get(), "calc"); // the defaults with four graphs
+        app->entry("G")->setText("3_0");
+        app->calculate();
+        settle(app.get());
+        QCustomPlot* fig = GalerkinAppProbe::fig(*app);
+        const QImage screen_before = fig->grab().toImage();
+        app->entry("V")->setText("350"); // edited after drawing: the page still tells the drawn wing
+
+        const WingParams drawn = std::get<WingParams>(read_params([] {
+            FormTexts t = initial_texts();
+            t[std::size_t(Param::graphs)] = "4";
+            return t;
+        }()));
+        const DivergenceAnalysis a = analyse_divergence(drawn.solver_inputs(300.0));
+        QVERIFY(a.converged);
+        const QString converged = QString::fromStdString(fmt::format("V_D = {:.2f} m/s converged", a.converged->V_D));
+        const QString two_term =
+            QString::fromStdString(fmt::format("two-term V_D = {:.2f} m/s", std::get<TwoTermDivergence>(a.two_term).V_D));
+        const QString title_vd = QString::fromStdString(fmt::format("(V_D = {:.2f} m/s)", a.converged->V_D));
+
+        std::filesystem::remove(name.toStdString());
+        const auto failure = app->save_plots(name);
+        QVERIFY2(!failure, failure ? failure->c_str() : "");
+        const auto run = [](const QString& tool, const QStringList& args) {
+            const QString program = QStandardPaths::findExecutable(tool);
+            if (program.isEmpty()) qFatal("%s (poppler-utils) is missing: scripts/install-deps.sh installs it", qPrintable(tool));
+            QProcess process;
+            process.start(program, args);
+            process.waitForFinished(60000);
+            return QString::fromUtf8(process.readAllStandardOutput());
+        };
+        QString page; // the text on the page
+        if (name.endsWith(".pdf")) {
+            page = run("pdftotext", {"-enc", "UTF-8", name, "-"});
+            const QString info = run("pdfinfo", {"-enc", "UTF-8", name});
+            QVERIFY2(info.contains(QRegularExpression("Title: +Galerkin FEM – 4 speeds " + QRegularExpression::escape(title_vd))),
+                     qPrintable(info));
+            const QString meta = run("pdfinfo", {"-enc", "UTF-8", "-meta", name});
+            for (const QString& said : {converged, two_term, QString("ag = 4.774"), QString("G = 30"), QString("graphs = 4")})
+                QVERIFY2(meta.contains(said), qPrintable(said + " not in\n" + meta));
+            QVERIFY2(meta.contains("<pdf:Keywords>") && meta.contains("<dc:description>"), qPrintable(meta));
+        } else if (name.endsWith(".svg")) {
+            QFile file(name);
+            QVERIFY(file.open(QIODevice::ReadOnly));
+            const QString svg = QString::fromUtf8(file.readAll());
+            // The caption is the document's description and text drawn on its page.
+            const QString desc = svg.section("<desc>", 1).section("</desc>", 0, 0);
+            QVERIFY2(desc.contains(converged) && desc.contains("ag = 4.774"), qPrintable(desc));
+            page = svg.section("</desc>", 1);
+            QVERIFY2(svg.contains("<title>Galerkin FEM – 4 speeds " + title_vd + "</title>"), qPrintable(svg.left(2000)));
+        } else {
+            const QImage image(name);
+            page = image.text("Description");
+            // The caption is drawn below the grid: dark text on the pane's grey.
+            int dark = 0;
+            for (int y = fig->height(); y < image.height(); ++y)
+                for (int x = 0; x < image.width(); ++x) dark += qGray(image.pixel(x, y)) < 100;
+            QVERIFY2(dark > 200, qPrintable(QString::number(dark)));
+        }
+        for (const QString& said : {converged, two_term, QString("ag = 4.774"), QString("Cmac = -0.04"), QString("G = 30"),
+                                    QString("V = 300,"), QString("alpha_deg = 4"), QString("graphs = 4")})
+            QVERIFY2(page.contains(said), qPrintable(said + " not in\n" + page));
+        QVERIFY2(!page.contains("V = 350"), qPrintable(page));
+
+        QTest::qWait(50); // a queued replot, if the saving asked for one
+        QCOMPARE(fig->grab().toImage(), screen_before);
+        std::filesystem::remove(name.toStdString());
+    }
+
+    // Once a field differs from what the grid on screen was drawn from, the status bar says so
+    // before the Calculate's own status, which keeps its text; the next completed Calculate, or the
+    // drawn value typed back, clears the mark. Without a grid on screen nothing is marked.
+    void staleGridIsMarked_data() {
+        QTest::addColumn<QString>("actions");
+        QTest::addColumn<QString>("stale"); // the mark's text, empty when hidden
+        QTest::addColumn<QString>("status"); // a pattern for the whole status
+        const QString solved = R"(Solved 4 speeds in \d+ ms)";
+        QTest::newRow("no grid yet") << "V=350" << "" << "";
+        QTest::newRow("drawn") << "calc" << "" << solved;
+        QTest::newRow("edited") << "calc,V=350" << "Plots out of date: V changed since Calculate —" << solved;
+        QTest::newRow("two fields, in table order")
+            << "calc,graphs=5,ag=5" << "Plots out of date: ag, graphs changed since Calculate —" << solved;
+        QTest::newRow("typed back") << "calc,V=350,V=300.0" << "" << solved;
+        QTest::newRow("the same number") << "calc,V=3e2" << "" << solved;
+        QTest::newRow("calculated again") << "calc,V=310,calc" << "" << solved;
+        QTest::newRow("a refused Calculate keeps it")
+            << "calc,e=0_,calc" << "Plots out of date: e changed since Calculate —" << solved;
+        QTest::newRow("Help takes the grid away") << "calc,V=350,help" << "" << solved;
+        QTest::newRow("a stopped series shows no grid")
+            << "calc,b2=0,calc" << "" << R"(Stopped at V = 75\.0 m/s: .+)";
+        QTest::newRow("File → New") << "calc,new" << "Plots out of date: graphs changed since Calculate —" << "New wing: the initial values";
+    }
+    void staleGridIsMarked() {
+        QFETCH(QString, actions);
+        QFETCH(QString, stale);
+        QFETCH(QString, status);
+        auto app = shown_app();
+        app->entry("graphs")->setText("4");
+        BoxWatcher watcher;
+        StreamCapture err(std::cerr);
+        for (const QString& action : actions.split(',')) {
+            if (action == "calc") QTest::mouseClick(button(app.get(), "Calculate"), Qt::LeftButton);
+            else if (action == "help") QTest::mouseClick(button(app.get(), "Help"), Qt::LeftButton);
+            else if (action == "new") app->findChild<QAction*>("new_wing")->trigger();
+            else app->entry(action.section('=', 0, 0).toStdString())->setText(action.section('=', 1));
+        }
+        auto* mark = app->statusBar()->findChild<QLabel*>("stale");
+        QVERIFY(mark);
+        QCOMPARE(mark->isVisible() ? mark->text() : QString(), stale);
+        const QString shown = status_text(app.get());
+        QVERIFY2(QRegularExpression(QRegularExpression::anchoredPattern(status)).match(shown).hasMatch(), qPrintable(shown));
+        if (stale.isEmpty()) return;
+        // Read before the status, left of it, in the part of the bar that tells the Calculate.
+        auto* status_label = app->statusBar()->findChild<QLabel*>("status");
+        QVERIFY(mark->geometry().right() <= status_label->geometry().left());
+        QCOMPARE(QAccessible::queryAccessibleInterface(mark)->text(QAccessible::Name), stale);
     }
 
     void aboutBoxNamesTheVersion() {

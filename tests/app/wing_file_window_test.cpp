@@ -301,10 +301,10 @@ private slots:
         QCOMPARE(app_->form_texts(), initial_texts());
         QCOMPARE(app_->windowTitle(), QString("3D Wing Divergence"));
 
-        // A modified form still closes at once, without a question.
-        QVERIFY(!app_->save_wing_file(q(file)));
+        // A form that belongs to no file is no document: an edit marks nothing, and the window
+        // closes at once, without a question (a file's form asks: unsaved_changes_test).
         app_->entry("ag")->setText("5");
-        QVERIFY(app_->wing_modified());
+        QVERIFY(!app_->wing_modified());
         BoxWatcher boxes;
         QVERIFY(app_->close());
         QVERIFY(boxes.boxes.empty());

@@ -2,6 +2,7 @@
 #include "core/analysis_table.hpp"
 #include "tests/file_bytes.h"
 #include "core/csv_export.hpp"
+#include "core/wing_file.hpp"
 #include "core/wing_params.hpp"
 
 #include <gtest/gtest.h>
@@ -45,7 +46,8 @@ TEST(AnalysisTable, NoDivergenceHasNoRows) {
     wing::DivergenceAnalysis a{none, std::nullopt, {}, {}, {}, {}, {}, {}};
     a.series.assign(16, none);
     EXPECT_TRUE(wing::series_rows(a).empty());
-    EXPECT_EQ(wing::series_csv({}), "Terms,V_D [m/s],Change [m/s]\r\n");
+    const auto texts = wing::initial_texts();
+    EXPECT_EQ(wing::series_csv({}, texts), wing::wing_csv_preamble(texts) + "Terms,V_D [m/s],Change [m/s]\r\n");
 }
 
 TEST(AnalysisTable, ClipboardTextIsTabSeparatedWithAHeader) {
@@ -57,20 +59,24 @@ TEST(AnalysisTable, ClipboardTextIsTabSeparatedWithAHeader) {
                                       "4\t323.000000\t-0.000000\n");
 }
 
+// The wing's comment lines first (here with a text that the wing file must quote), then the table.
 TEST(AnalysisTable, CsvByteForByte) {
     const auto rows = wing::series_rows(short_series());
-    const std::string expected = "Terms,V_D [m/s],Change [m/s]\r\n"
+    auto texts = wing::initial_texts();
+    texts[std::size_t(wing::Param::t)] = "0,003";
+    const std::string expected = wing::wing_csv_preamble(texts) +
+                                 "Terms,V_D [m/s],Change [m/s]\r\n"
                                  "1,330.500000,\r\n"
                                  "2,323.250000,-7.250000\r\n"
                                  "3,323.000000,-0.250000\r\n"
                                  "4,323.000000,-0.000000\r\n";
-    EXPECT_EQ(wing::series_csv(rows), expected);
+    EXPECT_EQ(wing::series_csv(rows, texts), expected);
 
     const auto dir = fs::temp_directory_path() / ("wing_series_csv_" + std::to_string(::getpid()));
     fs::create_directories(dir);
     const auto path = dir / std::string(wing::kAnalysisCsvName);
     std::ofstream(path) << std::string(1000, 'x'); // an older, longer file is replaced entirely
-    wing::write_series_csv(path.string(), rows);
+    wing::write_series_csv(path.string(), rows, texts);
     EXPECT_EQ(slurp(path), expected);
     fs::remove_all(dir);
 }
@@ -99,7 +105,7 @@ TEST_P(AnalysisTableExport, FailsWithTheSystemsReason) {
     fs::create_directories(dir / "Divergence_analysis.csv"); // a folder where the file should go
     const fs::path path = dir / u.path;
     try {
-        wing::write_series_csv(path.string(), wing::series_rows(short_series()));
+        wing::write_series_csv(path.string(), wing::series_rows(short_series()), wing::initial_texts());
         ADD_FAILURE() << "no ExportError";
     } catch (const wing::ExportError& e) {
         EXPECT_EQ(std::string(e.what()), "Cannot create '" + path.string() + "': " + std::strerror(u.err));

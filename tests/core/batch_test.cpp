@@ -6,6 +6,7 @@
 #include <atomic>
 #include <cmath>
 #include <limits>
+#include <random>
 #include <stdexcept>
 #include <vector>
 
@@ -113,8 +114,76 @@ TEST(Batch, TermsOutsideTheRangeAreRefusedBeforeAnyWork) {
         called = true;
         return default_wing().solver_inputs(300.0);
     };
-    for (const int terms : {0, 17}) EXPECT_THROW(wing::divergence_speeds(1, wing_at, terms, &v, &s), std::invalid_argument);
+    for (const int terms : {-1, 17}) EXPECT_THROW(wing::divergence_speeds(1, wing_at, terms, &v, &s), std::invalid_argument);
     EXPECT_FALSE(called);
+}
+
+// The converged batch solves each taper once and scales it to every wing: it must give the converged
+// value of the wing's own series, its term count, and the wing's own reason or failure, whatever the
+// other inputs and however often a taper recurs. The wings span six decades of stiffness and tapers
+// from a tip twice the root to a tip a thousandth of it (whose series does not settle in 16 terms).
+TEST(Batch, ConvergedEqualsTheSeriesOfEachWing) {
+    const wing::WingParams base = default_wing();
+    constexpr std::size_t n = 3000;
+    std::mt19937_64 random(7);
+    std::uniform_real_distribution<double> unit(0.0, 1.0);
+    std::vector<wing::SolverInputs> wings(n);
+    for (std::size_t i = 0; i < n; ++i) {
+        wing::WingParams p = base;
+        p[wing::Param::G] = std::pow(10.0, -1.0 + 5.0 * unit(random));
+        p[wing::Param::e] = -0.05 + 0.5 * unit(random);
+        p[wing::Param::b2] = 1.0 + 20.0 * unit(random);
+        p[wing::Param::l0] = 0.2 + 2.0 * unit(random);
+        // A taper from a short list (so that tapers recur with other inputs), or one of its own.
+        const double tip_over_root[] = {2.0, 1.0, 0.7, 0.3, 0.05, 1e-3};
+        const double ratio = i % 3 == 0 ? std::pow(10.0, -3.0 + 3.4 * unit(random)) : tip_over_root[i % 6];
+        p[wing::Param::l1] = p[wing::Param::l0] * (1.0 - ratio) / p[wing::Param::b2];
+        if (i % 97 == 0) p[wing::Param::rho] = 0.0;
+        if (i % 89 == 0) p[wing::Param::l1] = 2.0 * p[wing::Param::l0] / p[wing::Param::b2]; // no tip section
+        wings[i] = p.solver_inputs(300.0);
+    }
+    std::vector<double> v(n);
+    std::vector<wing::SpeedStatus> status(n);
+    std::vector<std::uint8_t> terms(n);
+    const auto report = wing::divergence_speeds(n, [&](std::size_t i) { return wings[i]; }, wing::kConvergedSeries,
+                                                v.data(), status.data(), terms.data());
+    std::size_t failures = 0, settled = 0, unsettled = 0;
+    for (std::size_t i = 0; i < n; ++i) {
+        try {
+            const wing::SeriesResult expected = wing::converged_divergence(wings[i]);
+            if (const auto* none = std::get_if<wing::NoDivergence>(&expected)) {
+                EXPECT_TRUE(std::isnan(v[i])) << i;
+                ASSERT_NE(status[i], wing::SpeedStatus::diverges) << i;
+                EXPECT_EQ(report.reasons[std::size_t(status[i]) - 1], none->reason) << i;
+                EXPECT_EQ(terms[i], 0) << i;
+                continue;
+            }
+            const auto& series = std::get<wing::SeriesDivergence>(expected);
+            if (!series.converged) {
+                EXPECT_EQ(status[i], wing::SpeedStatus::not_settled) << i;
+                EXPECT_TRUE(std::isnan(v[i])) << i;
+                ++unsettled;
+                continue;
+            }
+            ASSERT_EQ(status[i], wing::SpeedStatus::diverges) << i;
+            // Scaling the unit wing's eigenvalue is exact in exact arithmetic; in doubles it is a few
+            // roundings and a differently rounded eigenproblem, far below the series' own tolerance.
+            EXPECT_NEAR(v[i], series.converged->V_D, 1e-11 * series.converged->V_D) << i;
+            EXPECT_NEAR(v[i], series.last.V_D, 1e-9 * series.last.V_D) << i; // the 16-term value
+            EXPECT_EQ(terms[i], series.converged->terms) << i;
+            ++settled;
+        } catch (const wing::SolverError& e) {
+            EXPECT_EQ(status[i], wing::SpeedStatus::failed) << i;
+            ASSERT_LT(failures, report.failures.size());
+            EXPECT_EQ(report.failures[failures].index, i);
+            EXPECT_EQ(report.failures[failures].reason, e.what());
+            ++failures;
+        }
+    }
+    EXPECT_EQ(failures, report.failures.size());
+    EXPECT_GT(failures, 0u);
+    EXPECT_GT(unsettled, 0u);
+    EXPECT_GT(settled, n / 3);
 }
 
 struct GridCase {

@@ -88,7 +88,7 @@ TEST(WingFile, WrittenForm) {
 // back to the same texts, even for a text the file has to quote.
 TEST(WingFile, CsvPreambleHoldsTheWingFile) {
     auto texts = wing::initial_texts();
-    texts[std::size_t(wing::Param::e)] = "0.3 # \"x\"";
+    texts[std::size_t(wing::Param::e)] = " 0.3\t"; // quoted in the file, with an escape
     const std::string preamble = wing::wing_csv_preamble(texts);
     std::string file;
     std::size_t lines = 0;

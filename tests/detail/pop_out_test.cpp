@@ -1,4 +1,6 @@
+#include <QFileDialog>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QProcess>
 #include <QStandardPaths>
@@ -97,6 +99,31 @@ void verify_equal_advances(const QFont& font) {
 }
 
 } // namespace
+
+// Answers the save dialog with `path` and acknowledges every message box, remembering each box's
+// title and the window it belongs to (its parent).
+class BoxOwners {
+public:
+    explicit BoxOwners(QString path) : path_(std::move(path)) {
+        timer_.setInterval(5);
+        QObject::connect(&timer_, &QTimer::timeout, [this] {
+            QWidget* modal = QApplication::activeModalWidget();
+            if (auto* dialog = qobject_cast<QFileDialog*>(modal)) {
+                dialog->selectFile(path_);
+                static_cast<QDialog*>(dialog)->accept();
+            } else if (auto* box = qobject_cast<QMessageBox*>(modal)) {
+                seen.push_back({box->windowTitle(), box->parentWidget()});
+                box->done(QMessageBox::Ok);
+            }
+        });
+        timer_.start();
+    }
+    std::vector<std::pair<QString, QWidget*>> seen;
+
+private:
+    QString path_;
+    QTimer timer_;
+};
 
 class PopOutTest : public QObject {
     Q_OBJECT
@@ -269,6 +296,49 @@ private slots:
                  qPrintable(watcher.boxes[0].text));
         QVERIFY(!fs::exists(gone));
         QVERIFY(table.isVisible());
+    }
+
+    // A box about the data table's export, or about the pop-out's saved figure, belongs to that
+    // window, so the window system keeps it over that window rather than raising the main window.
+    void boxesBelongToTheirWindow_data() {
+        QTest::addColumn<QString>("action");
+        QTest::addColumn<QString>("title");
+        QTest::newRow("export") << "export" << "Export";
+        QTest::newRow("export failing") << "export failing" << "Export error";
+        QTest::newRow("figure not saved") << "save" << "Save error";
+    }
+    void boxesBelongToTheirWindow() {
+        QFETCH(QString, action);
+        QFETCH(QString, title);
+        wing::test::provide_logo(false);
+        GalerkinApp* app = [] {
+            const wing::test::StreamCapture quiet(std::cout);
+            return new GalerkinApp;
+        }();
+        std::unique_ptr<GalerkinApp> owner(app);
+        app->show();
+        auto* popout = new PopOutWindow(app, twist_quantity(worked_example()), 300.0, Qt::blue);
+        popout->show();
+        popout->open_data_table();
+        auto* table = popout->findChild<DataPopup*>();
+        QVERIFY(QTest::qWaitForWindowExposed(table));
+
+        BoxOwners boxes("figure.unknown"); // a type the figure cannot be saved as
+        const fs::path home = fs::current_path();
+        const fs::path gone = fs::temp_directory_path() / ("wing_gone_" + std::to_string(::getpid()));
+        if (action == "export failing") { // no file can be created in a folder that is gone
+            fs::create_directories(gone);
+            fs::current_path(gone);
+            fs::remove(gone);
+        }
+        if (action.startsWith("export")) table->export_csv();
+        else popout->toolbar()->save_figure();
+        fs::current_path(home);
+
+        QCOMPARE(boxes.seen.size(), std::size_t(1));
+        QCOMPARE(boxes.seen[0].first, title);
+        QWidget* expected = action == "save" ? static_cast<QWidget*>(popout) : table;
+        QCOMPARE(boxes.seen[0].second, expected);
     }
 
     void windowsKeepTheirDataAfterANewCalculate() {

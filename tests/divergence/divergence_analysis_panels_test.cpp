@@ -5,6 +5,8 @@
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMessageBox>
+#include <QPointer>
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QTabWidget>
@@ -15,7 +17,9 @@
 #include <memory>
 #include <qcustomplot.h>
 
+#include "core/loads_report.hpp"
 #include "core/text_format.hpp"
+#include "core/wing_file.hpp"
 #include "core/wing_params.hpp"
 #include "divergence/divergence_analysis_window.h"
 #include "divergence/lift_effectiveness_panel.h"
@@ -202,14 +206,14 @@ private slots:
         for (QLabel* sentence : sens->sentences()) QVERIFY(!sentence->isVisibleTo(w->sensitivity_panel()));
         QVERIFY(sens->margin_label()->text().startsWith("No divergence"));
         QVERIFY(!sens->required_row()->isVisibleTo(w->sensitivity_panel()));
-        QCOMPARE(sens->csv(), std::string("Input,Elasticity two terms [-],Elasticity converged [-]\r\n"));
+        QCOMPARE(sens->csv(), wing_csv_preamble(form.texts) + "Input,Elasticity two terms [-],Elasticity converged [-]\r\n");
 
         QVERIFY(w->loads_panel()->converged().has_value());
         QCOMPARE(w->loads_panel()->status_label()->text(), QString("Loads at V = 300.0 m/s"));
     }
 
-    // A field that does not read keeps every panel's last result; V_max alone not reading takes only
-    // what needs it.
+    // A field that does not read leaves no panel a result of the last wing, but the reason in its
+    // place; V_max alone not reading takes only what needs it.
     void unreadableFields() {
         Form form;
         auto* w = form.open();
@@ -219,17 +223,31 @@ private slots:
 
         form.set(Param::t, "0.001x");
         w->refresh();
-        QCOMPARE(w->lift_effectiveness_panel()->converged(), curve);
-        QCOMPARE(w->sensitivity_panel()->sentences()[0]->text(), sentence);
-        QCOMPARE(w->loads_panel()->total_label(LoadTotal::lift_flexible, 1)->text(), lift);
+        const QString why = "No results: Field 't [m]' is not a number: '0.001x'";
+        for (ResultsOrReason* body : {w->lift_effectiveness_panel()->body(), w->sensitivity_panel()->body(),
+                                      w->loads_panel()->body()}) {
+            QVERIFY(!body->showing_results());
+            QCOMPARE(body->reason_label()->text(), why);
+        }
+        QVERIFY(w->lift_effectiveness_panel()->converged().empty());
+        QVERIFY(w->lift_effectiveness_panel()->at_v_max_label()->text().isEmpty());
+        QVERIFY(w->sensitivity_panel()->rows().empty());
+        QVERIFY(w->sensitivity_panel()->margin_label()->text().isEmpty());
+        QVERIFY(!w->loads_panel()->converged());
+        QCOMPARE(w->loads_panel()->total_label(LoadTotal::lift_flexible, 1)->text(), QString("–"));
+        QCOMPARE(w->loads_panel()->status_label()->text(), QString("No wing to load: the form does not give one"));
 
         form.set(Param::t, "0.001");
         form.set(Param::V, "3e");
         w->refresh();
-        const QString why = "Field 'V_max [m/s]' is not a number: '3e'";
-        QCOMPARE(w->lift_effectiveness_panel()->at_v_max_label()->text(), "η at V_max: " + why);
+        for (ResultsOrReason* body : {w->lift_effectiveness_panel()->body(), w->sensitivity_panel()->body(),
+                                      w->loads_panel()->body()})
+            QVERIFY(body->showing_results());
+        const QString v_max_why = "Field 'V_max [m/s]' is not a number: '3e'";
+        QCOMPARE(w->lift_effectiveness_panel()->at_v_max_label()->text(), "η at V_max: " + v_max_why);
         QCOMPARE(w->lift_effectiveness_panel()->converged(), curve); // the curves need no V_max
-        QCOMPARE(w->sensitivity_panel()->margin_label()->text(), "V_max: " + why);
+        QCOMPARE(w->sensitivity_panel()->sentences()[0]->text(), sentence);
+        QCOMPARE(w->sensitivity_panel()->margin_label()->text(), "V_max: " + v_max_why);
         QVERIFY(!w->sensitivity_panel()->required_row()->isVisibleTo(w->sensitivity_panel()));
         QCOMPARE(w->loads_panel()->speed_field()->text(), QString("300.0")); // its own speed from now on
         QCOMPARE(w->loads_panel()->total_label(LoadTotal::lift_flexible, 1)->text(), lift);
@@ -315,7 +333,8 @@ private slots:
         QVERIFY(named.contains("do not affect V_D"));
     }
 
-    // Each export writes the panel's data, byte for byte, under its own name, and confirms it.
+    // Each export writes the panel's data, byte for byte, under its own name, behind the wing's comment
+    // lines, and confirms it. The loads are the converged series' in the command line's one format.
     void csvExports_data() {
         QTest::addColumn<int>("page");
         QTest::addColumn<QString>("name");
@@ -335,11 +354,11 @@ private slots:
         w->tabs()->setCurrentIndex(page);
         const SolverInputs in = form.inputs();
 
-        QByteArray expected;
+        QByteArray expected = QByteArray::fromStdString(wing_csv_preamble(form.texts));
         QPushButton* button = nullptr;
         if (page == 1) {
             button = w->lift_effectiveness_panel()->export_button();
-            expected = "V [m/s],η two terms [-],η converged [-]\r\n";
+            expected += "V [m/s],η two terms [-],η converged [-]\r\n";
             for (double V : w->lift_effectiveness_panel()->speeds()) {
                 SolverInputs at = in;
                 at.V = V;
@@ -352,34 +371,19 @@ private slots:
             button = w->sensitivity_panel()->export_button();
             const auto two = std::get<DivergenceSensitivities>(divergence_sensitivities(in, 2));
             const auto conv = std::get<DivergenceSensitivities>(divergence_sensitivities(in, kMaxRitzTerms));
-            expected = "Input,Elasticity two terms [-],Elasticity converged [-]\r\n";
+            expected += "Input,Elasticity two terms [-],Elasticity converged [-]\r\n";
             for (std::size_t i : w->sensitivity_panel()->ranking())
                 expected += text(fmt::format("{},{},{}\r\n", kDivergenceKeys[i], fixed_text(two.of[i].elasticity, 0, 6),
                                              fixed_text(conv.of[i].elasticity, 0, 6)))
                                 .toUtf8();
             QVERIFY(expected.contains("\r\nb2,-0.8")); // the span ranks first
-            QCOMPARE(expected.count("\r\n"), qsizetype(kSensitivityCount + 1));
+            QCOMPARE(expected.count("\r\n"), qsizetype(kSensitivityCount + 1 + kParamCount + 1));
         } else {
             button = w->loads_panel()->export_button();
-            SolverInputs at = in;
-            at.V = 250;
-            const SpanLoads two = span_loads(at, 2), conv = converged_span_loads(at);
-            expected = "Speed 250.0 [m/s]\r\ny [m],L' flexible two terms [N/m],L' flexible converged [N/m],L' rigid [N/m]\r\n";
-            for (std::size_t i = 0; i < conv.y.size(); ++i)
-                expected += text(fmt::format("{},{},{},{}\r\n", fixed_text(conv.y[i], 0, 6),
-                                             fixed_text(two.lift_flexible[i], 0, 6), fixed_text(conv.lift_flexible[i], 0, 6),
-                                             fixed_text(conv.lift_rigid[i], 0, 6)))
-                                .toUtf8();
-            expected += text(fmt::format("Total,Two terms,Converged ({} terms)\r\n", conv.terms)).toUtf8();
-            const auto row = [&](const char* name, double a, double b) {
-                expected += text(fmt::format("{},{},{}\r\n", name, fixed_text(a, 0, 6), fixed_text(b, 0, 6))).toUtf8();
-            };
-            row("\"Lift, flexible [N]\"", two.totals.lift_flexible, conv.totals.lift_flexible);
-            row("\"Lift, rigid [N]\"", two.totals.lift_rigid, conv.totals.lift_rigid);
-            row("Root bending moment [N·m]", two.totals.root_bending_moment, conv.totals.root_bending_moment);
-            row("Root torque [N·m]", two.totals.root_torque, conv.totals.root_torque);
-            row("Centre of lift [m]", two.totals.centre_of_lift, conv.totals.centre_of_lift);
-            row("Lift effectiveness η", two.lift_effectiveness, conv.lift_effectiveness);
+            const WingParams params = std::get<WingParams>(read_params(form.texts));
+            expected = QByteArray::fromStdString(loads_csv(model_loads(params, 250, kMaxRitzTerms), form.texts));
+            QVERIFY(expected.contains("\r\ny [m],θ [°],L' flexible [N/m],L' rigid [N/m]\r\n0.000000,"));
+            QVERIFY(expected.contains(QByteArray::fromStdString(fmt::format("\r\n# terms = {}\r\n", w->loads_panel()->converged()->terms))));
         }
         BoxWatcher watcher;
         QCOMPARE(button->text(), QString("Export CSV"));
@@ -402,6 +406,83 @@ private slots:
         QCOMPARE(watcher.boxes[0].title, QString("Export error"));
         QCOMPARE(watcher.boxes[0].icon, QMessageBox::Critical);
         QVERIFY(watcher.boxes[0].text.startsWith("Cannot create 'Lift_effectiveness.csv': "));
+    }
+
+    // Each tab has one export, and it writes that tab's table and no other; the series' copy is on
+    // the series' tab alone.
+    void oneExportPerTab_data() {
+        QTest::addColumn<int>("page");
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("header"); // the table's first line after the wing's comment lines
+        QTest::newRow("divergence speed") << 0 << "Divergence_analysis.csv" << "Terms,V_D [m/s],Change [m/s]";
+        QTest::newRow("lift effectiveness") << 1 << "Lift_effectiveness.csv" << "V [m/s],η two terms [-],η converged [-]";
+        QTest::newRow("sensitivities") << 2 << "Divergence_sensitivities.csv"
+                                       << "Input,Elasticity two terms [-],Elasticity converged [-]";
+        QTest::newRow("loads") << 3 << "Loads_V_300.0.csv" << "y [m],θ [°],L' flexible [N/m],L' rigid [N/m]";
+    }
+
+    void oneExportPerTab() {
+        QFETCH(int, page);
+        QFETCH(QString, name);
+        QFETCH(QString, header);
+        QTemporaryDir dir;
+        QVERIFY(QDir::setCurrent(dir.path()));
+        Form form;
+        auto* w = form.open();
+        QVERIFY(QTest::qWaitForWindowExposed(w));
+        w->tabs()->setCurrentIndex(page);
+        QList<QPushButton*> exports, copies;
+        for (QPushButton* b : w->findChildren<QPushButton*>()) {
+            if (!b->isVisible()) continue;
+            if (b->text() == "Export CSV") exports << b;
+            if (b->text() == "Copy table") copies << b;
+        }
+        QCOMPARE(exports.size(), 1);
+        QCOMPARE(copies.size(), page == 0 ? 1 : 0);
+        QVERIFY(w->tabs()->widget(page)->isAncestorOf(exports[0]));
+
+        BoxWatcher watcher;
+        QTest::mouseClick(exports[0], Qt::LeftButton);
+        QCOMPARE(watcher.boxes.size(), std::size_t(1));
+        QCOMPARE(watcher.boxes[0].text, "Data saved to " + name);
+        QCOMPARE(QDir(dir.path()).entryList(QDir::Files), QStringList{name});
+        const QByteArray bytes = file_bytes(dir.filePath(name));
+        const QByteArray preamble = QByteArray::fromStdString(wing_csv_preamble(form.texts));
+        QVERIFY(bytes.startsWith(preamble));
+        QVERIFY2(bytes.mid(preamble.size()).startsWith(header.toUtf8() + "\r\n"), bytes.mid(preamble.size(), 80).constData());
+    }
+
+    // An export's box belongs to the analysis window, so that answering it does not bring the main
+    // window to the front.
+    void exportBoxesBelongToTheAnalysisWindow_data() {
+        QTest::addColumn<bool>("written");
+        QTest::newRow("saved") << true;
+        QTest::newRow("refused") << false;
+    }
+
+    void exportBoxesBelongToTheAnalysisWindow() {
+        QFETCH(bool, written);
+        QTemporaryDir dir;
+        if (!written) QVERIFY(QDir().mkpath(dir.filePath("Divergence_sensitivities.csv"))); // a folder in the way
+        QVERIFY(QDir::setCurrent(dir.path()));
+        Form form;
+        auto* w = form.open();
+        w->tabs()->setCurrentIndex(2);
+        QPointer<QWidget> parent;
+        QString title;
+        QTimer answer;
+        answer.setInterval(5);
+        connect(&answer, &QTimer::timeout, [&] {
+            if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
+                parent = box->parentWidget();
+                title = box->windowTitle();
+                box->done(QMessageBox::Ok);
+            }
+        });
+        answer.start();
+        QTest::mouseClick(w->sensitivity_panel()->export_button(), Qt::LeftButton);
+        QCOMPARE(title, QString(written ? "Export" : "Export error"));
+        QCOMPARE(parent.data(), static_cast<QWidget*>(w));
     }
 
     // Every number a screen reader can hear; the speed field named by its label; plots and buttons

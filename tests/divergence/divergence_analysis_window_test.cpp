@@ -2,6 +2,7 @@
 #include <QClipboard>
 #include <QDir>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QTableWidget>
@@ -14,8 +15,13 @@
 #include <qcustomplot.h>
 
 #include "core/wing_params.hpp"
-#include "divergence/divergence_analysis_window.h"
+#include "core/wing_file.hpp"
 #include "divergence/analysis_form.h"
+#include "divergence/analysis_panel.h"
+#include "divergence/divergence_analysis_window.h"
+#include "divergence/lift_effectiveness_panel.h"
+#include "divergence/loads_panel.h"
+#include "divergence/sensitivity_panel.h"
 #include "gui_support.h"
 #include "solver/divergence.hpp"
 
@@ -47,6 +53,58 @@ DivergenceAnalysis analysis_of(const Form& form) {
 }
 
 QString text(const std::string& s) { return QString::fromStdString(s); }
+
+// The results of a tab, or the reason there are none: the speed tab is one, a panel holds one.
+ResultsOrReason* body_of(QWidget* page) {
+    if (auto* body = qobject_cast<ResultsOrReason*>(page)) return body;
+    return page->findChild<ResultsOrReason*>();
+}
+
+// No number of any result on any tab, the reason on each in place of the results, nothing to export.
+void check_no_results(DivergenceAnalysisWindow* w, const QString& reason) {
+    static const QRegularExpression digit("\\d");
+    for (int page = 0; page < w->tabs()->count(); ++page) {
+        w->tabs()->setCurrentIndex(page);
+        const QString tab = w->tabs()->tabText(page);
+        QWidget* widget = w->tabs()->widget(page);
+        ResultsOrReason* body = body_of(widget);
+        QVERIFY2(body, qPrintable(tab));
+        QVERIFY2(!body->showing_results(), qPrintable(tab));
+        QVERIFY2(body->reason_label()->isVisible(), qPrintable(tab));
+        QCOMPARE(body->reason_label()->text(), "No results: " + reason);
+        QCOMPARE(body->reason_label()->accessibleName(), body->reason_label()->text());
+        for (QLabel* l : w->findChildren<QLabel*>()) {
+            if (l == w->status_label() || l == body->reason_label() || !l->isVisible()) continue;
+            const QString why = QString("%1: '%2' / '%3'").arg(tab, l->text(), l->accessibleName());
+            QVERIFY2(!l->text().contains(digit) && !l->accessibleName().contains(digit), qPrintable(why));
+        }
+        for (QPushButton* b : widget->findChildren<QPushButton*>())
+            if (b->text() == "Export CSV" || b->text() == "Copy table") QVERIFY2(!b->isEnabled(), qPrintable(tab));
+    }
+    // Nothing of the last wing is kept behind the reasons either: the tables, the plots and what an
+    // export would write are empty.
+    for (QTableWidget* t : w->findChildren<QTableWidget*>()) QCOMPARE(t->rowCount(), 0);
+    for (QCustomPlot* plot : w->findChildren<QCustomPlot*>())
+        for (int i = 0; i < plot->plottableCount(); ++i) {
+            QCPAbstractPlottable* p = plot->plottable(i);
+            const bool empty = qobject_cast<QCPGraph*>(p) ? qobject_cast<QCPGraph*>(p)->data()->isEmpty()
+                                                          : qobject_cast<QCPBars*>(p)->data()->isEmpty();
+            QVERIFY2(empty, qPrintable(p->name()));
+        }
+    QVERIFY(w->lift_effectiveness_panel()->speeds().empty());
+    QVERIFY(w->lift_effectiveness_panel()->csv().empty());
+    QVERIFY(w->sensitivity_panel()->rows().empty());
+    QVERIFY(w->sensitivity_panel()->csv().empty());
+    QVERIFY(!w->loads_panel()->two_term() && !w->loads_panel()->converged());
+    QVERIFY(w->loads_panel()->csv().empty());
+    BoxWatcher watcher; // an export without results writes nothing and says nothing
+    w->export_csv();
+    w->lift_effectiveness_panel()->export_csv();
+    w->sensitivity_panel()->export_csv();
+    w->loads_panel()->export_csv();
+    QTest::qWait(20);
+    QCOMPARE(watcher.boxes.size(), std::size_t(0));
+}
 
 const char* const kValueLabels[] = {"two_term_q", "two_term_v", "sweep_reports", "converged", "two_term_error",
                                     "closed_form"};
@@ -173,50 +231,79 @@ private slots:
         QCOMPARE(w->table()->rowCount(), kMaxRitzTerms);
     }
 
-    void unreadableFieldKeepsTheLastResultAndNamesTheField_data() {
+    // The user types into a field of the main window, which refreshes the window at every keystroke.
+    // A text that does not read gives no results at all: no number of the last wing (which may be
+    // that of a half-typed entry: e = 0 on the way to "0,2") on any tab, but the reason on each.
+    void typingAnUnreadableTextShowsItsReasonAndNoNumber_data() {
         QTest::addColumn<Param>("key");
-        QTest::addColumn<QString>("value");
-        QTest::addColumn<QString>("status");
-        QTest::newRow("decimal comma") << Param::b2 << "5,0"
-                                       << "Field 'b2 [m]' is not a number: '5,0' — showing the last result";
-        QTest::newRow("empty G") << Param::G << "" << "Field 'G [GPa]' is not a number: '' — showing the last result";
-        QTest::newRow("solver refuses") << Param::b2 << "0" << "The solver cannot take this wing: ";
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QString>("reason");
+        QTest::addColumn<QString>("readable"); // typed next: the results come back
+        QTest::newRow("decimal comma, through e = 0")
+            << Param::e << "0,2" << "Field 'e' is not a number: '0,2'" << "0.2";
+        QTest::newRow("decimal comma in b2") << Param::b2 << "4,5" << "Field 'b2 [m]' is not a number: '4,5'" << "4.5";
+        QTest::newRow("emptied G") << Param::G << "" << "Field 'G [GPa]' is not a number: ''" << "45";
+        QTest::newRow("solver refuses") << Param::b2 << "0" << "The solver cannot take this wing: " << "4.5";
     }
 
-    void unreadableFieldKeepsTheLastResultAndNamesTheField() {
+    void typingAnUnreadableTextShowsItsReasonAndNoNumber() {
         QFETCH(Param, key);
-        QFETCH(QString, value);
-        QFETCH(QString, status);
+        QFETCH(QString, typed);
+        QFETCH(QString, reason);
+        QFETCH(QString, readable);
         Form form;
         auto* w = form.open();
-        const QString before = label(w, "two_term_v")->text();
-        const QStringList table_before = column(w->table(), 1);
-        const int points_before = w->canvas()->graph(0)->data()->size();
-        QVERIFY(!w->status_label()->text().contains("last result"));
+        QVERIFY(QTest::qWaitForWindowExposed(w));
+        QLineEdit field(QString::fromStdString(form.texts[index_of(key)]));
+        QObject::connect(&field, &QLineEdit::textChanged, w, [&](const QString& text) {
+            form.set(key, text.toStdString());
+            w->refresh();
+        });
+        w->tabs()->setCurrentIndex(3); // the loads: they have a field of their own, which keeps its text
+        field.selectAll();
+        QTest::keyClick(&field, Qt::Key_Backspace);
+        QTest::keyClicks(&field, typed);
+        QCOMPARE(field.text(), typed);
 
-        form.set(key, value.toStdString());
-        w->refresh();
-        QVERIFY2(w->status_label()->text().startsWith(status), qPrintable(w->status_label()->text()));
-        QVERIFY(w->status_label()->text().endsWith("— showing the last result"));
-        QCOMPARE(label(w, "two_term_v")->text(), before);
-        QCOMPARE(column(w->table(), 1), table_before);
-        QCOMPARE(w->canvas()->graph(0)->data()->size(), points_before);
+        QVERIFY2(w->status_label()->text().startsWith(reason), qPrintable(w->status_label()->text()));
+        check_no_results(w, w->status_label()->text());
+        if (QTest::currentTestFailed()) return;
+        QCOMPARE(w->loads_panel()->speed_field()->text(), QString("300.0"));
 
-        form.set(key, std::string(kWingParams[index_of(key)].initial)); // readable again
-        w->refresh();
+        field.selectAll();
+        QTest::keyClicks(&field, readable);
         QCOMPARE(w->status_label()->text(), QString("Analysis of the form's current values"));
+        const DivergenceAnalysis a = analysis_of(form);
+        QCOMPARE(label(w, "two_term_v")->text(),
+                 text(fmt::format("V_D = {:.3f} m/s", std::get<TwoTermDivergence>(a.two_term).V_D)));
+        QCOMPARE(w->table()->rowCount(), kMaxRitzTerms);
+        QCOMPARE(w->canvas()->graph(0)->data()->size(), kModeStationCount);
+        QVERIFY(w->export_button()->isEnabled() && w->copy_button()->isEnabled());
+        for (int page = 0; page < w->tabs()->count(); ++page) {
+            w->tabs()->setCurrentIndex(page);
+            ResultsOrReason* body = body_of(w->tabs()->widget(page));
+            QVERIFY(body);
+            QVERIFY2(body->showing_results(), qPrintable(w->tabs()->tabText(page)));
+            QVERIFY(!body->reason_label()->isVisible());
+        }
+        QVERIFY(!w->lift_effectiveness_panel()->speeds().empty());
+        QCOMPARE(w->sensitivity_panel()->rows().size(), kSensitivityCount);
+        QVERIFY(w->loads_panel()->converged().has_value());
+        QCOMPARE(w->loads_panel()->status_label()->text(), QString("Loads at V = 300.0 m/s"));
     }
 
     void unreadableFieldAtOpeningShowsNothing() {
         Form form;
         form.set(Param::k, "abc");
         auto* w = form.open();
-        QCOMPARE(w->status_label()->text(),
-                 QString("Field 'k (J const) [-]' is not a number: 'abc' — nothing to show yet"));
-        QCOMPARE(w->table()->rowCount(), 0);
+        QVERIFY(QTest::qWaitForWindowExposed(w));
+        QCOMPARE(w->status_label()->text(), QString("Field 'k (J const) [-]' is not a number: 'abc'"));
+        check_no_results(w, w->status_label()->text());
+        if (QTest::currentTestFailed()) return;
         form.set(Param::k, "0.0257");
         w->refresh();
         QVERIFY(label(w, "two_term_v")->text().startsWith("V_D = 323.19"));
+        QVERIFY(w->speed_page()->showing_results());
     }
 
     // The maximum speed and the number of graphs have no part in divergence: a half-typed entry there
@@ -293,7 +380,8 @@ private slots:
         QCOMPARE(watcher.boxes[0].text, QString("Data saved to Divergence_analysis.csv"));
         QCOMPARE(watcher.boxes[0].icon, QMessageBox::Information);
 
-        QByteArray expected = "Terms,V_D [m/s],Change [m/s]\r\n";
+        // The wing's comment lines, then the table as shown.
+        QByteArray expected = QByteArray::fromStdString(wing_csv_preamble(form.texts)) + "Terms,V_D [m/s],Change [m/s]\r\n";
         const QStringList terms = column(w->table(), 0), speeds = column(w->table(), 1), changes = column(w->table(), 2);
         for (int r = 0; r < w->table()->rowCount(); ++r)
             expected += (QStringList{terms[r], speeds[r], changes[r]}.join(',') + "\r\n").toUtf8();
@@ -301,7 +389,8 @@ private slots:
         QVERIFY(file.open(QIODevice::ReadOnly));
         const QByteArray bytes = file.readAll();
         QCOMPARE(bytes, expected);
-        QVERIFY(bytes.startsWith("Terms,V_D [m/s],Change [m/s]\r\n1,"));
+        QVERIFY(bytes.startsWith("# # 3D Wing Divergence wing file")); // the wing file's own first line, behind "# "
+        QVERIFY(bytes.contains("\r\nTerms,V_D [m/s],Change [m/s]\r\n1,"));
         QVERIFY(bytes.contains("\r\n2,323.19"));
     }
 

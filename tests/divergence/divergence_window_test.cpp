@@ -1,4 +1,6 @@
+#include <QFileDialog>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QtTest>
 #include <cmath>
@@ -146,6 +148,55 @@ private slots:
         QVERIFY(series.theta_list[0] < 0);
         auto* curve = w->findChild<DivergenceGraphWindow*>();
         QCOMPARE(curve->canvas()->graph(0)->data()->size(), 1);
+    }
+
+    // Whose window each box of a sweep belongs to. The sweep window's own boxes belong to the main
+    // window, as the program's description has it (modal to the main window alone, so the sweep
+    // window can still be closed under the result); a box of the curve window's figure belongs to the
+    // curve window, so the window system keeps it over that window instead of raising the main one.
+    void boxesBelongToTheirWindow_data() {
+        QTest::addColumn<QString>("action");
+        QTest::addColumn<QString>("title");
+        QTest::addColumn<QString>("owner");
+        QTest::newRow("entry refused") << "refused" << "Input error" << "main";
+        QTest::newRow("divergence found") << "found" << "Divergence Speed" << "main";
+        QTest::newRow("curve not saved") << "save curve" << "Save error" << "curve";
+    }
+    void boxesBelongToTheirWindow() {
+        QFETCH(QString, action);
+        QFETCH(QString, title);
+        QFETCH(QString, owner);
+        auto app = make_app();
+        if (action == "refused") app->entry("t")->setText("thin");
+        if (action == "found") app->entry("alpha_deg")->setText("1"); // one step, then the box
+        DivergenceWindow* w = open_sweep_window(app.get());
+        QVERIFY(QTest::qWaitForWindowExposed(w));
+        DivergenceGraphWindow* curve = nullptr;
+        if (action == "save curve") {
+            curve = new DivergenceGraphWindow(w, {1.0, 2.0}, {0.5, -0.5});
+            curve->show();
+            QVERIFY(QTest::qWaitForWindowExposed(curve));
+        }
+
+        std::vector<std::pair<QString, QWidget*>> seen;
+        QTimer answer;
+        QObject::connect(&answer, &QTimer::timeout, [&seen] {
+            QWidget* modal = QApplication::activeModalWidget();
+            if (auto* dialog = qobject_cast<QFileDialog*>(modal)) {
+                dialog->selectFile("curve.unknown"); // a type the figure cannot be saved as
+                static_cast<QDialog*>(dialog)->accept();
+            } else if (auto* box = qobject_cast<QMessageBox*>(modal)) {
+                seen.emplace_back(box->windowTitle(), box->parentWidget());
+                box->done(QMessageBox::Ok);
+            }
+        });
+        answer.start(5);
+        if (curve) curve->toolbar()->save_figure();
+        else w->start_sweep();
+        QTRY_COMPARE_WITH_TIMEOUT(seen.size(), std::size_t(1), kPatience);
+        QTRY_VERIFY_WITH_TIMEOUT(!w->sweep_running(), kPatience);
+        QCOMPARE(seen[0].first, title);
+        QCOMPARE(seen[0].second, owner == "main" ? static_cast<QWidget*>(app.get()) : curve);
     }
 
     void defaultSweepFinds324() {

@@ -1,0 +1,20 @@
+#include "core/effectiveness_table.hpp"
+
+#include <cassert>
+
+#include "core/csv_export.hpp"
+
+namespace wing {
+
+std::string lift_effectiveness_csv(const EffectivenessCurves& curves, const WingTexts& wing) {
+    assert(curves.two_term.size() == curves.speeds.size() && curves.converged.size() == curves.speeds.size() &&
+           "both curves are drawn on the one speed grid");
+    std::string out = wing_csv_preamble(wing);
+    out.reserve(out.size() + 48 + 36 * curves.speeds.size());
+    append_record(out, {"V [m/s]", "η two terms [-]", "η converged [-]"});
+    for (std::size_t i = 0; i < curves.speeds.size(); ++i)
+        append_csv_numbers(out, {curves.speeds[i], curves.two_term[i], curves.converged[i]});
+    return out;
+}
+
+} // namespace wing
