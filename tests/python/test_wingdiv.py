@@ -76,7 +76,8 @@ def test_sweep_matches_the_command_line():
     speeds, tips, reported = wingdiv.sweep()
     assert reported == 324.0 == speeds[-1]
     assert speeds.tolist() == list(range(1, 325))
-    csv = cli("sweep", "--csv").splitlines()[1:]
+    # The wing's comment lines first, then the header and the steps.
+    csv = [line for line in cli("sweep", "--csv").splitlines() if not line.startswith("#")][1:]
     assert [float(line.split(",")[1]) for line in csv] == pytest.approx(tips, abs=5e-7)
 
 
