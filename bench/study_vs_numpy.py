@@ -7,7 +7,9 @@ Over a SIDE × SIDE grid of e and l1 (default 1000 × 1000 = 1 000 000 wings) it
   1. `wingdiv study` writing the CSV to a file, against the two-term determinant root vectorised in
      numpy plus numpy.savetxt of the same table;
   2. wingdiv.divergence_speed(terms=2) over the grid (the two-term root), against the numpy computation
-     alone.
+     alone;
+  3. the converged series, the default of both (`wingdiv study`, `wingdiv.divergence_speed()`), beside
+     them, with its agreement with the 16-term value on a sample of the grid.
 Machine speed varies between sessions and from second to second on a shared machine, so the four are
 timed in turn ROUNDS times (default 5) and each figure is the median of its rounds; only the ratios
 printed here are meaningful.
@@ -87,7 +89,7 @@ def main():
     print(f"{n} wings ({side} x {side} over e and l1), {os.cpu_count()} hardware threads")
 
     rounds = int(sys.argv[3]) if len(sys.argv) > 3 else 5
-    runs = {"study": [], "np_compute": [], "np_save": [], "kernel": []}
+    runs = {"study": [], "np_compute": [], "np_save": [], "kernel": [], "study_converged": [], "kernel_converged": []}
     cpu = {key: [] for key in runs}
 
     def record(key, f):
@@ -107,12 +109,20 @@ def main():
             record("np_save", lambda: np.savetxt(numpy_csv, np.column_stack([E, L1, V_np]), fmt="%.6f",
                                                  delimiter=",", header="e,l1,V_D two-term [m/s]", comments=""))
             size = os.path.getsize(study_csv)
+            record("study_converged", lambda: subprocess.run(
+                [wingdiv_binary, "study", "--vary", f"e=0.05:0.45:{side}", "--vary", f"l1=0:0.09:{side}",
+                 "-o", study_csv], check=True))
         # terms=2: the two-term root, the very model of the numpy code (the default is the converged series).
         V = record("kernel", lambda: wingdiv.divergence_speed(e=e_axis[:, None], l1=l1_axis[None, :], terms=2))
+        Vc = record("kernel_converged", lambda: wingdiv.divergence_speed(e=e_axis[:, None], l1=l1_axis[None, :]))
     agreement = np.max(np.abs(V.ravel() - V_np) / V.ravel())
+    # The converged value against the 16-term value of every 101st wing.
+    pick = np.arange(0, n, 101)
+    V16 = wingdiv.divergence_speed(e=E[pick], l1=L1[pick], terms=16)
+    agreement16 = np.max(np.abs(Vc.ravel()[pick] - V16) / V16)
 
-    t_study, t_np_compute, t_np_save, t_kernel = (statistics.median(runs[k]) for k in runs)
-    cpu_study, cpu_np_compute, cpu_np_save, cpu_kernel = (statistics.median(cpu[k]) for k in cpu)
+    t_study, t_np_compute, t_np_save, t_kernel, t_study_c, t_kernel_c = (statistics.median(runs[k]) for k in runs)
+    cpu_study, cpu_np_compute, cpu_np_save, cpu_kernel, _, _ = (statistics.median(cpu[k]) for k in cpu)
     t_np_total = statistics.median(a + b for a, b in zip(runs["np_compute"], runs["np_save"]))
     print(f"medians of {rounds} rounds")
     print(f"study to CSV:         wingdiv {t_study:7.3f} s   numpy+savetxt {t_np_total:7.3f} s   "
@@ -125,6 +135,12 @@ def main():
           " ".join(f"{a:.3f}/{b + c:.3f}" for a, b, c in zip(runs["study"], runs["np_compute"], runs["np_save"])) +
           "; divergence_speed " + " ".join(f"{a:.3f}/{b:.3f}" for a, b in zip(runs["kernel"], runs["np_compute"])))
     print(f"largest relative difference between the two: {agreement:.2e}")
+    print(f"converged series: study {t_study_c:7.3f} s ({t_study_c / t_study:.2f} x the two-term study), "
+          f"divergence_speed {t_kernel_c:7.3f} s ({t_kernel_c / t_kernel:.2f} x the two-term call, "
+          f"{t_np_compute / t_kernel_c:.1f} x faster than numpy's two-term root)")
+    print("every round, converged study / divergence_speed in seconds: " +
+          " ".join(f"{a:.3f}/{b:.3f}" for a, b in zip(runs["study_converged"], runs["kernel_converged"])))
+    print(f"converged against the 16-term value, {pick.size} wings: largest relative difference {agreement16:.2e}")
 
 
 if __name__ == "__main__":

@@ -4,6 +4,7 @@
 #include "solver/ritz_basis.hpp"
 #include "solver/stations.hpp"
 
+#include <Eigen/Cholesky>
 #include <Eigen/Eigenvalues>
 #include <Eigen/LU>
 #include <algorithm>
@@ -200,6 +201,51 @@ std::vector<RitzDivergence> series_values(const Wing& w, const Basis16& b, int m
     return values;
 }
 
+// The same values as series_values, for the batch's tapers, by a cheaper route. S = L·Lᵀ once; the
+// N-term problem W·v = μ·S·v is then the standard problem of the leading N × N block of
+// C = L⁻¹·W·L⁻ᵀ (L is lower triangular, so the leading block of L is the factor of the leading block
+// of S). Only the largest μ of each block is wanted, and it is well separated from the next (the
+// torsion modes' eigenvalues grow like the square of their number, so μ2/μ1 ≲ 1/4): the power method
+// started from the previous block's vector, one zero appended, reaches it in a few products, where a
+// full eigensolver would cost ten times more for every block. The Rayleigh quotient is accurate to
+// rounding once the vector is, so the values agree with series_values' to a few units in the last
+// place. Empty when an iteration does not settle (the caller then asks series_values).
+std::optional<std::vector<RitzDivergence>> series_values_by_power(const Wing& w, const Basis16& b, int max_terms) {
+    const Eigen::LLT<Matrix> llt(leading(b.S, max_terms));
+    if (llt.info() != Eigen::Success) return std::nullopt;
+    Matrix C = llt.matrixL().solve(leading(b.W, max_terms));
+    C = llt.matrixL().solve(Matrix(C.transpose()));
+    std::vector<RitzDivergence> values;
+    values.reserve(std::size_t(max_terms));
+    Vector v = Vector::Ones(1);
+    for (int n = 1; n <= max_terms; ++n) {
+        if (n > 1) {
+            v.conservativeResize(n);
+            v(n - 1) = 0.0;
+        }
+        const auto block = C.topLeftCorner(n, n);
+        double mu = 0.0;
+        bool settled = false;
+        for (int iteration = 0; iteration < 200 && !settled; ++iteration) {
+            const Vector y = block * v;
+            const double next = v.dot(y) / v.squaredNorm();
+            settled = std::abs(next - mu) <= 4.0 * std::numeric_limits<double>::epsilon() * next;
+            mu = next;
+            v = y / y.norm();
+        }
+        if (!settled || !(mu > 0.0)) return std::nullopt;
+        const auto [q, V] = pressure_and_speed(w, 1.0 / mu);
+        RitzDivergence value{n, q, V};
+        // As series_values: a rise within rounding keeps the value of one term fewer.
+        if (!values.empty() && value.V_D > values.back().V_D && value.V_D <= values.back().V_D * (1.0 + kRoundingRise)) {
+            value.q_D = values.back().q_D;
+            value.V_D = values.back().V_D;
+        }
+        values.push_back(value);
+    }
+    return values;
+}
+
 // Converged once the last term changed V_D by no more than the tolerance; the value is then that of
 // the fewest terms that already agree with the last one.
 std::optional<RitzDivergence> converged_value(const std::vector<RitzDivergence>& values) {
@@ -243,7 +289,9 @@ const ConvergedSpeeds::Taper& ConvergedSpeeds::taper(double r) {
     // The unit wing of this taper: tip section, span, G·k·t and ag·e all one, so that q = λ.
     const Wing unit{1.0, 1.0 + r, r, 1.0, 1.0, 0.0, 1.0};
     const Basis16 b = assemble<kMaxRitzTerms, gauss::kRule19>(unit, kMaxRitzTerms);
-    const auto converged = converged_value(series_values(unit, b, kMaxRitzTerms, nullptr));
+    auto values = series_values_by_power(unit, b, kMaxRitzTerms);
+    if (!values) values = series_values(unit, b, kMaxRitzTerms, nullptr);
+    const auto converged = converged_value(*values);
     Taper& slot = slots_[index];
     slot.key = bits;
     slot.mu = converged ? converged->q_D : std::numeric_limits<double>::quiet_NaN();

@@ -99,7 +99,9 @@ def test_divergence_speed_defaults_to_the_converged_series(wing):
     # The two-term model's root lies above the converged one: a default that errs on the safe side.
     d = wingdiv.divergence(**wing)
     converged = wingdiv.divergence_speed(**wing)
-    assert converged == d["converged"]["V_D"]
+    # The batch solves the series once per taper and scales it to the wing: the same value to a few
+    # units in the last place, far inside the series' own tolerance (1e-10).
+    assert converged == pytest.approx(d["converged"]["V_D"], rel=1e-13, abs=0)
     assert wingdiv.divergence_speed(terms=None, **wing) == converged
     assert wingdiv.divergence_speed(terms=2, **wing) == d["two_term"]["V_D"] > converged
     # The same value in an array, on every thread, as alone.
