@@ -1,6 +1,7 @@
 #include "core/log_lines.hpp"
 
 #include <algorithm>
+#include <cstring>
 #include <utility>
 
 #include "core/utf8.hpp"
@@ -24,9 +25,22 @@ constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
 
 } // namespace
 
+// A log line is mostly ASCII: runs of it are passed over eight bytes at a time, since every line of a
+// sweep is checked as it is appended.
 bool is_valid_utf8(std::string_view bytes) {
-    for (std::size_t i = 0; i < bytes.size();) {
-        if (static_cast<unsigned char>(bytes[i]) < 0x80) { // the common case: a log line is mostly ASCII
+    const char* const data = bytes.data();
+    const std::size_t size = bytes.size();
+    std::size_t i = 0;
+    while (i < size) {
+        if (i + 8 <= size) {
+            std::uint64_t word;
+            std::memcpy(&word, data + i, 8);
+            if ((word & 0x8080808080808080u) == 0) {
+                i += 8;
+                continue;
+            }
+        }
+        if (static_cast<unsigned char>(data[i]) < 0x80) {
             ++i;
             continue;
         }

@@ -87,6 +87,7 @@ INSTANTIATE_TEST_SUITE_P(
         RepairCase{"a noncharacter is well formed", "a\xEF\xBF\xBE", "a\xEF\xBF\xBE"},
         RepairCase{"a byte order mark alone stays", "\xEF\xBB\xBFok", "\xEF\xBB\xBFok"},
         RepairCase{"a stray continuation byte", "a\x80z", "a" + kFFFD + "z"},
+        RepairCase{"a bad byte after a long ASCII run", "V =     1.00 m/s\xFFtip", "V =     1.00 m/s" + kFFFD + "tip"},
         RepairCase{"a Latin-1 byte", "caf\xE9", "caf" + kFFFD},
         RepairCase{"a sequence cut at the end", "x\xCE", "x" + kFFFD},
         // The lead byte is one replacement; the continuation bytes left over, one each.
