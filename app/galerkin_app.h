@@ -27,7 +27,6 @@
 class QAction;
 class QCloseEvent;
 class QCustomPlot;
-class QFrame;
 class QGridLayout;
 class QLabel;
 class QLineEdit;
@@ -111,7 +110,7 @@ private:
     WingDocument* document_ = nullptr;
     std::unique_ptr<FigureExport> export_;
 
-    // Fields, in the order the constructor creates them.
+    // The window's state under the names it has always had; the widgets among them are the parts'.
     std::optional<QImage> img;                 // the 200 × 80 logo thumbnail
     const WingForm::Entries& entries;          // key → entry field, table order: the form's
     std::string intro_text;
