@@ -1,7 +1,6 @@
 #include "widgets/log_view.h"
 
 #include <QAccessible>
-#include <QAccessibleWidget>
 #include <QClipboard>
 #include <QContextMenuEvent>
 #include <QGuiApplication>
@@ -9,9 +8,7 @@
 #include <QMenu>
 #include <QMouseEvent>
 #include <QPainter>
-#include <QScrollBar>
 #include <QStyleHints>
-#include <QStyleOptionSlider>
 #include <QTextBoundaryFinder>
 #include <QTextLayout>
 #include <QTimer>
@@ -19,43 +16,16 @@
 #include <climits>
 
 #include "widgets/fixed_font.h"
+#include "widgets/log_scroll_bar.h"
+#include "widgets/log_view_accessible.h"
 
 namespace wing {
 namespace {
 
 constexpr int kFrameMs = 16; // at most one repaint per frame of a 60 Hz screen
-constexpr std::size_t kBlockBytes = std::size_t(1) << 20;
 constexpr int kMargin = 4;
 constexpr int kTop = 2; // the text of a row sits this far below the row's top
-constexpr std::size_t kLinesPerMark = 256; // a few kB of marks for a million lines
 constexpr int kAutoScrollMs = 50;          // while a drag holds the pointer above or below the text
-
-LogView::AccessibilityListener accessibility_listener = nullptr;
-
-std::size_t code_points(std::string_view s) {
-    std::size_t n = 0;
-    for (unsigned char c : s) n += (c & 0xC0) != 0x80;
-    return n;
-}
-
-// Code points and UTF-16 code units of well-formed UTF-8 in one pass: an appended line is counted
-// both ways, a million times in a long sweep.
-std::pair<std::size_t, std::int64_t> code_points_and_units(std::string_view s) {
-    std::size_t points = 0, beyond_bmp = 0;
-    for (unsigned char c : s) {
-        points += (c & 0xC0) != 0x80;
-        beyond_bmp += c >= 0xF0;
-    }
-    return {points, std::int64_t(points + beyond_bmp)};
-}
-
-// UTF-16 code units of well-formed UTF-8: one per code point, two for those beyond the Basic
-// Multilingual Plane (the ones with a four-byte encoding).
-std::int64_t utf16_units(std::string_view s) {
-    std::int64_t n = 0;
-    for (unsigned char c : s) n += ((c & 0xC0) != 0x80) + (c >= 0xF0);
-    return n;
-}
 
 QString from_utf8(std::string_view s) { return QString::fromUtf8(s.data(), qsizetype(s.size())); }
 
@@ -63,8 +33,6 @@ QString from_utf8(std::string_view s) { return QString::fromUtf8(s.data(), qsize
 std::int64_t column_of(std::string_view line, std::string_view piece) {
     return utf16_units(line.substr(0, std::size_t(piece.data() - line.data())));
 }
-
-int to_int(std::int64_t offset) { return int(std::clamp<std::int64_t>(offset, INT_MIN, INT_MAX)); }
 
 // One row laid out as the painter draws it (one line, never wrapped), to find where its characters lie.
 struct RowLayout {
@@ -82,194 +50,6 @@ struct RowLayout {
     qreal x_of(std::int64_t column) const { return line.cursorToX(int(column)); }
 };
 
-// The log's scroll bar. A sweep moves it every frame, but over a million rows its handle moves by a
-// pixel only every few thousand: it is redrawn only when what it shows changes (the handle, or
-// whether it stands at either end), which spares the GUI thread a whole scroll-bar paint per frame.
-class LogScrollBar : public QScrollBar {
-public:
-    LogScrollBar() : QScrollBar(Qt::Vertical) {}
-
-    // Page, range and value at once, judged by how the bar looks once all three are set: the
-    // passing state in between (the value short of a new maximum) is never drawn.
-    void set_all(int page, int maximum, int value) {
-        batching_ = true;
-        setPageStep(page);
-        setRange(0, maximum);
-        setValue(value);
-        batching_ = false;
-        if (look() != painted_) update();
-    }
-
-protected:
-    void sliderChange(SliderChange change) override {
-        if (batching_ || (change != SliderOrientationChange && look() == painted_)) return;
-        QScrollBar::sliderChange(change);
-    }
-    void paintEvent(QPaintEvent* e) override {
-        painted_ = look();
-        QScrollBar::paintEvent(e);
-    }
-
-private:
-    struct Look {
-        QRect handle;
-        bool at_minimum = false, at_maximum = false;
-        bool operator==(const Look&) const = default;
-    };
-    Look look() const {
-        QStyleOptionSlider option;
-        initStyleOption(&option);
-        return {style()->subControlRect(QStyle::CC_ScrollBar, &option, QStyle::SC_ScrollBarSlider, this),
-                value() == minimum(), value() == maximum()};
-    }
-    Look painted_; // what the last paint showed: none yet
-    bool batching_ = false;
-};
-
-} // namespace
-
-// The log as one read-only text for assistive technology: its characters, caret and selection, by
-// offsets in UTF-16 code units into the whole log with a line feed after every line.
-class LogViewAccessible : public QAccessibleWidget, public QAccessibleTextInterface {
-public:
-    explicit LogViewAccessible(LogView* view) : QAccessibleWidget(view, QAccessible::EditableText) {}
-
-    void* interface_cast(QAccessible::InterfaceType type) override {
-        if (type == QAccessible::TextInterface) return static_cast<QAccessibleTextInterface*>(this);
-        return QAccessibleWidget::interface_cast(type);
-    }
-
-    QAccessible::State state() const override {
-        QAccessible::State state = QAccessibleWidget::state();
-        state.readOnly = true;
-        state.multiLine = true;
-        state.selectableText = true;
-        state.focusable = true;
-        return state;
-    }
-
-    using QAccessibleWidget::text;
-
-    QString text(int start, int end) const override {
-        return view()->text_between(view()->position_at(start), view()->position_at(end));
-    }
-
-    int characterCount() const override { return to_int(view()->character_count()); }
-
-    int cursorPosition() const override { return to_int(view()->offset_of(view()->cursor_position())); }
-
-    void setCursorPosition(int position) override {
-        const auto place = view()->position_at(position);
-        view()->set_selection(place, place);
-    }
-
-    int selectionCount() const override { return view()->has_selection() ? 1 : 0; }
-
-    void selection(int index, int* start, int* end) const override {
-        *start = *end = 0;
-        if (index != 0 || !view()->has_selection()) return;
-        const auto [from, to] = view()->selection();
-        *start = to_int(view()->offset_of(from));
-        *end = to_int(view()->offset_of(to));
-    }
-
-    // One selection at most: a new one replaces it.
-    void addSelection(int start, int end) override { setSelection(0, start, end); }
-    void setSelection(int index, int start, int end) override {
-        if (index == 0) view()->set_selection(view()->position_at(start), view()->position_at(end));
-    }
-    void removeSelection(int index) override {
-        if (index == 0) view()->set_selection(view()->cursor_position(), view()->cursor_position());
-    }
-
-    QString textAtOffset(int offset, QAccessible::TextBoundaryType boundary, int* start, int* end) const override {
-        const std::int64_t count = view()->character_count();
-        *start = *end = -1;
-        if (offset < 0 || offset > count) return {};
-        if (boundary == QAccessible::NoBoundary) {
-            *start = 0;
-            *end = to_int(count);
-            return view()->text();
-        }
-        *start = *end = offset;
-        if (offset == count) return {}; // the end of the text: nothing lies there
-        const LogView::Position place = view()->position_at(offset);
-        const QString line = view()->line_string(place.line);
-        const std::int64_t line_start = offset - place.column;
-        qsizetype from = place.column, to = place.column + 1; // the line end by itself
-        switch (boundary) {
-        case QAccessible::CharBoundary:
-            if (from < line.size() && line.at(from).isHighSurrogate()) to = from + 2;
-            break;
-        case QAccessible::WordBoundary:
-            if (from < line.size()) {
-                const auto [begin, after] = view()->unit_at(place, LogView::Unit::word);
-                from = begin.column;
-                to = after.column;
-            }
-            break;
-        default: // a line of the log is its sentence, paragraph and line, with its line end
-            from = 0;
-            to = line.size() + 1;
-            break;
-        }
-        *start = to_int(line_start + from);
-        *end = to_int(line_start + to);
-        return to <= line.size() ? line.mid(from, to - from) : line.mid(from) + QLatin1Char('\n');
-    }
-
-    QString textBeforeOffset(int offset, QAccessible::TextBoundaryType boundary, int* start, int* end) const override {
-        textAtOffset(offset, boundary, start, end);
-        if (*start <= 0 || boundary == QAccessible::NoBoundary) {
-            *start = *end = *start < 0 ? -1 : 0;
-            return {};
-        }
-        return textAtOffset(*start - 1, boundary, start, end);
-    }
-
-    QString textAfterOffset(int offset, QAccessible::TextBoundaryType boundary, int* start, int* end) const override {
-        textAtOffset(offset, boundary, start, end);
-        if (*start < 0 || *end >= characterCount() || boundary == QAccessible::NoBoundary) {
-            if (*start >= 0) *start = *end = characterCount();
-            return {};
-        }
-        return textAtOffset(*end, boundary, start, end);
-    }
-
-    QRect characterRect(int offset) const override {
-        const QRect rect = view()->character_rect(view()->position_at(offset));
-        return QRect(view()->viewport()->mapToGlobal(rect.topLeft()), rect.size());
-    }
-
-    int offsetAtPoint(const QPoint& point) const override {
-        const QPoint local = view()->viewport()->mapFromGlobal(point);
-        if (!view()->viewport()->rect().contains(local)) return -1;
-        return to_int(view()->offset_of(view()->position_at_point(local, true)));
-    }
-
-    void scrollToSubstring(int start, int) override { view()->scroll_to_line(view()->position_at(start).line); }
-
-    QString attributes(int, int* start, int* end) const override {
-        *start = 0; // one plain run: the whole text
-        *end = characterCount();
-        return {};
-    }
-
-private:
-    LogView* view() const { return static_cast<LogView*>(widget()); }
-};
-
-namespace {
-
-QAccessibleInterface* accessible_log_view(const QString&, QObject* object) {
-    if (auto* view = qobject_cast<LogView*>(object)) return new LogViewAccessible(view);
-    return nullptr;
-}
-
-// Installed before any log view exists, so that none is ever described as a plain scroll area.
-void install_accessible_log_view() { QAccessible::installFactory(&accessible_log_view); }
-Q_CONSTRUCTOR_FUNCTION(install_accessible_log_view)
-
 } // namespace
 
 LogView::LogView(QWidget* parent) : QAbstractScrollArea(parent) {
@@ -282,9 +62,6 @@ LogView::LogView(QWidget* parent) : QAbstractScrollArea(parent) {
     viewport()->setBackgroundRole(QPalette::Base);
     viewport()->setAutoFillBackground(true);
     viewport()->setCursor(Qt::IBeamCursor);
-    // Address space for a million lines up front: pages are only touched as lines arrive, and the
-    // index is never copied while a long sweep logs.
-    lines_.reserve(std::size_t(1) << 20);
     flush_timer_ = new QTimer(this);
     flush_timer_->setSingleShot(true);
     flush_timer_->setInterval(kFrameMs);
@@ -295,23 +72,11 @@ LogView::LogView(QWidget* parent) : QAbstractScrollArea(parent) {
     update_metrics();
 }
 
-void LogView::set_accessibility_listener(AccessibilityListener listener) { accessibility_listener = listener; }
-
-std::string_view LogView::line_view(std::size_t i) const {
-    const LineRef& ref = lines_[i];
-    if (ref.length == 0) return {}; // an empty line owns no bytes, and maybe no block exists yet
-    return std::string_view(blocks_[ref.block].get() + ref.offset, ref.length);
-}
-
-std::string LogView::line(std::size_t i) const { return std::string(line_view(i)); }
-
-QString LogView::line_string(std::size_t i) const { return from_utf8(line_view(i)); }
-
-std::int64_t LogView::line_length(std::size_t i) const { return utf16_units(line_view(i)); }
+QString LogView::line_string(std::size_t i) const { return from_utf8(lines_.line(i)); }
 
 QString LogView::text() const {
     QString all;
-    all.reserve(qsizetype(characters_));
+    all.reserve(qsizetype(lines_.characters()));
     for (std::size_t i = 0; i < line_count(); ++i) {
         all += line_string(i);
         all += '\n';
@@ -321,36 +86,9 @@ QString LogView::text() const {
 
 // ---- places in the text -------------------------------------------------------------------------
 
-LogView::Position LogView::clamped(Position place) const {
-    if (place.line >= line_count()) return {line_count(), 0};
-    place.column = std::clamp<std::int64_t>(place.column, 0, line_length(place.line));
-    return place;
-}
-
-LogView::Position LogView::position_at(std::int64_t offset) const {
-    if (offset <= 0 || lines_.empty()) return {};
-    if (offset >= characters_) return {line_count(), 0};
-    const std::size_t mark = std::size_t(std::upper_bound(marks_.begin(), marks_.end(), offset) - marks_.begin()) - 1;
-    std::int64_t start = marks_[mark];
-    for (std::size_t line = mark * kLinesPerMark;; ++line) {
-        const std::int64_t length = line_length(line);
-        if (offset <= start + length) return {line, offset - start};
-        start += length + 1;
-    }
-}
-
-std::int64_t LogView::offset_of(Position place) const {
-    place = clamped(place);
-    if (place.line >= line_count()) return characters_;
-    const std::size_t mark = place.line / kLinesPerMark;
-    std::int64_t start = marks_[mark];
-    for (std::size_t line = mark * kLinesPerMark; line < place.line; ++line) start += line_length(line) + 1;
-    return start + place.column;
-}
-
 QString LogView::text_between(Position from, Position to) const {
-    from = clamped(from);
-    to = clamped(to);
+    from = lines_.clamped(from);
+    to = lines_.clamped(to);
     QString between;
     if (!(from < to)) return between;
     between.reserve(qsizetype(offset_of(to) - offset_of(from)));
@@ -371,90 +109,8 @@ QString LogView::text_between(Position from, Position to) const {
 
 int LogView::columns() const { return std::max(1, (viewport()->width() - 2 * kMargin) / char_width_); }
 
-std::vector<std::string_view> LogView::wrap(std::string_view s, int cols) {
-    std::vector<std::string_view> rows;
-    cols = std::max(cols, 1);
-    while (code_points(s) > std::size_t(cols)) {
-        // Byte offset of the first code point that does not fit.
-        std::size_t cut = 0;
-        for (int n = 0; cut < s.size(); ++cut) {
-            if ((static_cast<unsigned char>(s[cut]) & 0xC0) == 0x80) continue;
-            if (n == cols) break;
-            ++n;
-        }
-        // Break at the last blank that keeps the row within the width (the blank itself may be the
-        // first character that does not fit); a word longer than a row is cut.
-        const std::size_t space = s.substr(0, cut + 1).find_last_of(' ');
-        const std::size_t end = (space == std::string_view::npos || space == 0) ? cut : space;
-        rows.push_back(s.substr(0, end));
-        s.remove_prefix(end);
-        while (!s.empty() && s.front() == ' ') s.remove_prefix(1);
-    }
-    rows.push_back(s);
-    return rows;
-}
-
-std::vector<std::string_view> LogView::rows_of_line(std::string_view l) const {
-    return row_before_.empty() ? std::vector<std::string_view>{l} : wrap(l, columns());
-}
-
-int LogView::rows_of(std::string_view l) const {
-    const int cols = columns();
-    return code_points(l) <= std::size_t(cols) ? 1 : int(wrap(l, cols).size());
-}
-
-std::size_t LogView::first_row_of(std::size_t line) const {
-    if (row_before_.empty()) return std::min(line, total_rows_);
-    return line < row_before_.size() ? row_before_[line] : total_rows_;
-}
-
-void LogView::rebuild_rows() {
-    row_before_.clear();
-    total_rows_ = line_count();
-    if (longest_line_ <= std::size_t(columns())) return; // nothing wraps: one row per line
-    row_before_.reserve(line_count());
-    std::size_t rows = 0;
-    for (std::size_t i = 0; i < line_count(); ++i) {
-        row_before_.push_back(rows);
-        rows += rows_of(line_view(i));
-    }
-    total_rows_ = rows;
-}
-
 void LogView::append_line(std::string_view utf8) {
-    // Places in the text are counted from the bytes, which holds for well-formed UTF-8 only (no
-    // stray or missing continuation bytes, overlong forms or surrogates): any other bytes are stored
-    // as the replacement characters that decoding would show for them.
-    QByteArray repaired;
-    if (!QByteArrayView(utf8.data(), qsizetype(utf8.size())).isValidUtf8()) {
-        repaired = from_utf8(utf8).toUtf8();
-        utf8 = std::string_view(repaired.constData(), std::size_t(repaired.size()));
-    }
-    if (lines_.size() % kLinesPerMark == 0) marks_.push_back(characters_);
-    if (utf8.empty()) {
-        lines_.push_back(LineRef{0, 0, 0});
-    } else {
-        if (utf8.size() > block_capacity_ - block_used_) {
-            block_capacity_ = std::max(kBlockBytes, utf8.size());
-            blocks_.push_back(std::make_unique_for_overwrite<char[]>(block_capacity_));
-            block_used_ = 0;
-        }
-        std::copy(utf8.begin(), utf8.end(), blocks_.back().get() + block_used_);
-        lines_.push_back(LineRef{std::uint32_t(blocks_.size() - 1), std::uint32_t(block_used_), std::uint32_t(utf8.size())});
-        block_used_ += utf8.size();
-    }
-    const auto [length, units] = code_points_and_units(utf8);
-    characters_ += units + 1;
-    const bool longer = length > longest_line_;
-    longest_line_ = std::max(longest_line_, length);
-    if (!row_before_.empty()) {
-        row_before_.push_back(total_rows_);
-        total_rows_ += rows_of(utf8);
-    } else if (longer && longest_line_ > std::size_t(columns())) {
-        rebuild_rows(); // the first line that wraps: count rows line by line from now on
-    } else {
-        total_rows_ = line_count();
-    }
+    lines_.append(utf8, columns());
     schedule_flush();
 }
 
@@ -466,24 +122,17 @@ void LogView::flush() {
     flush_timer_->stop(); // when called directly, the frame that was due has nothing left to do
     const int page = std::max(1, viewport()->height() / line_height_);
     // The end stays in view after every line.
-    const int last = int(std::max<std::ptrdiff_t>(0, std::ptrdiff_t(total_rows_) - page + 1));
+    const int last = int(std::max<std::ptrdiff_t>(0, std::ptrdiff_t(lines_.total_rows()) - page + 1));
     static_cast<LogScrollBar*>(verticalScrollBar())->set_all(page, last, last);
     viewport()->update();
     // Assistive technology hears of the new lines once a frame too, as one insertion at the end.
-    if (announced_lines_ < line_count() && accessibility_listening()) {
+    if (announced_lines_ < line_count() && log_accessibility_listening()) {
         const Position from{announced_lines_, 0};
-        QAccessibleTextInsertEvent event(this, to_int(offset_of(from)), text_between(from, {line_count(), 0}));
-        event.setCursorPosition(to_int(offset_of(cursor_)));
-        notify_accessibility(&event);
+        QAccessibleTextInsertEvent event(this, accessible_offset(offset_of(from)), text_between(from, {line_count(), 0}));
+        event.setCursorPosition(accessible_offset(offset_of(cursor_)));
+        notify_log_accessibility(&event);
     }
     announced_lines_ = line_count();
-}
-
-bool LogView::accessibility_listening() const { return accessibility_listener || QAccessible::isActive(); }
-
-void LogView::notify_accessibility(QAccessibleEvent* event) const {
-    if (accessibility_listener) accessibility_listener(event);
-    else QAccessible::updateAccessibility(event);
 }
 
 // ---- painting and geometry ----------------------------------------------------------------------
@@ -497,16 +146,10 @@ void LogView::paintEvent(QPaintEvent*) {
     const auto [selected_from, selected_to] = selection();
 
     // The first line that has rows on screen.
-    std::size_t line = first_row;
-    std::size_t row = first_row;
-    if (!row_before_.empty()) {
-        line = std::size_t(std::upper_bound(row_before_.begin(), row_before_.end(), first_row) - row_before_.begin());
-        line = line > 0 ? line - 1 : 0;
-        row = line < row_before_.size() ? row_before_[line] : total_rows_;
-    }
+    auto [line, row] = lines_.line_at_row(first_row);
     for (int y = int(row - first_row) * line_height_; line < line_count() && y < visible_rows * line_height_; ++line) {
-        const auto l = line_view(line);
-        const auto pieces = rows_of_line(l);
+        const auto l = lines_.line(line);
+        const auto pieces = rows_of_line(line);
         // The selected columns of this line; beyond its length when its line end is selected too.
         std::int64_t from = 0, to = 0;
         if (has_selection() && selected_from.line <= line && line <= selected_to.line) {
@@ -545,12 +188,12 @@ void LogView::paintEvent(QPaintEvent*) {
 }
 
 QRect LogView::character_rect(Position place) const {
-    place = clamped(place);
+    place = lines_.clamped(place);
     const int first_row = verticalScrollBar()->value();
     if (place.line >= line_count())
-        return QRect(kMargin, kTop + int(std::int64_t(total_rows_) - first_row) * line_height_, char_width_, line_height_);
-    const auto l = line_view(place.line);
-    const auto pieces = rows_of_line(l);
+        return QRect(kMargin, kTop + int(std::int64_t(lines_.total_rows()) - first_row) * line_height_, char_width_, line_height_);
+    const auto l = lines_.line(place.line);
+    const auto pieces = rows_of_line(place.line);
     // The row that holds the column; a column in the blanks of a wrap lies at the end of the row before.
     std::size_t k = 0;
     std::int64_t start = 0, end = 0;
@@ -563,7 +206,7 @@ QRect LogView::character_rect(Position place) const {
     const std::int64_t column = std::clamp(place.column, start, end) - start;
     const qreal left = layout.x_of(column);
     const qreal width = column < end - start ? layout.x_of(column + 1) - left : char_width_;
-    const std::int64_t row = std::int64_t(first_row_of(place.line) + k) - first_row;
+    const std::int64_t row = std::int64_t(lines_.first_row_of(place.line) + k) - first_row;
     return QRect(kMargin + qRound(left), kTop + int(row * line_height_), std::max(1, qRound(width)), line_height_);
 }
 
@@ -572,14 +215,11 @@ LogView::Position LogView::position_at_point(QPoint point, bool on_character) co
     const int y = point.y() - kTop;
     const std::int64_t row = std::int64_t(verticalScrollBar()->value()) + (y >= 0 ? y / line_height_ : -1 - (-y - 1) / line_height_);
     if (row < 0) return {};
-    if (row >= std::int64_t(total_rows_)) return {line_count() - 1, line_length(line_count() - 1)};
-    std::size_t line = std::size_t(row), k = 0;
-    if (!row_before_.empty()) {
-        line = std::size_t(std::upper_bound(row_before_.begin(), row_before_.end(), std::size_t(row)) - row_before_.begin()) - 1;
-        k = std::size_t(row) - row_before_[line];
-    }
-    const auto l = line_view(line);
-    const auto pieces = rows_of_line(l);
+    if (row >= std::int64_t(lines_.total_rows())) return {line_count() - 1, lines_.line_units(line_count() - 1)};
+    const auto [line, first_row] = lines_.line_at_row(std::size_t(row));
+    const std::size_t k = std::size_t(row) - first_row;
+    const auto l = lines_.line(line);
+    const auto pieces = rows_of_line(line);
     const auto piece = pieces[std::min(k, pieces.size() - 1)];
     const std::int64_t start = column_of(l, piece);
     const RowLayout layout(from_utf8(piece), font(), viewport());
@@ -590,12 +230,12 @@ LogView::Position LogView::position_at_point(QPoint point, bool on_character) co
 
 void LogView::scroll_to_line(std::size_t line) {
     QScrollBar* bar = verticalScrollBar();
-    bar->setValue(int(std::min<std::size_t>(first_row_of(line), std::size_t(bar->maximum()))));
+    bar->setValue(int(std::min<std::size_t>(lines_.first_row_of(line), std::size_t(bar->maximum()))));
 }
 
 void LogView::resizeEvent(QResizeEvent* e) {
     QAbstractScrollArea::resizeEvent(e);
-    rebuild_rows();
+    lines_.rebuild_rows(columns());
     flush();
 }
 
@@ -621,17 +261,17 @@ QString LogView::selected_text() const {
 }
 
 void LogView::set_selection(Position anchor, Position cursor) {
-    anchor = clamped(anchor);
-    cursor = clamped(cursor);
+    anchor = lines_.clamped(anchor);
+    cursor = lines_.clamped(cursor);
     if (anchor == anchor_ && cursor == cursor_) return;
     anchor_ = anchor;
     cursor_ = cursor;
     viewport()->update();
-    if (accessibility_listening()) {
+    if (log_accessibility_listening()) {
         const auto [from, to] = selection();
-        QAccessibleTextSelectionEvent event(this, to_int(offset_of(from)), to_int(offset_of(to)));
-        event.setCursorPosition(to_int(offset_of(cursor_)));
-        notify_accessibility(&event);
+        QAccessibleTextSelectionEvent event(this, accessible_offset(offset_of(from)), accessible_offset(offset_of(to)));
+        event.setCursorPosition(accessible_offset(offset_of(cursor_)));
+        notify_log_accessibility(&event);
     }
 }
 
@@ -642,9 +282,9 @@ void LogView::copy() const {
 }
 
 std::pair<LogView::Position, LogView::Position> LogView::unit_at(Position place, Unit unit) const {
-    place = clamped(place);
+    place = lines_.clamped(place);
     if (unit == Unit::character || place.line >= line_count()) return {place, place};
-    if (unit == Unit::line) return {{place.line, 0}, {place.line, line_length(place.line)}};
+    if (unit == Unit::line) return {{place.line, 0}, {place.line, lines_.line_units(place.line)}};
     // A word as the Unicode rules find it: "1.00" is one word, "m/s" three; a run of blanks is one too.
     const QString text = line_string(place.line);
     if (text.isEmpty()) return {place, place};

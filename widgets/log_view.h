@@ -1,23 +1,23 @@
 #pragma once
-// A read-only log for very many lines: the text is kept compactly as UTF-8 with one offset per line,
+// A read-only log for very many lines: the text is kept in a compact line store (core/log_lines),
 // only the visible rows are painted, and repainting is coalesced to the screen's rate however fast
 // lines arrive. Long lines wrap at word boundaries. Each append scrolls to the end.
 //
 // The text can be selected with the mouse (drag, double-click a word, triple-click a line,
 // shift-click to extend) and copied, and it is exposed to assistive technology as one read-only text
-// in which every line ends with a line feed. Places in that text are counted in UTF-16 code units,
-// as QString and the accessibility interfaces count them; the UTF-8 store is converted line by line
-// as a place is asked for, so nothing is kept per line for it.
+// in which every line ends with a line feed (widgets/log_view_accessible). Places in that text are
+// counted in UTF-16 code units, as QString and the accessibility interfaces count them.
 
 #include <QAbstractScrollArea>
 #include <QElapsedTimer>
 #include <QPoint>
 #include <cstdint>
-#include <memory>
 #include <string>
 #include <string_view>
 #include <utility>
 #include <vector>
+
+#include "core/log_lines.hpp"
 
 class QAccessibleEvent;
 class QTimer;
@@ -34,25 +34,18 @@ public:
     void append_line(std::string_view utf8);
 
     std::size_t line_count() const { return lines_.size(); }
-    std::string line(std::size_t i) const;
+    std::string line(std::size_t i) const { return std::string(lines_.line(i)); }
     QString text() const; // every line, each followed by a line feed
-
-    // Lines of `utf8` wrapped at word boundaries to at most `columns` characters (code points).
-    static std::vector<std::string_view> wrap(std::string_view utf8, int columns);
 
     // A place in the text: a line and a column in UTF-16 code units within it. The column of the
     // line's length is the place of its line end; line `line_count()`, column 0, is the end of the text.
-    struct Position {
-        std::size_t line;
-        std::int64_t column;
-        auto operator<=>(const Position&) const = default;
-    };
+    using Position = LogPosition;
 
     // The text as one string, each line followed by a line feed: its length in UTF-16 code units,
     // the place at an offset into it and back, and the text between two places.
-    std::int64_t character_count() const { return characters_; }
-    Position position_at(std::int64_t offset) const;
-    std::int64_t offset_of(Position place) const;
+    std::int64_t character_count() const { return lines_.characters(); }
+    Position position_at(std::int64_t offset) const { return lines_.position_at(offset); }
+    std::int64_t offset_of(Position place) const { return lines_.offset_of(place); }
     QString text_between(Position from, Position to) const;
 
     // The selection runs from the anchor (where it was started) to the cursor (where it was extended
@@ -90,17 +83,11 @@ protected:
     void mouseDoubleClickEvent(QMouseEvent*) override;
 
 private:
-    std::string_view line_view(std::size_t i) const;
     QString line_string(std::size_t i) const;
-    std::int64_t line_length(std::size_t i) const; // in UTF-16 code units, without the line end
-    Position clamped(Position place) const;
-    int rows_of(std::string_view line) const;
-    std::vector<std::string_view> rows_of_line(std::string_view line) const; // as drawn: wrapped or whole
-    std::size_t first_row_of(std::size_t line) const;
-    void rebuild_rows();
+    std::vector<std::string_view> rows_of_line(std::size_t i) const { return lines_.rows_of_line(i, columns()); }
     void schedule_flush();
     void flush();
-    int columns() const;
+    int columns() const; // the characters a row holds at the viewport's width
     void update_metrics();
 
     // Mouse selection: by characters, or by whole words or lines after a double or triple click, in
@@ -109,26 +96,8 @@ private:
     std::pair<Position, Position> unit_at(Position place, Unit unit) const;
     void extend_selection_to(QPoint point);
     void auto_scroll();
-    void selection_changed();
-    void notify_accessibility(QAccessibleEvent* event) const;
-    bool accessibility_listening() const;
 
-    // The text lives in blocks of a mebibyte that are never moved, so a growing log never stalls
-    // the GUI thread copying what it already holds; each line lies whole within one block, and an
-    // empty line refers to none (the first line may be empty, before any block exists).
-    struct LineRef {
-        std::uint32_t block, offset, length;
-    };
-    std::vector<std::unique_ptr<char[]>> blocks_;
-    std::size_t block_used_ = 0, block_capacity_ = 0;
-    std::vector<LineRef> lines_;
-    std::vector<std::size_t> row_before_; // rows above each line; empty while no line wraps
-    std::size_t total_rows_ = 0;
-    std::size_t longest_line_ = 0;       // in code points
-    // Offsets in the text as one string: where every `kLinesPerMark`-th line starts, and the length of
-    // the whole. A place is found from the nearest mark by converting at most that many lines.
-    std::vector<std::int64_t> marks_;
-    std::int64_t characters_ = 0;
+    LogLines lines_;
     std::size_t announced_lines_ = 0; // lines that assistive technology has been told of
     int line_height_ = 1;
     int char_width_ = 1;

@@ -10,10 +10,10 @@
 namespace wing {
 
 struct GalerkinAppProbe {
-    static QGridLayout* form_layout(const GalerkinApp& app) { return app.form_; }
+    static QGridLayout* form_layout(const GalerkinApp& app) { return app.form_grid_; }
     // The grid row of the first parameter: 2 below the logo, 1 without one.
     static int start_row(const GalerkinApp& app) { return app.start_row_; }
-    static const PlotGrid& plot_grid(const GalerkinApp& app) { return *app.grid_; }
+    static const PlotGrid& plot_grid(const GalerkinApp& app) { return app.pane_->grid(); }
 
     static const std::optional<QImage>& img(const GalerkinApp& app) { return app.img; }
     static const std::vector<std::pair<std::string, QLineEdit*>>& entries(const GalerkinApp& app) { return app.entries; }

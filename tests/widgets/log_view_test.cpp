@@ -201,14 +201,9 @@ private slots:
         log.paint();
     }
 
+    // Where a line wraps is the line store's (tests/core/log_lines_test.cpp); a wrapped line is still
+    // one line of the text.
     void wrapsLongLinesAtWords() {
-        const auto rows = LogView::wrap("alpha beta gamma delta", 11);
-        QCOMPARE(rows.size(), std::size_t(2));
-        QCOMPARE(std::string(rows[0]), std::string("alpha beta"));
-        QCOMPARE(std::string(rows[1]), std::string("gamma delta"));
-        QCOMPARE(LogView::wrap("abcdefghij", 4).size(), std::size_t(3));
-        QCOMPARE(std::string(LogView::wrap("θθθθ θθ", 4)[1]), std::string("θθ"));
-        QCOMPARE(LogView::wrap("", 4).size(), std::size_t(1));
         LogView view;
         view.resize(200, 100);
         view.append_line(std::string(300, 'x'));
