@@ -205,4 +205,6 @@ FormTexts initial_texts() {
     return texts;
 }
 
+WingParams initial_params() { return std::get<WingParams>(read_params(initial_texts())); }
+
 } // namespace wing

@@ -171,5 +171,7 @@ std::variant<WingParams, ReadFailure> read_params(const FormTexts& texts, std::s
 
 // The initial texts of the form, in table order.
 FormTexts initial_texts();
+// The same read as numbers: the wing of the form as it opens.
+WingParams initial_params();
 
 } // namespace wing
