@@ -1,6 +1,7 @@
 #pragma once
 // The subcommands of wingdiv, free of argument parsing: each writes its result to an Output and returns
-// the process's exit status. Failures are thrown (InputError, SolverError, OutputError).
+// the process's exit status. Failures are thrown (InputError, SolverError, OutputError). Each is
+// defined in its subcommand's file beside its options (twist.cpp, sweep.cpp, divergence.cpp).
 
 #include "cli/output.hpp"
 #include "core/wing_file.hpp"

@@ -15,16 +15,19 @@ double read_value(std::string_view what, std::string_view text) {
     return std::get<double>(result);
 }
 
-int read_whole_number(std::string_view what, std::string_view text, int low, int high) {
+std::optional<int> read_whole_number(std::string_view text, int low, int high) {
     int value = 0;
     bool ok = !text.empty() && text.size() <= 9;
     for (const char c : text) {
         if (c < '0' || c > '9') ok = false;
         else value = value * 10 + (c - '0');
     }
-    if (!ok || value < low || value > high)
-        throw InputError(fmt::format("{}: '{}' is not a whole number from {} to {}", what, echo_text(text), low, high));
+    if (!ok || value < low || value > high) return std::nullopt;
     return value;
+}
+
+std::string whole_number_refusal(std::string_view text, int low, int high) {
+    return fmt::format("'{}' is not a whole number from {} to {}", echo_text(text), low, high);
 }
 
 InputTexts::InputTexts() : texts_(initial_texts()) {}

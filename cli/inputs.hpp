@@ -3,6 +3,7 @@
 // file of `key = value` lines, then from the command line, and read by the form's own number reader.
 
 #include <array>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -41,8 +42,9 @@ private:
 // quotes the text cut to a readable length.
 double read_value(std::string_view what, std::string_view text);
 
-// A decimal whole number from `low` to `high`, digits only (no sign, blank, point or exponent).
-// Throws InputError "WHAT: 'TEXT' is not a whole number from LOW to HIGH".
-int read_whole_number(std::string_view what, std::string_view text, int low, int high);
+// A decimal whole number from `low` to `high`, digits only (no sign, blank, point or exponent), or
+// nothing; whole_number_refusal says why: "'TEXT' is not a whole number from LOW to HIGH".
+std::optional<int> read_whole_number(std::string_view text, int low, int high);
+std::string whole_number_refusal(std::string_view text, int low, int high);
 
 } // namespace wing::cli

@@ -15,14 +15,19 @@
 #include <string_view>
 #include <variant>
 
+#include <CLI/CLI.hpp>
+#include <unistd.h>
+
 #include "cli/commands.hpp"
 #include "cli/inputs.hpp"
+#include "cli/subcommands.hpp"
+#include "cli/wing_options.hpp"
 #include "core/batch.hpp"
+#include "core/broadcast_walk.hpp"
 #include "core/csv_export.hpp"
 #include "core/file_io.hpp"
 #include "core/text_format.hpp"
 #include "core/wing_cautions.hpp"
-#include "solver/sensitivity.hpp"
 
 namespace wing::cli {
 namespace {
@@ -112,12 +117,10 @@ private:
     std::size_t capacity_ = 0, used_ = 0;
 };
 
-
-// The keys a study varies: the inputs that move the divergence speed, as the solver's sensitivities
-// name them.
+// The keys a study varies: the inputs that move the divergence speed.
 std::optional<Param> divergence_key(std::string_view key) {
-    for (const std::string_view k : kDivergenceKeys)
-        if (k == key) return find_param(k);
+    const auto p = find_param(key);
+    if (p && param_row(*p).moves_divergence) return p;
     return std::nullopt;
 }
 
@@ -177,15 +180,15 @@ Variation parse_variation(const std::string& text) {
     const auto eq = text.find('=');
     if (eq == std::string::npos) throw refuse("expected KEY=FROM:TO:COUNT");
     const std::string key = text.substr(0, eq);
-    std::string keys;
-    for (const std::string_view k : kDivergenceKeys) keys += fmt::format("{}{}", keys.empty() ? "" : ", ", k);
+    const std::string keys = key_list_text(kDivergenceParams);
     const auto param = divergence_key(key);
     if (!param) {
         if (find_param(key))
             throw refuse(fmt::format("'{}' does not change the divergence speed (it changes the load or the plots, not "
                                      "the stiffness that is lost); the keys that do are {}",
                                      key, keys));
-        std::vector<std::string_view> names(kDivergenceKeys.begin(), kDivergenceKeys.end());
+        std::vector<std::string_view> names;
+        for (const Param p : kDivergenceParams) names.push_back(param_row(p).key);
         const auto meant = closest_name(key, names);
         throw refuse(fmt::format("unknown key '{}' ({}the keys that change the divergence speed are {})", echo_text(key),
                                  meant ? fmt::format("did you mean {}? ", *meant) : std::string(), keys));
@@ -266,24 +269,17 @@ int study(const WingParams& base, const WingTexts& texts, const std::vector<Vari
     const auto value_at = [&](std::size_t k, std::size_t i) {
         return axis_texts[k].values.empty() ? variation_value(vary[k], i) : axis_texts[k].values[i];
     };
-    // Point n's index along each key: the last key varies fastest, as in nested loops written in the
-    // order of the --vary options. Worked out once for a run of points, then counted on.
-    const auto index_of = [&](std::size_t n, std::size_t* index) {
-        for (std::size_t k = vary.size(); k-- > 0;) {
-            index[k] = n % std::size_t(vary[k].count);
-            n /= std::size_t(vary[k].count);
-        }
-    };
-    const auto advance = [&](std::size_t* index) {
-        for (std::size_t k = vary.size(); k-- > 0 && ++index[k] == std::size_t(vary[k].count);) index[k] = 0;
-    };
+    // The grid, the last key fastest as in nested loops written in the order of the --vary options: a
+    // cursor finds a run's first point once, then counts on along every key like an odometer.
+    std::vector<std::size_t> shape;
+    for (const Variation& v : vary) shape.push_back(std::size_t(v.count));
+    const BroadcastGrid grid(shape);
     const auto wings_at = [&](std::size_t start) -> WingsAt {
         return [&, start](std::size_t first, std::size_t n, SolverInputs* wings) {
-            std::size_t index[kParamCount];
-            index_of(start + first, index);
+            BroadcastCursor at(grid, start + first);
             WingParams params = base;
-            for (std::size_t j = 0; j < n; ++j, advance(index)) {
-                for (std::size_t k = 0; k < vary.size(); ++k) params[vary[k].key] = value_at(k, index[k]);
+            for (std::size_t j = 0; j < n; ++j, at.next()) {
+                for (std::size_t k = 0; k < vary.size(); ++k) params[vary[k].key] = value_at(k, at.index(k));
                 wings[j] = params.solver_inputs(params[Param::V]);
             }
         };
@@ -329,19 +325,18 @@ int study(const WingParams& base, const WingTexts& texts, const std::vector<Vari
             RowBuffer& piece = pieces[slice];
             piece.clear();
             piece.room((end - begin) * (longest_values + 24)); // rows of speeds below 10⁹
-            // The index along each key of the slice's first point, then counted on like an odometer.
-            std::size_t index[kParamCount];
-            index_of(start + begin, index);
+            BroadcastCursor point(grid, start + begin);
             for (std::size_t i = begin; i < end; ++i) {
                 // A speed has at most 320 + 7 characters in fixed point; a count of terms two.
                 char* at = piece.room(longest_values + 340);
                 for (std::size_t k = 0; k < vary.size(); ++k) {
                     const AxisTexts& t = axis_texts[k];
+                    const std::size_t i_k = point.index(k);
                     if (t.ends.empty()) {
-                        at = fmt::format_to(at, "{}", value_at(k, index[k]));
+                        at = fmt::format_to(at, "{}", value_at(k, i_k));
                     } else {
-                        const std::size_t from = index[k] ? t.ends[index[k] - 1] : 0;
-                        at = std::copy(t.chars.data() + from, t.chars.data() + t.ends[index[k]], at);
+                        const std::size_t from = i_k ? t.ends[i_k - 1] : 0;
+                        at = std::copy(t.chars.data() + from, t.chars.data() + t.ends[i_k], at);
                     }
                     *at++ = ',';
                 }
@@ -362,7 +357,7 @@ int study(const WingParams& base, const WingTexts& texts, const std::vector<Vari
                 *at++ = '\r';
                 *at++ = '\n';
                 piece.commit(at);
-                advance(index);
+                point.next();
             }
         });
         if (writing.valid()) writing.get(); // the other set is free again; a failed write throws here
@@ -389,6 +384,36 @@ int study(const WingParams& base, const WingTexts& texts, const std::vector<Vari
         return kExitSolverFailure;
     }
     return kExitOk;
+}
+
+void setup_study(CLI::App& app, int& status) {
+    struct Options {
+        WingOptions wing;
+        std::vector<std::string> vary;
+        ModelOptions model;
+    };
+    const auto opt = std::make_shared<Options>();
+    auto* cmd = app.add_subcommand("study", "divergence speed over a grid of varied inputs, as CSV");
+    // Every wing option is taken, as a wing file holds them all; those that leave the divergence speed
+    // as it is (Cmac, alpha_deg, V and graphs) --vary refuses.
+    opt->wing.add_to(cmd);
+    cmd->add_option("--vary", opt->vary,
+                    fmt::format("KEY=FROM:TO:COUNT, repeatable: the grid is their cartesian product, at most 100 000 "
+                                "000 points; KEY is one of {}, the inputs that change the divergence speed",
+                                key_list_text(kDivergenceParams)))
+        ->required()
+        ->type_name("KEY=FROM:TO:COUNT");
+    opt->model.add_to(cmd, "the divergence speed");
+    cmd->callback([opt, &status] {
+        const InputTexts in = opt->wing.read_texts();
+        const WingParams params = in.read();
+        std::vector<Variation> vary;
+        for (const auto& text : opt->vary) vary.push_back(parse_variation(text));
+        const int max_terms = opt->model.max_terms();
+        Output out(opt->wing.output);
+        status = study(params, in.texts(), vary, opt->model.chosen(), max_terms, out, isatty(STDERR_FILENO) == 1);
+        warn_if_far_outside(params);
+    });
 }
 
 } // namespace wing::cli

@@ -14,11 +14,6 @@ namespace wing::cli {
 // The most points a study runs: a grid this size writes some four gigabytes of CSV.
 inline constexpr long kStudyPointLimit = 100'000'000;
 
-// The help text of --vary.
-inline constexpr const char* kVaryHelp =
-    "KEY=FROM:TO:COUNT, repeatable: the grid is their cartesian product, at most 100 000 000 points; KEY is one "
-    "of ag, b2, e, rho, G, t, l0, l1, k, the inputs that change the divergence speed";
-
 // One varied key: `count` values evenly spaced from `from` to `to`, both included.
 struct Variation {
     Param key;
@@ -27,8 +22,8 @@ struct Variation {
 };
 
 // Reads "KEY=FROM:TO:COUNT". Throws InputError for an unknown key (with the key it most likely meant),
-// a key that does not change the divergence speed (Cmac, alpha_deg, V, graphs: they change the load
-// or the plots, not the stiffness that is lost), bounds that are not finite numbers or a count that is
+// a key that does not change the divergence speed (the table's keys that do not move it, such as Cmac
+// and alpha_deg: they change the load or the plots, not the stiffness that is lost), bounds that are not finite numbers or a count that is
 // not a whole number from 1 to the point limit.
 Variation parse_variation(const std::string& text);
 

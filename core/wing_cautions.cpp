@@ -32,28 +32,28 @@ double read_back(const std::string& text) {
 
 } // namespace
 
-std::string key_list_text(std::span<const Param> which, std::string_view prefix) {
-    std::string keys;
-    for (const Param p : which) {
-        if (!keys.empty()) keys += ", ";
-        keys += prefix;
-        keys += param_row(p).key;
-    }
-    return keys;
-}
-
 std::vector<std::string> out_of_range_warnings(const WingParams& params) {
     std::vector<std::string> lines;
-    for (const RealRange& r : kRealRanges) {
-        const double v = params[r.param];
-        if (!std::isfinite(v) || (v >= r.low && v <= r.high)) continue;
-        const ParamRow& row = param_row(r.param);
+    for (const Param p : kAllParams) {
+        const auto r = real_range(p);
+        if (!r) continue;
+        const double v = params[p];
+        if (!std::isfinite(v) || (v >= r->low && v <= r->high)) continue;
+        const ParamRow& row = param_row(p);
         std::string line = fmt::format("warning: {} = {} {} is far outside real wings ({} … {} {})", row.key, v,
-                                       row.unit, r.low, r.high, row.unit);
-        if (r.param == Param::G) line += "; G is entered in GPa: 30 GPa is written 30";
+                                       row.unit, r->low, r->high, row.unit);
+        if (p == Param::G) line += "; G is entered in GPa: 30 GPa is written 30";
         lines.push_back(std::move(line));
     }
     return lines;
+}
+
+std::optional<double> value_to_caution(Param p, std::span<const double> values) {
+    if (values.empty()) return std::nullopt;
+    if (const auto r = real_range(p))
+        for (const double v : values)
+            if (std::isfinite(v) && !(v >= r->low && v <= r->high)) return v;
+    return values.front();
 }
 
 std::optional<std::string> sweep_caution(const SolverInputs& in, const DivergenceAnalysis& a) {

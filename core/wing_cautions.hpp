@@ -18,38 +18,15 @@
 
 namespace wing {
 
-// The keys of `which`, in that order, each after `prefix`, separated by ", ": "ag, Cmac, b2, …" or
-// "--ag, --Cmac, …". For the messages that refuse an unknown key and say which are known.
-std::string key_list_text(std::span<const Param> which = kAllParams, std::string_view prefix = "");
-
-// The band of a parameter that real wings lie in, in the unit the form takes. A value outside it is
-// computed all the same, with a warning. The limits are generous: they catch a wrong unit (G in Pa,
-// t in mm, α in radians is not caught) or a slipped digit, not an unusual design.
-struct RealRange {
-    Param param;
-    double low, high;
-};
-
-// Every key but graphs, which the series refuses outside 1 … 16 on its own.
-inline constexpr std::array<RealRange, kParamCount - 1> kRealRanges{{
-    {Param::ag, 0.1, 20.0},         // 1/rad; thin-aerofoil theory gives 2π
-    {Param::Cmac, -1.0, 1.0},       // -
-    {Param::b2, 0.01, 100.0},       // m
-    {Param::e, -1.0, 1.0},          // fraction of the section length
-    {Param::V, 0.0, 3000.0},        // m/s
-    {Param::rho, 0.0, 2.0},         // kg/m³; sea level is 1.225
-    {Param::G, 0.01, 1000.0},       // GPa; foams to the stiffest metals
-    {Param::t, 1e-5, 0.1},          // m
-    {Param::alpha_deg, -30.0, 30.0},// degrees
-    {Param::l0, 0.01, 20.0},        // m
-    {Param::l1, -1.0, 1.0},         // m/m
-    {Param::k, 1e-4, 1.0},          // -
-}};
-
-// One line per finite value outside its band, in table order, e.g.
+// One line per finite value outside its band of real wings (the table's low … high), in table order, e.g.
 // "warning: G = 30000000000 GPa is far outside real wings (0.01 … 1000 GPa); G is entered in GPa".
 // Values that are not finite get no line: the solver refuses them.
 std::vector<std::string> out_of_range_warnings(const WingParams& params);
+
+// The first of `values` that lies outside the band of real wings of p, or the first value when none
+// does (none for no values): what a caution names for a key given as an array, once however many of
+// its values are out of the band.
+std::optional<double> value_to_caution(Param p, std::span<const double> values);
 
 // The caution that goes with the sweep's report, or nothing when the report is the two-term
 // model's divergence. Three cases, checked in this order:

@@ -62,15 +62,6 @@ int hex_digit(char c) {
     return -1;
 }
 
-std::string key_list() {
-    std::string keys;
-    for (const auto& row : kWingParams) {
-        if (!keys.empty()) keys += ", ";
-        keys += row.key;
-    }
-    return keys;
-}
-
 // The comment after a value: the form's label, with the unit where the label does not give it.
 std::string label_comment(const ParamRow& row) {
     if (row.label.find('[') != std::string_view::npos) return std::string(row.label);
@@ -136,7 +127,7 @@ WingTexts parse_wing_file(std::string_view content, std::string_view name) {
             throw refuse(fmt::format("expected 'key = value', found '{}'", echo_text(rest)));
         const std::string_view key = trim_blanks(rest.substr(0, eq));
         const auto param = find_param(key);
-        if (!param) throw refuse(fmt::format("unknown key '{}' (the keys are {})", echo_text(key), key_list()));
+        if (!param) throw refuse(fmt::format("unknown key '{}' (the keys are {})", echo_text(key), key_list_text()));
         const std::size_t index = std::size_t(*param);
         if (given_on[index]) throw refuse(fmt::format("key '{}' given twice (first on line {})", key, given_on[index]));
         given_on[index] = number;

@@ -78,6 +78,16 @@ std::string unreadable_line(std::string_view what, std::string_view text) {
     return std::string(what) + ": Not a number: '" + echo_text(text) + "'";
 }
 
+std::string key_list_text(std::span<const Param> which, std::string_view prefix) {
+    std::string keys;
+    for (const Param p : which) {
+        if (!keys.empty()) keys += ", ";
+        keys += prefix;
+        keys += param_row(p).key;
+    }
+    return keys;
+}
+
 std::optional<Param> find_param(std::string_view key) {
     for (std::size_t i = 0; i < kParamCount; ++i)
         if (kWingParams[i].key == key) return Param(i);
@@ -194,5 +204,7 @@ FormTexts initial_texts() {
     for (std::size_t i = 0; i < kParamCount; ++i) texts[i] = std::string(kWingParams[i].initial);
     return texts;
 }
+
+WingParams initial_params() { return std::get<WingParams>(read_params(initial_texts())); }
 
 } // namespace wing

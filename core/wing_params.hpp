@@ -3,6 +3,7 @@
 
 #include <array>
 #include <functional>
+#include <limits>
 #include <optional>
 #include <span>
 #include <string>
@@ -16,29 +17,58 @@ namespace wing {
 enum class Param { ag, Cmac, b2, e, V, rho, G, t, alpha_deg, l0, l1, k, graphs };
 inline constexpr std::size_t kParamCount = 13;
 
-// One row of the parameter table.
+// What a parameter describes, which decides where a front end takes it.
+enum class ParamRole {
+    wing,      // the wing and its air: every computation reads it
+    plot_grid, // the speeds of the plots (V_max and the number of graphs): no part of divergence
+};
+
+// One row of the parameter table: everything the program knows about a key. The form, the wing file,
+// the command line's options and help, the Python keywords and their help, the cautions and the
+// study's choice of keys are all generated from these rows; a new input is one row here (and its
+// place in SolverInputs).
 struct ParamRow {
     std::string_view key;     // short physics symbol, the key of the form's entries
     std::string_view label;   // shown beside the entry field
     std::string_view initial; // the text the field starts with
     std::string_view unit;    // unit as entered
+    std::string_view meaning; // what the number is, in a few words (help texts)
+    // The band real wings lie in, in the unit the form takes, bounds included. A value outside it is
+    // computed all the same, with a warning. The limits are generous: they catch a wrong unit (G in
+    // Pa, t in mm; α in radians is not caught) or a slipped digit, not an unusual design. NaN: no band
+    // (graphs, which the series refuses outside 1 … 16 on its own).
+    double low, high;
+    // Whether the divergence speed depends on it: the keys that set the stiffness lost to the
+    // aerodynamic moment (K). Cmac, alpha_deg, V and graphs change the load or the plots only.
+    bool moves_divergence;
+    ParamRole role;
 };
+
+inline constexpr double kNoBand = std::numeric_limits<double>::quiet_NaN();
+inline constexpr bool kMovesVD = true, kLoadOnly = false;
 
 // The table of the form, in table order. Labels, initial texts and entry fields all follow it.
 inline constexpr std::array<ParamRow, kParamCount> kWingParams{{
-    {"ag", "ag", "4.774", "1/rad"},
-    {"Cmac", "Cmac", "-0.04", "-"},
-    {"b2", "b2 [m]", "5.0", "m"},
-    {"e", "e", "0.25", "-"},
-    {"V", "V_max [m/s]", "300.0", "m/s"},
-    {"rho", "ρ [kg/m³]", "1.225", "kg/m³"},
-    {"G", "G [GPa]", "30.0", "GPa"},
-    {"t", "t [m]", "0.001", "m"},
-    {"alpha_deg", "α [deg]", "4.0", "deg"},
-    {"l0", "l₀ (root span) [m]", "0.8", "m"},
-    {"l1", "l₁ (span slope) [m/m]", "0.06", "m/m"},
-    {"k", "k (J const) [-]", "0.0257", "-"},
-    {"graphs", "Graphs (1-16)", "6", "count"},
+    // key, label, initial, unit, meaning, band of real wings, moves V_D, role
+    {"ag", "ag", "4.774", "1/rad", "lift-curve slope", 0.1, 20.0, kMovesVD, ParamRole::wing}, // 2π in thin-aerofoil theory
+    {"Cmac", "Cmac", "-0.04", "-", "moment coefficient about the aerodynamic centre", -1.0, 1.0, kLoadOnly,
+     ParamRole::wing},
+    {"b2", "b2 [m]", "5.0", "m", "semi-span", 0.01, 100.0, kMovesVD, ParamRole::wing},
+    {"e", "e", "0.25", "-", "eccentricity of the aerodynamic centre ahead of the shear centre", -1.0, 1.0, kMovesVD,
+     ParamRole::wing}, // a fraction of the section length
+    {"V", "V_max [m/s]", "300.0", "m/s", "the largest speed of the series", 0.0, 3000.0, kLoadOnly,
+     ParamRole::plot_grid},
+    {"rho", "ρ [kg/m³]", "1.225", "kg/m³", "air density", 0.0, 2.0, kMovesVD, ParamRole::wing}, // sea level 1.225
+    {"G", "G [GPa]", "30.0", "GPa", "shear modulus", 0.01, 1000.0, kMovesVD, ParamRole::wing}, // foams to steels
+    {"t", "t [m]", "0.001", "m", "wall thickness", 1e-5, 0.1, kMovesVD, ParamRole::wing},
+    {"alpha_deg", "α [deg]", "4.0", "deg", "angle of attack", -30.0, 30.0, kLoadOnly, ParamRole::wing},
+    {"l0", "l₀ (root span) [m]", "0.8", "m", "section length at the root", 0.01, 20.0, kMovesVD, ParamRole::wing},
+    {"l1", "l₁ (span slope) [m/m]", "0.06", "m/m", "decrease of the section length per metre of span", -1.0, 1.0,
+     kMovesVD, ParamRole::wing},
+    {"k", "k (J const) [-]", "0.0257", "-", "torsion constant factor, J = k*t*l^3", 1e-4, 1.0, kMovesVD,
+     ParamRole::wing},
+    {"graphs", "Graphs (1-16)", "6", "count", "the number of speeds of the series, 1 to 16", kNoBand, kNoBand,
+     kLoadOnly, ParamRole::plot_grid},
 }};
 
 // The parameter of a key of the table, or nothing for an unknown key.
@@ -47,17 +77,52 @@ std::optional<Param> find_param(std::string_view key);
 // The row of the table that describes a parameter.
 constexpr const ParamRow& param_row(Param p) { return kWingParams[static_cast<std::size_t>(p)]; }
 
+namespace detail {
+template <class Keep>
+constexpr std::size_t count_params(Keep keep) {
+    std::size_t n = 0;
+    for (const ParamRow& row : kWingParams) n += keep(row) ? 1 : 0;
+    return n;
+}
+template <std::size_t N, class Keep>
+constexpr std::array<Param, N> select_params(Keep keep) {
+    std::array<Param, N> out{};
+    std::size_t n = 0;
+    for (std::size_t i = 0; i < kParamCount; ++i)
+        if (keep(kWingParams[i])) out[n++] = Param(i);
+    return out;
+}
+constexpr bool any_row(const ParamRow&) { return true; }
+constexpr bool of_wing(const ParamRow& row) { return row.role == ParamRole::wing; }
+constexpr bool moves_divergence(const ParamRow& row) { return row.moves_divergence; }
+} // namespace detail
+
+// The parameters of the table whose rows satisfy `keep`, in table order.
+template <bool (*keep)(const ParamRow&)>
+inline constexpr auto params_where = detail::select_params<detail::count_params(keep)>(keep);
+
 // Every parameter, in table order.
-inline constexpr std::array<Param, kParamCount> kAllParams{
-    Param::ag, Param::Cmac, Param::b2, Param::e,         Param::V,  Param::rho,    Param::G,
-    Param::t,  Param::alpha_deg, Param::l0, Param::l1, Param::k, Param::graphs,
+inline constexpr auto kAllParams = params_where<detail::any_row>;
+// Those that describe the wing and its air: all but the plot grid (the maximum speed and the number of
+// graphs), which plays no part in divergence.
+inline constexpr auto kWingParamsOnly = params_where<detail::of_wing>;
+// Those the divergence speed depends on, the keys a study varies.
+inline constexpr auto kDivergenceParams = params_where<detail::moves_divergence>;
+
+// The keys of `which`, in that order, each after `prefix`, separated by ", ": "ag, Cmac, b2, …" or
+// "--ag, --Cmac, …". The one writer of every message that lists the keys there are.
+std::string key_list_text(std::span<const Param> which = kAllParams, std::string_view prefix = "");
+
+// The band of real wings of a parameter, or nothing where it has none.
+struct RealRange {
+    Param param;
+    double low, high;
 };
-// The eleven that describe the wing and its air: all but the maximum speed and the number of graphs,
-// which play no part in divergence.
-inline constexpr std::array<Param, kParamCount - 2> kWingParamsOnly{
-    Param::ag, Param::Cmac, Param::b2, Param::e, Param::rho, Param::G,
-    Param::t,  Param::alpha_deg, Param::l0, Param::l1, Param::k,
-};
+constexpr std::optional<RealRange> real_range(Param p) {
+    const ParamRow& row = param_row(p);
+    if (row.low != row.low) return std::nullopt; // NaN: no band
+    return RealRange{p, row.low, row.high};
+}
 
 // The thirteen numbers read from the form, indexed by Param, in table order.
 class WingParams {
@@ -106,5 +171,7 @@ std::variant<WingParams, ReadFailure> read_params(const FormTexts& texts, std::s
 
 // The initial texts of the form, in table order.
 FormTexts initial_texts();
+// The same read as numbers: the wing of the form as it opens.
+WingParams initial_params();
 
 } // namespace wing

@@ -8,6 +8,7 @@
 #include <pybind11/pybind11.h>
 #include <pybind11/stl.h>
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <cstring>
@@ -21,6 +22,7 @@
 #include <vector>
 
 #include "core/batch.hpp"
+#include "core/broadcast_walk.hpp"
 #include "core/file_io.hpp"
 #include "core/loads_report.hpp"
 #include "core/plot_series.hpp"
@@ -73,20 +75,11 @@ void warn_past_divergence(const WingParams& params, std::span<const double> spee
     if (const auto line = past_divergence_warning(params.solver_inputs(0.0), speeds)) warn(*line);
 }
 
-// Puts into params[p] the first of `values` that lies outside the band of real wings, or the first
-// value when none does: out_of_range_warnings then names the value a mistake shows in, once per key
-// however many values the array holds.
+// Puts into params[p] the value of an array that a caution would name (core/wing_cautions.hpp):
+// out_of_range_warnings then names the value a mistake shows in, once per key however many values
+// the array holds.
 void take_far_outside(WingParams& params, Param p, const double* values, std::size_t n) {
-    if (n == 0) return;
-    params[p] = values[0];
-    for (const RealRange& r : kRealRanges) {
-        if (r.param != p) continue;
-        for (std::size_t i = 0; i < n; ++i)
-            if (std::isfinite(values[i]) && !(values[i] >= r.low && values[i] <= r.high)) {
-                params[p] = values[i];
-                return;
-            }
-    }
+    if (const auto v = value_to_caution(p, std::span(values, n))) params[p] = *v;
 }
 
 // ---- Reading the keyword arguments -------------------------------------------------------------
@@ -115,14 +108,6 @@ double scalar_value(Param p, const py::handle& value) {
     }
 }
 
-// The form's initial values.
-WingParams initial_params() {
-    WingParams params;
-    const auto texts = initial_texts();
-    for (std::size_t i = 0; i < kParamCount; ++i) params[Param(i)] = std::get<double>(read_number(texts[i]));
-    return params;
-}
-
 // The wing of a call: the form's initial values with the given keys replaced.
 template <std::size_t N>
 WingParams wing_of(const std::array<Param, N>& keys, const std::array<py::object, N>& values) {
@@ -138,34 +123,9 @@ py::object default_of(Param p) {
     return py::float_(v);
 }
 
-template <std::size_t>
-using Object = py::object;
-
-// A callable for pybind11 that takes the leading arguments, then one object per wing key, and hands
-// the wing values to f as one array.
-template <class... Lead, class F, std::size_t... I>
-auto with_wing(F f, std::index_sequence<I...>) {
-    return [f](Lead... lead, Object<I>... values) {
-        return f(lead..., std::array<py::object, sizeof...(I)>{std::move(values)...});
-    };
-}
-
-// The keyword arguments of the keys, each defaulting to `default_for(key)`.
-template <std::size_t N, class D, std::size_t... I>
-auto wing_args(const std::array<Param, N>& keys, D default_for, std::index_sequence<I...>) {
-    return std::make_tuple(py::arg_v(key_of(keys[I]), default_for(keys[I]))...);
-}
-template <std::size_t N>
-auto wing_args(const std::array<Param, N>& keys) {
-    return wing_args(keys, &default_of, std::make_index_sequence<N>{});
-}
-
-constexpr auto& kWingKeys = kWingParamsOnly; // the eleven keys of the wing and its air
-constexpr std::size_t kWingKeyCount = kWingParamsOnly.size();
-using WingValues = std::array<py::object, kWingKeyCount>;
+constexpr auto& kWingKeys = kWingParamsOnly; // the keys of the wing and its air
+using WingValues = std::array<py::object, kWingParamsOnly.size()>;
 using AllValues = std::array<py::object, kParamCount>;
-constexpr auto kWingSeq = std::make_index_sequence<kWingKeyCount>{};
-constexpr auto kAllSeq = std::make_index_sequence<kParamCount>{};
 
 // A path as Python gives it: a str, bytes or anything os.fspath takes.
 std::string path_of(const py::object& path) {
@@ -224,7 +184,7 @@ py::array numeric_array(Param p, const py::handle& value) {
 // The values of a numeric array, in C order, as doubles (a copy only where the layout needs one).
 using DoubleArray = py::array_t<double, py::array::c_style | py::array::forcecast>;
 
-py::tuple twist(const py::object& V, const WingValues& values) {
+py::tuple twist(const WingValues& values, const py::object& V) {
     WingParams params = wing_of(kWingKeys, values);
     const bool many = py::isinstance<py::array>(V) || py::isinstance<py::list>(V) || py::isinstance<py::tuple>(V);
     DoubleArray speeds;
@@ -277,7 +237,7 @@ py::tuple series(const AllValues& values) {
 
 // ---- Divergence ------------------------------------------------------------------------------
 
-py::object divergence(int terms, const AllValues& values) {
+py::object divergence(const AllValues& values, int terms) {
     if (terms < 1 || terms > kMaxRitzTerms) throw py::value_error("terms must be 1 to 16");
     const WingParams params = wing_of(kAllParams, values);
     // The same object, from the same function, as `wingdiv divergence --json`.
@@ -314,20 +274,11 @@ py::tuple sweep(const WingValues& values) {
 
 // ---- The vectorised divergence speed ---------------------------------------------------------
 
-// One broadcast argument: its data and byte strides over the broadcast shape (zero along a
-// broadcast axis), or a constant.
-struct Operand {
-    const char* data = nullptr;
-    std::vector<py::ssize_t> strides;
-    bool constant = true;
-    double value = 0.0;
-};
-
-py::object divergence_speed(std::optional<int> terms, bool explain, const WingValues& values) {
+py::object divergence_speed(const WingValues& values, std::optional<int> terms, bool explain) {
     const auto& keys = kWingKeys;
     if (terms && (*terms < 1 || *terms > kMaxRitzTerms)) throw py::value_error("terms must be 1 to 16, or None");
     WingParams base = initial_params();
-    std::array<py::array, kWingKeyCount> arrays;
+    std::array<py::array, kWingKeys.size()> arrays;
     py::list to_broadcast;
     for (std::size_t i = 0; i < keys.size(); ++i) {
         // A text is one value, read by the form's rule.
@@ -353,14 +304,20 @@ py::object divergence_speed(std::optional<int> terms, bool explain, const WingVa
     std::size_t count = 1;
     for (const auto extent : shape) count *= std::size_t(extent);
 
-    std::array<Operand, kWingKeyCount> ops;
+    // Each array is handed to the core as its data and byte strides over the broadcast shape (zero
+    // along a broadcast axis); one that is the same everywhere is a constant of the wing.
+    BroadcastGrid grid(std::vector<std::size_t>(shape.begin(), shape.end()));
+    std::vector<std::pair<Param, const char*>> walked; // operand k of the grid: its key and data
     for (std::size_t i = 0; i < keys.size(); ++i) {
         const py::array view = views[i].cast<py::array>();
-        Operand& op = ops[i];
-        op.data = static_cast<const char*>(view.data());
-        op.strides.assign(view.strides(), view.strides() + view.ndim());
-        for (const auto s : op.strides) op.constant = op.constant && s == 0;
-        if (op.constant && count > 0) std::memcpy(&op.value, op.data, sizeof(double));
+        const std::vector<std::ptrdiff_t> strides(view.strides(), view.strides() + view.ndim());
+        const char* data = static_cast<const char*>(view.data());
+        if (std::any_of(strides.begin(), strides.end(), [](std::ptrdiff_t s) { return s != 0; })) {
+            grid.add_operand(strides);
+            walked.emplace_back(keys[i], data);
+        } else if (count > 0) {
+            std::memcpy(&base[keys[i]], data, sizeof(double));
+        }
     }
 
     py::array_t<double> speeds(shape);
@@ -371,38 +328,13 @@ py::object divergence_speed(std::optional<int> terms, bool explain, const WingVa
         auto* codes = count ? reinterpret_cast<SpeedStatus*>(status.mutable_data()) : nullptr;
         // Raw pointers only from here on: no Python object is touched while other threads run.
         py::gil_scoped_release release;
-        // A run of wings: the index of the first worked out once, then counted on like an odometer,
-        // each array's byte offset moving with it.
         const WingsAt wings_at = [&](std::size_t first, std::size_t n, SolverInputs* wings) {
-            const std::size_t dims = shape.size();
-            std::array<std::size_t, 64> index{};
-            for (std::size_t d = dims, rest = first; d-- > 0;) {
-                index[d] = rest % std::size_t(shape[d]);
-                rest /= std::size_t(shape[d]);
-            }
-            std::array<py::ssize_t, kWingKeyCount> offset{};
-            for (std::size_t i = 0; i < keys.size(); ++i)
-                if (!ops[i].constant)
-                    for (std::size_t d = 0; d < dims; ++d) offset[i] += py::ssize_t(index[d]) * ops[i].strides[d];
             WingParams params = base;
-            for (std::size_t i = 0; i < keys.size(); ++i)
-                if (ops[i].constant) params[keys[i]] = ops[i].value;
-            for (std::size_t j = 0; j < n; ++j) {
-                for (std::size_t i = 0; i < keys.size(); ++i) {
-                    if (ops[i].constant) continue;
-                    double v;
-                    std::memcpy(&v, ops[i].data + offset[i], sizeof v);
-                    params[keys[i]] = v;
-                }
+            BroadcastCursor at(grid, first);
+            for (std::size_t j = 0; j < n; ++j, at.next()) {
+                for (std::size_t k = 0; k < walked.size(); ++k)
+                    std::memcpy(&params[walked[k].first], walked[k].second + at.offset(k), sizeof(double));
                 wings[j] = params.solver_inputs(0.0);
-                for (std::size_t d = dims; d-- > 0;) {
-                    const bool carry = ++index[d] == std::size_t(shape[d]);
-                    for (std::size_t i = 0; i < keys.size(); ++i)
-                        if (!ops[i].constant)
-                            offset[i] += carry ? -py::ssize_t(index[d] - 1) * ops[i].strides[d] : ops[i].strides[d];
-                    if (!carry) break;
-                    index[d] = 0;
-                }
             }
         };
         report = divergence_speeds(count, wings_at, terms.value_or(kConvergedSeries), out, codes);
@@ -429,7 +361,7 @@ py::object divergence_speed(std::optional<int> terms, bool explain, const WingVa
 
 // ---- Loads -----------------------------------------------------------------------------------
 
-py::dict loads(const py::object& V, const py::object& terms_arg, int stations, const WingValues& values) {
+py::dict loads(const WingValues& values, const py::object& V, const py::object& terms_arg, int stations) {
     WingParams params = wing_of(kWingKeys, values);
     const double v = scalar_value(Param::V, V);
     params[Param::V] = v;
@@ -502,7 +434,7 @@ std::string file_text(Param p, const py::handle& value) {
     return fmt::format("{}", v);
 }
 
-void write_wing(const py::object& path, const AllValues& values) {
+void write_wing(const AllValues& values, const py::object& path) {
     WingTexts texts;
     WingParams params;
     for (std::size_t i = 0; i < kParamCount; ++i) {
@@ -521,30 +453,13 @@ void write_wing(const py::object& path, const AllValues& values) {
 
 // ---- Help ------------------------------------------------------------------------------------
 
-// What each key means in help(), by table order; its unit and default come from the table.
-constexpr std::array<std::string_view, kParamCount> kMeaning{
-    "lift-curve slope",
-    "moment coefficient about the aerodynamic centre",
-    "semi-span",
-    "eccentricity of the aerodynamic centre ahead of the shear centre",
-    "the largest speed of the series",
-    "air density",
-    "shear modulus",
-    "wall thickness",
-    "angle of attack",
-    "section length at the root",
-    "decrease of the section length per metre of span",
-    "torsion constant factor, J = k*t*l^3",
-    "the number of speeds of the series, 1 to 16",
-};
-
 // The lines of help() that describe `keys`, from the table.
 template <std::size_t N>
 std::string keyword_help(const std::array<Param, N>& keys) {
     std::string text = "Wing keywords (the form's keys and units; a text is read by the form's number rule):\n";
     for (const Param p : keys) {
         const ParamRow& row = param_row(p);
-        text += fmt::format("    {:<10} {} [{}], default {}\n", row.key, kMeaning[std::size_t(p)], row.unit, row.initial);
+        text += fmt::format("    {:<10} {} [{}], default {}\n", row.key, row.meaning, row.unit, row.initial);
     }
     return text;
 }
@@ -661,6 +576,29 @@ const char* kept(std::string text) {
 // The initial text of a key, as write_wing shows its default.
 py::object initial_text_of(Param p) { return py::str(std::string(param_row(p).initial)); }
 
+template <class R, std::size_t N, class... Lead, std::size_t... I, class... LeadArgs>
+void def_wing(py::module_& m, const char* name, const char* head, R (*f)(const std::array<py::object, N>&, Lead...),
+              const std::array<Param, N>& keys, py::object (*default_for)(Param), std::index_sequence<I...>,
+              LeadArgs&&... lead) {
+    // pybind11 needs one parameter per keyword: the wing's values come in as N objects and go on as one array.
+    m.def(
+        name,
+        [f](Lead... leading, decltype(void(I), py::object())... values) {
+            return f(std::array<py::object, N>{std::move(values)...}, std::forward<Lead>(leading)...);
+        },
+        kept(head + keyword_help(keys)), std::forward<LeadArgs>(lead)..., py::arg_v(key_of(keys[I]), default_for(keys[I]))...);
+}
+
+// Defines the module function `name` on f, which takes the values of `keys` (a number, a text or,
+// where f allows, an array each) and then its leading arguments. Python sees the leading arguments as
+// `lead` declares them (py::arg, py::kw_only), then one keyword per key, defaulting to
+// default_for(key); its docstring is `head` and the keys' lines of help, all from the parameter table.
+template <class R, std::size_t N, class... Lead, class... LeadArgs>
+void def_wing(py::module_& m, const char* name, const char* head, R (*f)(const std::array<py::object, N>&, Lead...),
+              const std::array<Param, N>& keys, py::object (*default_for)(Param), LeadArgs&&... lead) {
+    def_wing(m, name, head, f, keys, default_for, std::make_index_sequence<N>{}, std::forward<LeadArgs>(lead)...);
+}
+
 } // namespace
 
 PYBIND11_MODULE(wingdiv, m) {
@@ -683,37 +621,18 @@ PYBIND11_MODULE(wingdiv, m) {
     m.attr("STATIONS") = kStationCount;
     m.attr("LOAD_STATIONS") = kLoadStationCount;
 
-    const std::string wing_help = keyword_help(kWingKeys);
-    const std::string all_help = keyword_help(kAllParams);
-
-    std::apply(
-        [&](auto... args) {
-            m.def("twist", with_wing<const py::object&>(&twist, kWingSeq), kept(kTwistHead + wing_help),
-                  py::arg_v("V", default_of(Param::V)), py::kw_only(), args...);
-            m.def("sweep", with_wing<>(&sweep, kWingSeq), kept(kSweepHead + wing_help), py::kw_only(), args...);
-            m.def("divergence_speed", with_wing<std::optional<int>, bool>(&divergence_speed, kWingSeq),
-                  kept(kSpeedHead + wing_help), py::arg("terms") = py::none(), py::kw_only(),
-                  py::arg("explain") = false, args...);
-            m.def("loads", with_wing<const py::object&, const py::object&, int>(&loads, kWingSeq),
-                  kept(kLoadsHead + wing_help), py::arg("V"), py::arg("terms") = py::none(),
-                  py::arg("stations") = kLoadStationCount, py::kw_only(), args...);
-        },
-        wing_args(kWingKeys));
-
-    std::apply(
-        [&](auto... args) {
-            m.def("series", with_wing<>(&series, kAllSeq), kept(kSeriesHead + all_help), py::kw_only(), args...);
-            m.def("divergence", with_wing<int>(&divergence, kAllSeq), kept(kDivergenceHead + all_help),
-                  py::arg("terms") = kMaxRitzTerms, py::kw_only(), args...);
-        },
-        wing_args(kAllParams));
-
-    std::apply(
-        [&](auto... args) {
-            m.def("write_wing", with_wing<const py::object&>(&write_wing, kAllSeq), kept(kWriteWingHead + all_help),
-                  py::arg("path"), py::kw_only(), args...);
-        },
-        wing_args(kAllParams, &initial_text_of, kAllSeq));
+    def_wing(m, "twist", kTwistHead, &twist, kWingKeys, &default_of, py::arg_v("V", default_of(Param::V)),
+             py::kw_only());
+    def_wing(m, "sweep", kSweepHead, &sweep, kWingKeys, &default_of, py::kw_only());
+    def_wing(m, "divergence_speed", kSpeedHead, &divergence_speed, kWingKeys, &default_of,
+             py::arg("terms") = py::none(), py::kw_only(), py::arg("explain") = false);
+    def_wing(m, "loads", kLoadsHead, &loads, kWingKeys, &default_of, py::arg("V"), py::arg("terms") = py::none(),
+             py::arg("stations") = kLoadStationCount, py::kw_only());
+    def_wing(m, "series", kSeriesHead, &series, kAllParams, &default_of, py::kw_only());
+    def_wing(m, "divergence", kDivergenceHead, &divergence, kAllParams, &default_of,
+             py::arg("terms") = kMaxRitzTerms, py::kw_only());
+    def_wing(m, "write_wing", kWriteWingHead, &write_wing, kAllParams, &initial_text_of, py::arg("path"),
+             py::kw_only());
 
     m.def("read_wing", &read_wing, kReadWingDoc, py::arg("path"), py::kw_only(), py::arg("texts") = false);
 }

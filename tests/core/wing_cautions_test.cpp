@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -226,10 +228,30 @@ INSTANTIATE_TEST_SUITE_P(
     }),
     [](const auto& info) { return std::string(info.param.name); });
 
-TEST(KeyList, InOrderWithPrefix) {
-    EXPECT_EQ(key_list_text(), "ag, Cmac, b2, e, V, rho, G, t, alpha_deg, l0, l1, k, graphs");
-    const Param two[] = {Param::G, Param::e};
-    EXPECT_EQ(key_list_text(two, "--"), "--G, --e");
+// The value of an array a caution names: the first outside the band, else the first of all.
+struct CautionValueCase {
+    const char* name;
+    Param param;
+    std::vector<double> values;
+    std::optional<double> named;
+};
+
+class ValueToCaution : public testing::TestWithParam<CautionValueCase> {};
+
+TEST_P(ValueToCaution, NamesTheFirstValueOutsideTheBand) {
+    EXPECT_EQ(value_to_caution(GetParam().param, GetParam().values), GetParam().named);
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Arrays, ValueToCaution,
+    testing::ValuesIn(std::vector<CautionValueCase>{
+        {"none", Param::G, {}, std::nullopt},
+        {"all_inside", Param::G, {25.0, 30.0}, 25.0},
+        {"bounds_are_inside", Param::G, {0.01, 1000.0}, 0.01},
+        {"first_outside", Param::G, {30.0, 30e9, 0.001}, 30e9},
+        {"not_finite_is_for_the_solver", Param::G, {30.0, INFINITY, NAN, -5.0}, -5.0},
+        {"no_band", Param::graphs, {3.0, 400.0}, 3.0},
+    }),
+    [](const auto& info) { return std::string(info.param.name); });
 
 } // namespace

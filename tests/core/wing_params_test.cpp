@@ -2,8 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
+#include <string>
+
+#include "solver/sensitivity.hpp"
 
 namespace {
 
@@ -98,6 +102,54 @@ TEST(WingParamTable, KeysAndTextsAreInTableOrder) {
     for (std::size_t i = 0; i < wing::kParamCount; ++i) EXPECT_EQ(wing::kWingParams[i].key, keys[i]);
     EXPECT_EQ(wing::kWingParams[12].initial, "6");
     EXPECT_EQ(wing::kWingParams[4].initial, "300.0");
+}
+
+// The lists the front ends take their keys from are the table's rows with the right flags, in table
+// order; the keys that move V_D are the inputs whose sensitivities the solver computes.
+TEST(WingParamTable, ListsComeFromTheRows) {
+    std::string all, wing_only, divergence;
+    for (const wing::Param p : wing::kAllParams) all += std::string(wing::param_row(p).key) + " ";
+    for (const wing::Param p : wing::kWingParamsOnly) wing_only += std::string(wing::param_row(p).key) + " ";
+    for (const wing::Param p : wing::kDivergenceParams) divergence += std::string(wing::param_row(p).key) + " ";
+    EXPECT_EQ(all, "ag Cmac b2 e V rho G t alpha_deg l0 l1 k graphs ");
+    EXPECT_EQ(wing_only, "ag Cmac b2 e rho G t alpha_deg l0 l1 k ");
+    std::string solver;
+    for (const std::string_view key : wing::kDivergenceKeys) solver += std::string(key) + " ";
+    EXPECT_EQ(divergence, solver);
+    for (const std::string_view key : wing::kKeysWithoutDivergenceEffect)
+        EXPECT_FALSE(wing::param_row(*wing::find_param(key)).moves_divergence) << key;
+}
+
+// Every row is complete: the help texts, the cautions and the form all read it, and a new key gets no
+// other check before it reaches them.
+class TableRow : public testing::TestWithParam<wing::Param> {};
+
+TEST_P(TableRow, IsCompleteAndItsDefaultLiesInItsBand) {
+    const wing::ParamRow& row = wing::param_row(GetParam());
+    EXPECT_EQ(wing::find_param(row.key), GetParam());
+    for (const std::string_view text : {row.label, row.unit, row.meaning}) {
+        EXPECT_FALSE(text.empty()) << row.key;
+        EXPECT_EQ(text.find('\n'), std::string_view::npos) << row.key; // one line of help each
+    }
+    const auto initial = wing::read_number(row.initial);
+    ASSERT_TRUE(std::holds_alternative<double>(initial)) << row.key;
+    const auto band = wing::real_range(GetParam());
+    if (!band) {
+        EXPECT_EQ(GetParam(), wing::Param::graphs); // refused outside 1 … 16 on its own
+        return;
+    }
+    EXPECT_LT(band->low, band->high) << row.key;
+    EXPECT_GE(std::get<double>(initial), band->low) << row.key;
+    EXPECT_LE(std::get<double>(initial), band->high) << row.key;
+}
+
+INSTANTIATE_TEST_SUITE_P(Keys, TableRow, testing::ValuesIn(wing::kAllParams),
+                         [](const auto& info) { return std::string(wing::param_row(info.param).key); });
+
+TEST(KeyList, InOrderWithPrefix) {
+    EXPECT_EQ(wing::key_list_text(), "ag, Cmac, b2, e, V, rho, G, t, alpha_deg, l0, l1, k, graphs");
+    const wing::Param two[] = {wing::Param::G, wing::Param::e};
+    EXPECT_EQ(wing::key_list_text(two, "--"), "--G, --e");
 }
 
 } // namespace
