@@ -10,15 +10,8 @@
 namespace wing {
 namespace {
 
-using Matrix = Eigen::Matrix<double, Eigen::Dynamic, Eigen::Dynamic, Eigen::ColMajor, kMaxRitzTerms, kMaxRitzTerms>;
+using Matrix = model::DynamicMatrix;
 using Vector = Eigen::Matrix<double, Eigen::Dynamic, 1, Eigen::ColMajor, kMaxRitzTerms, 1>;
-
-Matrix leading(const model::Matrix<kMaxRitzTerms>& A, int n) {
-    Matrix M(n, n);
-    for (int i = 0; i < n; ++i)
-        for (int j = 0; j < n; ++j) M(i, j) = A[i][j];
-    return M;
-}
 
 } // namespace
 
@@ -28,12 +21,10 @@ SensitivityResult divergence_sensitivities(const SolverInputs& in, int terms) {
     if (auto none = model.no_divergence()) return *none;
     const auto& w = model.numbers();
     const model::StiffnessDerivatives d = model.stiffness_derivatives(terms);
-    const Matrix S = leading(d.S, terms);
-    const Matrix W = leading(d.W, terms);
 
     // W·v = μ·S·v with S on the right (well conditioned, see divergence.hpp); λ = 1/μ for the largest μ,
     // and the eigenvector comes normalised so that vᵀ·S·v = 1, hence vᵀ·W·v = μ.
-    const Eigen::GeneralizedSelfAdjointEigenSolver<Matrix> solver(W, S, Eigen::ComputeEigenvectors);
+    const Eigen::GeneralizedSelfAdjointEigenSolver<Matrix> solver(d.W, d.S, Eigen::ComputeEigenvectors);
     if (solver.info() != Eigen::Success) throw SolverError("the Ritz eigenproblem did not converge");
     const double mu = solver.eigenvalues()(terms - 1);
     if (!(mu > 0.0)) throw SolverError("the Ritz eigenproblem has no positive eigenvalue");
@@ -47,7 +38,7 @@ SensitivityResult divergence_sensitivities(const SolverInputs& in, int terms) {
     // d ln λ/dp for l0, l1, b2.
     std::array<double, 3> dlog_lambda{};
     for (std::size_t p = 0; p < 3; ++p)
-        dlog_lambda[p] = v.dot((leading(d.dS[p], terms) - lambda * leading(d.dW[p], terms)) * v) / (mu * lambda);
+        dlog_lambda[p] = v.dot((d.dS[p] - lambda * d.dW[p]) * v) / (mu * lambda);
 
     DivergenceSensitivities out{terms, V_D, {}};
     // A power law V_D ∝ p^ε: the elasticity is exact, the derivative follows from it.

@@ -11,6 +11,8 @@
 #include "solver/wing_inputs.hpp"
 #include "solver/wing_model.hpp"
 
+#include <array>
+#include <utility>
 #include <variant>
 
 #if defined(__x86_64__) && defined(__GNUC__)
@@ -46,12 +48,18 @@ bool one_speed(const SolverInputs& in, double& V) {
 // Four doubles: __m256d without its may_alias attribute, which a template argument would drop.
 typedef double V4 __attribute__((vector_size(32)));
 
-// Four wings side by side: an input read through it is the vector of their four values.
+// Four wings side by side: each input of kModelInputs as the vector of their four values.
 struct FourWings {
-    const SolverInputs* w;
+    std::array<V4, inputs::kModelInputs.size()> lanes;
 };
-[[gnu::always_inline]] inline V4 value(const FourWings& four, double SolverInputs::*field) {
-    return V4{four.w[0].*field, four.w[1].*field, four.w[2].*field, four.w[3].*field};
+template <std::size_t... I>
+[[gnu::always_inline]] inline FourWings gather(const SolverInputs* w, std::index_sequence<I...>) {
+    constexpr auto& list = inputs::kModelInputs;
+    return {{V4{w[0].*list[I].field, w[1].*list[I].field, w[2].*list[I].field, w[3].*list[I].field}...}};
+}
+template <auto Field>
+[[gnu::always_inline]] inline V4 value(const FourWings& four) {
+    return four.lanes[inputs::model_input_index(Field)];
 }
 
 [[gnu::target("avx2,fma")]] inline V4 all(double v) { return _mm256_set1_pd(v); }
@@ -72,10 +80,10 @@ struct FourWings {
     const V4 zero = _mm256_setzero_pd();
     std::size_t i = 0;
     for (; i + 4 <= count; i += 4) {
-        const FourWings four{in + i};
+        const FourWings four = gather(in + i, std::make_index_sequence<inputs::kModelInputs.size()>());
         // The wing's rules and the divergence rules, as checked() and no_divergence() apply them.
         const inputs::WingNumbers<V4> w = inputs::normalise(four);
-        V4 ok = V4(inputs::accepted(four) && inputs::may_diverge(w));
+        V4 ok = V4(inputs::both(inputs::accepted(four), inputs::may_diverge(w)));
 
         // operators<2, kRule5>: S, W and m summed node by node.
         V4 S00 = zero, S01 = zero, S11 = zero, W00 = zero, W01 = zero, W11 = zero, m0 = zero, m1 = zero;

@@ -19,7 +19,9 @@
 // Every rule is written once, as a template over the number type: for one wing (double, bool) and
 // for lanes of wings side by side (a vector of doubles, a mask), so the AVX2 lanes of
 // two_term_speeds test exactly what checked() and no_divergence() test (their conjunction) and a
-// new rule reaches both. An input is read through value(wing, field), which a lane type overloads.
+// new rule reaches both. An input is read through value<&SolverInputs::field>(wing), which a lane
+// type overloads; the lanes hold the inputs of kModelInputs, and a rule that read another one would
+// not compile for them.
 // The comparisons keep their IEEE meaning lane by lane (NaN compares false, except ≠).
 //
 // normalise() derives, with one fixed order of operations for both number types, what the model
@@ -68,14 +70,31 @@ inline constexpr std::array<Input, 11> kModelInputs{{
 // The speed, read only by the analyses at a speed.
 inline constexpr Input kSpeedInput{"V", &SolverInputs::V};
 
-// An input of one wing. Lanes of wings overload this for their own type.
-inline double value(const SolverInputs& in, double SolverInputs::*field) { return in.*field; }
+// The position of an input in kModelInputs; not a model input, not a constant.
+consteval std::size_t model_input_index(double SolverInputs::*field) {
+    for (std::size_t i = 0; i < kModelInputs.size(); ++i)
+        if (kModelInputs[i].field == field) return i;
+    throw "not an input of the model";
+}
+
+// An input of one wing, value<&SolverInputs::b2>(in). Lanes of wings overload this for their own type.
+template <auto Field>
+[[gnu::always_inline]] inline double value(const SolverInputs& in) {
+    return in.*Field;
+}
 
 // x − x is zero exactly when x is finite (∞ − ∞ and NaN − NaN are NaN): one test for a double and for
 // lanes of them.
 template <class T>
 [[gnu::always_inline]] inline auto is_finite(const T& x) {
     return x - x == 0.0;
+}
+
+// a and b: for one wing, and lane by lane for masks (all bits set or none).
+[[gnu::always_inline]] inline bool both(bool a, bool b) { return a && b; }
+template <class Mask>
+[[gnu::always_inline]] inline Mask both(const Mask& a, const Mask& b) {
+    return a & b;
 }
 
 // ---- The numbers derived once ---------------------------------------------------------------------
@@ -95,31 +114,31 @@ struct WingNumbers {
 
 template <class W>
 [[gnu::always_inline]] inline auto torsion_factor(const W& in) {
-    return value(in, &SolverInputs::k) * value(in, &SolverInputs::t) * value(in, &SolverInputs::G);
+    return value<&SolverInputs::k>(in) * value<&SolverInputs::t>(in) * value<&SolverInputs::G>(in);
 }
 template <class W>
 [[gnu::always_inline]] inline auto tip_length(const W& in) {
-    return value(in, &SolverInputs::l0) - value(in, &SolverInputs::l1) * value(in, &SolverInputs::b2);
+    return value<&SolverInputs::l0>(in) - value<&SolverInputs::l1>(in) * value<&SolverInputs::b2>(in);
 }
 
 // The numbers of a wing, unchecked. The order of every operation is part of the results: the
 // two-term solver, the Ritz analysis and the lanes all read these very doubles.
 template <class W>
 [[gnu::always_inline]] inline auto normalise(const W& in) {
-    const auto ag = value(in, &SolverInputs::ag);
-    const auto e = value(in, &SolverInputs::e);
-    const auto alpha = value(in, &SolverInputs::alpha_deg) * std::numbers::pi / 180.0; // radians()
+    const auto ag = value<&SolverInputs::ag>(in);
+    const auto e = value<&SolverInputs::e>(in);
+    const auto alpha = value<&SolverInputs::alpha_deg>(in) * std::numbers::pi / 180.0; // radians()
     using T = std::remove_cvref_t<decltype(ag)>;
-    return WingNumbers<T>{value(in, &SolverInputs::b2),
-                          value(in, &SolverInputs::l0),
-                          value(in, &SolverInputs::l1),
+    return WingNumbers<T>{value<&SolverInputs::b2>(in),
+                          value<&SolverInputs::l0>(in),
+                          value<&SolverInputs::l1>(in),
                           torsion_factor(in),
                           ag,
                           e,
                           ag * e,
                           alpha,
-                          ag * alpha * e + value(in, &SolverInputs::Cmac),
-                          value(in, &SolverInputs::rho)};
+                          ag * alpha * e + value<&SolverInputs::Cmac>(in),
+                          value<&SolverInputs::rho>(in)};
 }
 
 // ---- The rules a wing must meet --------------------------------------------------------------------
@@ -129,7 +148,7 @@ template <class W>
 struct SpanNotZero {
     template <class W>
     [[gnu::always_inline]] static auto holds(const W& in) {
-        return value(in, &SolverInputs::b2) != 0.0;
+        return value<&SolverInputs::b2>(in) != 0.0;
     }
     static std::string refusal(const SolverInputs&) { return "the semi-span b2 is zero: the wing has no span"; }
 };
@@ -138,7 +157,7 @@ template <std::size_t I>
 struct Finite {
     template <class W>
     [[gnu::always_inline]] static auto holds(const W& in) {
-        return is_finite(value(in, kModelInputs[I].field));
+        return is_finite(value<kModelInputs[I].field>(in));
     }
     static std::string refusal(const SolverInputs&) {
         return std::string(kModelInputs[I].name) + " is not a finite number";
@@ -148,7 +167,7 @@ struct Finite {
 struct DensityNotNegative {
     template <class W>
     [[gnu::always_inline]] static auto holds(const W& in) {
-        return !(value(in, &SolverInputs::rho) < 0.0);
+        return !(value<&SolverInputs::rho>(in) < 0.0);
     }
     static std::string refusal(const SolverInputs&) { return "the air density rho is negative"; }
 };
@@ -165,7 +184,7 @@ inline std::string no_stiffness_refusal(const SolverInputs& in, bool at_root) {
 struct StiffAtRoot {
     template <class W>
     [[gnu::always_inline]] static auto holds(const W& in) {
-        return torsion_factor(in) * value(in, &SolverInputs::l0) > 0.0;
+        return torsion_factor(in) * value<&SolverInputs::l0>(in) > 0.0;
     }
     static std::string refusal(const SolverInputs& in) { return no_stiffness_refusal(in, true); }
 };
@@ -222,13 +241,21 @@ using DivergenceRules = std::tuple<MomentNotRestoring, MomentGrowsWithTwist, Air
 // ---- Applying the rules ----------------------------------------------------------------------------
 
 namespace detail {
-template <class W, class... Rule>
-[[gnu::always_inline]] inline auto all_hold(const W& in, std::tuple<Rule...>*) {
-    return (Rule::holds(in) && ...);
+// Rule by rule into one result, so that lanes keep a single mask alive.
+template <class W, class First, class... Rest>
+[[gnu::always_inline]] inline auto all_hold(const W& in, std::tuple<First, Rest...>*) {
+    auto result = First::holds(in);
+    ((result = both(result, Rest::holds(in))), ...);
+    return result;
+}
+// The refusal, out of the way of the checks themselves.
+template <class Rule>
+[[noreturn, gnu::cold, gnu::noinline]] void refuse(const SolverInputs& in) {
+    throw SolverError(Rule::refusal(in));
 }
 template <class... Rule>
-void enforce(const SolverInputs& in, std::tuple<Rule...>*) {
-    ((Rule::holds(in) ? void() : throw SolverError(Rule::refusal(in))), ...);
+[[gnu::always_inline]] inline void enforce(const SolverInputs& in, std::tuple<Rule...>*) {
+    ((Rule::holds(in) ? void() : refuse<Rule>(in)), ...);
 }
 template <class... Rule>
 std::optional<NoDivergence> first_broken(const WingNumbers<double>& w, std::tuple<Rule...>*) {

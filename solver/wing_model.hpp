@@ -60,6 +60,8 @@
 #include <cstddef>
 #include <optional>
 
+#include <Eigen/Core>
+
 #include "solver/divergence.hpp"
 #include "solver/galerkin.hpp"
 #include "solver/gauss_legendre.hpp"
@@ -111,10 +113,12 @@ struct LiftIntegrals {
     double int_l = 0, int_lx = 0, int_l2 = 0; // ∫ l du, ∫ l·(1 − u) du, ∫ l² du
 };
 
-// S and W summed as the sensitivities sum them, with their derivatives by l0, l1 and b2 (index 0, 1, 2).
+// S and W summed as the sensitivities sum them, with their derivatives by l0, l1 and b2 (index 0, 1, 2),
+// n × n for n functions.
+using DynamicMatrix = Eigen::Matrix<double, Eigen::Dynamic, Eigen::Dynamic, Eigen::ColMajor, kMaxRitzTerms, kMaxRitzTerms>;
 struct StiffnessDerivatives {
-    Matrix<kMaxRitzTerms> S{}, W{};
-    std::array<Matrix<kMaxRitzTerms>, 3> dS{}, dW{};
+    DynamicMatrix S, W;
+    std::array<DynamicMatrix, 3> dS, dW;
 };
 
 class WingModel {
@@ -139,11 +143,13 @@ public:
 
     // S, W, m and φ(tip) of the first n ≤ MaxN functions, summed over the nodes of `table`.
     template <int MaxN, std::size_t Points>
-    Operators<MaxN> operators(int n, const ritz::BasisTable<MaxN, Points>& table) const;
+    Operators<MaxN> operators(int n, const ritz::BasisTable<MaxN, Points>& table) const {
+        return sum<MaxN>(n, table.nodes, table);
+    }
     // The same over a rule of gauss_legendre.hpp.
     template <int MaxN, const auto& Rule>
     Operators<MaxN> operators(int n) const {
-        return operators<MaxN>(n, ritz::basis_table<MaxN, Rule>());
+        return sum<MaxN>(n, Rule, ritz::basis_table<MaxN, Rule>());
     }
 
     // The loads' integrals of the first n functions, on the 19-point rule.
@@ -152,16 +158,23 @@ public:
     StiffnessDerivatives stiffness_derivatives(int n) const;
 
 private:
+    // The sums over `nodes`, at which `table` holds the basis. A rule's nodes, known at compile time,
+    // are handed in as the rule itself: its abscissae and weights then enter as constants.
+    template <int MaxN, std::size_t Points>
+    [[gnu::always_inline]] inline Operators<MaxN> sum(int n, const std::array<gauss::Node, Points>& nodes,
+                                               const ritz::BasisTable<MaxN, Points>& table) const;
+
     WingNumbers<double> w_;
 };
 
 template <int MaxN, std::size_t Points>
-Operators<MaxN> WingModel::operators(int n, const ritz::BasisTable<MaxN, Points>& table) const {
+inline Operators<MaxN> WingModel::sum(int n, const std::array<gauss::Node, Points>& nodes,
+                               const ritz::BasisTable<MaxN, Points>& table) const {
     Operators<MaxN> b;
     b.n = n;
     for (int j = 0; j < n; ++j) b.scale[j] = table.scale[j];
     for (std::size_t p = 0; p < Points; ++p) {
-        const NodeValues<double> v = at_node(w_, table.nodes[p]);
+        const NodeValues<double> v = at_node(w_, nodes[p]);
         const auto& psi = table.psi[p];
         const auto& phi = table.phi[p];
         for (int i = 0; i < n; ++i) {
