@@ -137,7 +137,7 @@ std::optional<long> sweep_report(const WingModel& model) {
 
 using Matrix = Eigen::Matrix<double, Eigen::Dynamic, Eigen::Dynamic, Eigen::ColMajor, kMaxRitzTerms, kMaxRitzTerms>;
 using Vector = Eigen::Matrix<double, Eigen::Dynamic, 1, Eigen::ColMajor, kMaxRitzTerms, 1>;
-using Basis16 = Operators<kMaxRitzTerms>;
+using Operators16 = Operators<kMaxRitzTerms>;
 
 // A rise of V_D from one term more that is no larger than this (relative) is rounding.
 constexpr double kRoundingRise = 1e-13;
@@ -155,7 +155,7 @@ struct RitzMode {
 };
 
 // The N-term value from the leading N × N blocks: W·v = μ·S·v, the largest μ being 1/λ.
-RitzMode ritz_mode(const WingModel& model, const Basis16& b, int n, bool with_vector) {
+RitzMode ritz_mode(const WingModel& model, const Operators16& b, int n, bool with_vector) {
     const Eigen::GeneralizedSelfAdjointEigenSolver<Matrix> solver(
         leading(b.W, n), leading(b.S, n), with_vector ? Eigen::ComputeEigenvectors : Eigen::EigenvaluesOnly);
     if (solver.info() != Eigen::Success) throw SolverError("the Ritz eigenproblem did not converge");
@@ -168,7 +168,7 @@ RitzMode ritz_mode(const WingModel& model, const Basis16& b, int n, bool with_ve
     return r;
 }
 
-ModeShape mode_shape(const WingModel& model, const Basis16& b, const RitzMode& mode) {
+ModeShape mode_shape(const WingModel& model, const Operators16& b, const RitzMode& mode) {
     const double b2 = model.numbers().b2;
     ModeShape shape{};
     double largest = 0.0;
@@ -185,7 +185,7 @@ ModeShape mode_shape(const WingModel& model, const Basis16& b, const RitzMode& m
 
 // The values of the series N = 1 … max_terms from one assembly b; the two-term mode kept in *two_term
 // when asked for.
-std::vector<RitzDivergence> series_values(const WingModel& model, const Basis16& b, int max_terms,
+std::vector<RitzDivergence> series_values(const WingModel& model, const Operators16& b, int max_terms,
                                           std::optional<RitzMode>* two_term) {
     std::vector<RitzDivergence> values;
     values.reserve(std::size_t(max_terms));
@@ -223,7 +223,7 @@ SeriesResult converged_divergence(const SolverInputs& in, int max_terms) {
     ritz::check_terms(max_terms);
     const WingModel model = WingModel::of(in);
     if (auto none = model.no_divergence()) return *none;
-    const Basis16 b = model.operators<kMaxRitzTerms, gauss::kRule19>(max_terms);
+    const Operators16 b = model.operators<kMaxRitzTerms, gauss::kRule19>(max_terms);
     const std::vector<RitzDivergence> values = series_values(model, b, max_terms, nullptr);
     return SeriesDivergence{converged_value(values), values.back()};
 }
@@ -248,7 +248,7 @@ const ConvergedSpeeds::Taper& ConvergedSpeeds::taper(double r) {
     // The unit wing of this taper: tip section, span, G·k·t and ag·e all one, so that q = λ.
     const WingModel unit(inputs::WingNumbers<double>{
         .b2 = 1.0, .l0 = 1.0 + r, .l1 = r, .gkt = 1.0, .ag = 1.0, .e = 1.0, .ag_e = 1.0, .alpha = 0.0, .moment = 0.0, .rho = 1.0});
-    const Basis16 b = unit.operators<kMaxRitzTerms, gauss::kRule19>(kMaxRitzTerms);
+    const Operators16 b = unit.operators<kMaxRitzTerms, gauss::kRule19>(kMaxRitzTerms);
     const auto converged = converged_value(series_values(unit, b, kMaxRitzTerms, nullptr));
     Taper& slot = slots_[index];
     slot.key = bits;
@@ -308,7 +308,7 @@ TwistSeries ritz_twist(const SolverInputs& in, int terms) {
     const WingModel model = WingModel::of(in);
     inputs::require_speed(in);
     const auto& w = model.numbers();
-    const Basis16 b = model.operators<kMaxRitzTerms, gauss::kRule19>(terms);
+    const Operators16 b = model.operators<kMaxRitzTerms, gauss::kRule19>(terms);
     // (S − λ·W)·a = b2²·q·(ag·α·e + Cmac)·m, the system K·a = f multiplied by −b2.
     const double q = 0.5 * w.rho * in.V * in.V;
     const double lambda = q * w.b2 * w.b2 * w.ag_e;
@@ -341,7 +341,7 @@ DivergenceAnalysis analyse_divergence(const SolverInputs& in, int max_terms) {
         return out;
     }
     // One assembly serves every N: the N-term matrices are the leading blocks of the largest.
-    const Basis16 b = model.operators<kMaxRitzTerms, gauss::kRule19>(std::max(max_terms, 2));
+    const Operators16 b = model.operators<kMaxRitzTerms, gauss::kRule19>(std::max(max_terms, 2));
     std::optional<RitzMode> two_term_mode;
     const std::vector<RitzDivergence> values = series_values(model, b, max_terms, &two_term_mode);
     out.series.assign(values.begin(), values.end());

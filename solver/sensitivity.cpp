@@ -50,6 +50,7 @@ SensitivityResult divergence_sensitivities(const SolverInputs& in, int terms) {
         const double dlog_V = 0.5 * dlog_q;
         out.of[i] = {kDivergenceKeys[i], V_D * dlog_V, p * dlog_V};
     };
+    // Each derivative is per unit of its own input, so p is the input as given.
     power(0, in.ag, -0.5);
     geometric(1, in.b2, dlog_lambda[2] - 2.0 / in.b2);
     power(2, in.e, -0.5);

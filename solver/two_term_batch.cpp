@@ -45,10 +45,12 @@ bool one_speed(const SolverInputs& in, double& V) {
 // multiply-add the same as std::fma, and the build never contracts a·b + c on its own. A lane that the
 // scalar path would refuse or answer with a reason (a rule of the wing broken, no divergence to look
 // for, an overflow) is marked slow; the caller asks two_term_divergence about it.
+
 // Four doubles: __m256d without its may_alias attribute, which a template argument would drop.
 typedef double V4 __attribute__((vector_size(32)));
 
-// Four wings side by side: each input of kModelInputs as the vector of their four values.
+// Four wings side by side: each input of kModelInputs as the vector of their four values, read once.
+// A rule that read any other input would not compile here (model_input_index).
 struct FourWings {
     std::array<V4, inputs::kModelInputs.size()> lanes;
 };

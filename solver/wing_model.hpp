@@ -19,14 +19,15 @@
 // Operators. In the n-term basis φj of ritz_basis.hpp (ψj = −dφj/du; dφ/dy = ψ/b2, ∫₀^b2 g dy =
 // b2·∫₀¹ g du) the weak form is (S − λ·W)·a = b2²·q·(ag·α·e + Cmac)·m with λ = q·b2²·ag·e and
 //
-//     S[i][j] = ∫ GJ·ψi·ψj du                       stiffness (positive definite whatever the sign of b2)
-//     W[i][j] = ∫ (a·e/(ag·e))·l²·φi·φj du           aerodynamic stiffness per unit of ag·e
-//     m[i]    = ∫ (a·e/(ag·e))·l²·φi du              load vector (the Cmac part shares it while e, a are constant)
+//     S[i][j] = ∫ GJ·ψi·ψj du     stiffness (positive definite whatever the sign of b2)
+//     W[i][j] = ∫ l²·φi·φj du     aerodynamic stiffness q·a·e·l² per unit of q·ag·e
+//     m[i]    = ∫ l²·φi du        load q·(a·α·e + Cmac)·l² per unit of q·(ag·α·e + Cmac)
 //
-// all over 0 ≤ u ≤ 1; with a and e constant the factor a·e/(ag·e) is 1 and is not multiplied. The
-// loads add the lift integrals p[j] = ∫ (a/ag)·l·φj du, r[j] = ∫ (a/ag)·l·(1 − u)·φj du, ∫ l du,
-// ∫ l·(1 − u) du, ∫ l² du and ψj(1) for the root torque; the sensitivities the derivatives of S and W
-// with respect to l0, l1 and b2 (the distributions' parameters at fixed u):
+// all over 0 ≤ u ≤ 1. While a and e are constant they factor out of W and m; a distribution of
+// either would enter the integrands, with ag·e and ag·α·e + Cmac kept as the reference factors. The
+// loads add the lift integrals p[j] = ∫ l·φj du, r[j] = ∫ l·(1 − u)·φj du (lift q·a·l·(α + θ) per unit
+// of q·ag), ∫ l du, ∫ l·(1 − u) du, ∫ l² du and ψj(1) for the root torque; the sensitivities the
+// derivatives of S and W with respect to l0, l1 and b2 (the distributions' parameters, at fixed u):
 //
 //     dS/dp = ∫ 3·G·k·t·l²·(dl/dp)·ψi·ψj du,   dW/dp = ∫ 2·l·(dl/dp)·φi·φj du,
 //     dl/dl0 = 1,  dl/dl1 = −y,  dl/db2 = −l1·(1 − u).
@@ -51,8 +52,9 @@
 // the section length by the fraction s = y/b2 of the span, l0 − (l1·b2)·s. at_node() is written for
 // one wing and for lanes of wings (two_term_speeds), so that both read the same doubles.
 //
-// Cost: building a WingModel copies a few numbers; one assembly of n terms costs P·n²/2 multiply-adds
-// (about 0.05 µs for the two-term root's 5 points, 2 µs for 16 terms on 19 points). A WingModel is an
+// Cost: building a WingModel copies a few numbers; one assembly of n terms on P nodes costs about
+// P·n² multiply-adds (some 20 for the two-term root's 5 nodes, about 5000, a few µs, for 16 terms on
+// 19 nodes). The basis tables are built once, on first use (ritz_basis.hpp). A WingModel is an
 // immutable value: every function here is pure and reentrant and may run on any thread.
 
 #include <array>
@@ -78,7 +80,7 @@ struct NodeValues {
     T y;    // b2·(1 − u)
     T l;    // l(y)
     T w_GJ; // w·GJ(y)
-    T w_l2; // w·l(y)²: the aerodynamic stiffness and load per unit of ag·e, q and the moment
+    T w_l2; // w·l(y)²: the integrand of W and m
 };
 
 template <class T>
