@@ -1,8 +1,9 @@
 #include "solver/divergence.hpp"
 
 #include "solver/gauss_legendre.hpp"
-#include "solver/ritz_basis.hpp"
 #include "solver/stations.hpp"
+#include "solver/wing_inputs.hpp"
+#include "solver/wing_model.hpp"
 
 #include <Eigen/Cholesky>
 #include <Eigen/Eigenvalues>
@@ -19,10 +20,12 @@
 namespace wing {
 namespace {
 
-using namespace ritz;
+using model::Operators;
+using model::WingModel;
 
 // Dynamic pressure and speed from the eigenvalue λ = q·b2²·ag·e of S·v = λ·W·v.
-std::pair<double, double> pressure_and_speed(const Wing& w, double lambda) {
+std::pair<double, double> pressure_and_speed(const WingModel& model, double lambda) {
+    const auto& w = model.numbers();
     const double q = lambda / (w.b2 * w.b2 * w.ag_e);
     const double V = std::sqrt(2.0 * q / w.rho);
     if (!(q > 0.0) || !std::isfinite(q) || !std::isfinite(V))
@@ -44,14 +47,14 @@ double diff_of_products(double a, double b, double c, double d) {
 // roots are those of the program's model; the Legendre pair is far less correlated, so β and the
 // determinants lose fewer digits.
 struct TwoTermQuadratic {
-    Basis<2> basis;
+    Operators<2> basis;
     double detS, detW, beta;
     double lambda1, lambda2; // the roots, λ1 ≤ λ2, both positive
 };
 
-TwoTermQuadratic two_term_quadratic(const Wing& w) {
+TwoTermQuadratic two_term_quadratic(const WingModel& model) {
     TwoTermQuadratic t;
-    t.basis = assemble<2, gauss::kRule5>(w, 2);
+    t.basis = model.operators<2, gauss::kRule5>(2);
     const auto& S = t.basis.S;
     const auto& W = t.basis.W;
     t.detS = diff_of_products(S[0][0], S[1][1], S[0][1], S[0][1]);
@@ -66,18 +69,19 @@ TwoTermQuadratic two_term_quadratic(const Wing& w) {
     return t;
 }
 
-DivergenceResult two_term_result(const Wing& w) {
-    if (auto none = no_divergence(w)) return *none;
-    const auto [q, V] = pressure_and_speed(w, two_term_quadratic(w).lambda1);
+DivergenceResult two_term_result(const WingModel& model) {
+    if (auto none = model.no_divergence()) return *none;
+    const auto [q, V] = pressure_and_speed(model, two_term_quadratic(model).lambda1);
     return TwoTermDivergence{q, V};
 }
 
 int sign(double v) { return (v > 0.0) - (v < 0.0); }
 
-std::optional<long> sweep_report(const Wing& w) {
+std::optional<long> sweep_report(const WingModel& model) {
+    const auto& w = model.numbers();
     // D = q·moment·l² is then exactly zero at every step, and so is every tip twist.
     if (w.moment == 0.0 || w.rho == 0.0) return std::nullopt;
-    const TwoTermQuadratic t = two_term_quadratic(w);
+    const TwoTermQuadratic t = two_term_quadratic(model);
     const auto& S = t.basis.S;
     const auto& W = t.basis.W;
     const auto& m = t.basis.m;
@@ -134,7 +138,7 @@ std::optional<long> sweep_report(const Wing& w) {
 
 using Matrix = Eigen::Matrix<double, Eigen::Dynamic, Eigen::Dynamic, Eigen::ColMajor, kMaxRitzTerms, kMaxRitzTerms>;
 using Vector = Eigen::Matrix<double, Eigen::Dynamic, 1, Eigen::ColMajor, kMaxRitzTerms, 1>;
-using Basis16 = Basis<kMaxRitzTerms>;
+using Operators16 = Operators<kMaxRitzTerms>;
 
 // A rise of V_D from one term more that is no larger than this (relative) is rounding.
 constexpr double kRoundingRise = 1e-13;
@@ -152,26 +156,27 @@ struct RitzMode {
 };
 
 // The N-term value from the leading N × N blocks: W·v = μ·S·v, the largest μ being 1/λ.
-RitzMode ritz_mode(const Wing& w, const Basis16& b, int n, bool with_vector) {
+RitzMode ritz_mode(const WingModel& model, const Operators16& b, int n, bool with_vector) {
     const Eigen::GeneralizedSelfAdjointEigenSolver<Matrix> solver(
         leading(b.W, n), leading(b.S, n), with_vector ? Eigen::ComputeEigenvectors : Eigen::EigenvaluesOnly);
     if (solver.info() != Eigen::Success) throw SolverError("the Ritz eigenproblem did not converge");
     const double mu = solver.eigenvalues()(n - 1);
     if (!(mu > 0.0)) throw SolverError("the Ritz eigenproblem has no positive eigenvalue");
-    const auto [q, V] = pressure_and_speed(w, 1.0 / mu);
+    const auto [q, V] = pressure_and_speed(model, 1.0 / mu);
     RitzMode r{RitzDivergence{n, q, V}, {}};
     if (with_vector)
         for (int j = 0; j < n; ++j) r.vector[j] = solver.eigenvectors()(j, n - 1);
     return r;
 }
 
-ModeShape mode_shape(const Wing& w, const Basis16& b, const RitzMode& mode) {
+ModeShape mode_shape(const WingModel& model, const Operators16& b, const RitzMode& mode) {
+    const double b2 = model.numbers().b2;
     ModeShape shape{};
     double largest = 0.0;
     for (int k = 0; k < kModeStationCount; ++k) {
-        const double x = span_station(k, kModeStationCount, w.b2);
+        const double x = span_station(k, kModeStationCount, b2);
         shape.x[k] = x;
-        shape.theta[k] = b.theta(mode.vector, mode.value.terms, 1.0 - x / w.b2);
+        shape.theta[k] = b.theta(mode.vector, mode.value.terms, 1.0 - x / b2);
         largest = std::max(largest, std::abs(shape.theta[k]));
     }
     const double scale = (shape.theta.back() < 0.0 ? -1.0 : 1.0) / largest;
@@ -181,12 +186,12 @@ ModeShape mode_shape(const Wing& w, const Basis16& b, const RitzMode& mode) {
 
 // The values of the series N = 1 … max_terms from one assembly b; the two-term mode kept in *two_term
 // when asked for.
-std::vector<RitzDivergence> series_values(const Wing& w, const Basis16& b, int max_terms,
+std::vector<RitzDivergence> series_values(const WingModel& model, const Operators16& b, int max_terms,
                                           std::optional<RitzMode>* two_term) {
     std::vector<RitzDivergence> values;
     values.reserve(std::size_t(max_terms));
     for (int n = 1; n <= max_terms; ++n) {
-        RitzMode mode = ritz_mode(w, b, n, two_term && n == 2);
+        RitzMode mode = ritz_mode(model, b, n, two_term && n == 2);
         if (two_term && n == 2) *two_term = mode;
         // In exact arithmetic V_D(N) never rises (each basis contains the last). Once the series has
         // converged, eigenproblems of different sizes scatter by a few units in the last place; a rise
@@ -210,7 +215,8 @@ std::vector<RitzDivergence> series_values(const Wing& w, const Basis16& b, int m
 // full eigensolver would cost ten times more for every block. The Rayleigh quotient is accurate to
 // rounding once the vector is, so the values agree with series_values' to a few units in the last
 // place. Empty when an iteration does not settle (the caller then asks series_values).
-std::optional<std::vector<RitzDivergence>> series_values_by_power(const Wing& w, const Basis16& b, int max_terms) {
+std::optional<std::vector<RitzDivergence>> series_values_by_power(const WingModel& model, const Operators16& b,
+                                                                  int max_terms) {
     const Eigen::LLT<Matrix> llt(leading(b.S, max_terms));
     if (llt.info() != Eigen::Success) return std::nullopt;
     Matrix C = llt.matrixL().solve(leading(b.W, max_terms));
@@ -234,7 +240,7 @@ std::optional<std::vector<RitzDivergence>> series_values_by_power(const Wing& w,
             v = y / y.norm();
         }
         if (!settled || !(mu > 0.0)) return std::nullopt;
-        const auto [q, V] = pressure_and_speed(w, 1.0 / mu);
+        const auto [q, V] = pressure_and_speed(model, 1.0 / mu);
         RitzDivergence value{n, q, V};
         // As series_values: a rise within rounding keeps the value of one term fewer.
         if (!values.empty() && value.V_D > values.back().V_D && value.V_D <= values.back().V_D * (1.0 + kRoundingRise)) {
@@ -261,11 +267,11 @@ std::optional<RitzDivergence> converged_value(const std::vector<RitzDivergence>&
 } // namespace
 
 SeriesResult converged_divergence(const SolverInputs& in, int max_terms) {
-    check_terms(max_terms);
-    const Wing w = checked(in);
-    if (auto none = no_divergence(w)) return *none;
-    const Basis16 b = assemble<kMaxRitzTerms, gauss::kRule19>(w, max_terms);
-    const std::vector<RitzDivergence> values = series_values(w, b, max_terms, nullptr);
+    ritz::check_terms(max_terms);
+    const WingModel model = WingModel::of(in);
+    if (auto none = model.no_divergence()) return *none;
+    const Operators16 b = model.operators<kMaxRitzTerms, gauss::kRule19>(max_terms);
+    const std::vector<RitzDivergence> values = series_values(model, b, max_terms, nullptr);
     return SeriesDivergence{converged_value(values), values.back()};
 }
 
@@ -287,8 +293,9 @@ const ConvergedSpeeds::Taper& ConvergedSpeeds::taper(double r) {
         index = (bits * 0x9E3779B97F4A7C15ull) >> (64 - kSlotBits);
     }
     // The unit wing of this taper: tip section, span, G·k·t and ag·e all one, so that q = λ.
-    const Wing unit{1.0, 1.0 + r, r, 1.0, 1.0, 0.0, 1.0};
-    const Basis16 b = assemble<kMaxRitzTerms, gauss::kRule19>(unit, kMaxRitzTerms);
+    const WingModel unit(inputs::WingNumbers<double>{
+        .b2 = 1.0, .l0 = 1.0 + r, .l1 = r, .gkt = 1.0, .ag = 1.0, .e = 1.0, .ag_e = 1.0, .alpha = 0.0, .moment = 0.0, .rho = 1.0});
+    const Operators16 b = unit.operators<kMaxRitzTerms, gauss::kRule19>(kMaxRitzTerms);
     auto values = series_values_by_power(unit, b, kMaxRitzTerms);
     if (!values) values = series_values(unit, b, kMaxRitzTerms, nullptr);
     const auto converged = converged_value(*values);
@@ -303,15 +310,16 @@ const ConvergedSpeeds::Taper& ConvergedSpeeds::taper(double r) {
 void ConvergedSpeeds::solve(std::span<const SolverInputs> in, double* V, unsigned char* terms, Outcome* outcome) {
     for (std::size_t i = 0; i < in.size(); ++i) {
         outcome[i] = Outcome::alone;
-        Wing w{};
+        std::optional<WingModel> model;
         try {
-            w = checked(in[i]);
+            model.emplace(WingModel::of(in[i]));
         } catch (const SolverError&) {
             continue;
         }
-        if (no_divergence(w)) continue;
-        // The same tip section as checked(); G·k·t·A > 0 there, and r > −1.
-        const double tip = w.l0 - w.l1 * w.b2;
+        if (model->no_divergence()) continue;
+        const auto& w = model->numbers();
+        // The same tip section as the checks; G·k·t·A > 0 there, and r > −1.
+        const double tip = model->tip_section_length();
         const double r = (w.l0 - tip) / tip;
         if (!std::isfinite(r)) continue;
         const Taper* t;
@@ -333,22 +341,23 @@ void ConvergedSpeeds::solve(std::span<const SolverInputs> in, double* V, unsigne
     }
 }
 
-DivergenceResult two_term_divergence(const SolverInputs& in) { return two_term_result(checked(in)); }
+DivergenceResult two_term_divergence(const SolverInputs& in) { return two_term_result(WingModel::of(in)); }
 
-std::optional<long> sweep_report_speed(const SolverInputs& in) { return sweep_report(checked(in)); }
+std::optional<long> sweep_report_speed(const SolverInputs& in) { return sweep_report(WingModel::of(in)); }
 
 RitzResult ritz_divergence(const SolverInputs& in, int terms) {
-    check_terms(terms);
-    const Wing w = checked(in);
-    if (auto none = no_divergence(w)) return *none;
-    return ritz_mode(w, assemble<kMaxRitzTerms, gauss::kRule19>(w, terms), terms, false).value;
+    ritz::check_terms(terms);
+    const WingModel model = WingModel::of(in);
+    if (auto none = model.no_divergence()) return *none;
+    return ritz_mode(model, model.operators<kMaxRitzTerms, gauss::kRule19>(terms), terms, false).value;
 }
 
 TwistSeries ritz_twist(const SolverInputs& in, int terms) {
-    check_terms(terms);
-    const Wing w = checked(in);
-    require_finite(in.V, "V");
-    const Basis16 b = assemble<kMaxRitzTerms, gauss::kRule19>(w, terms);
+    ritz::check_terms(terms);
+    const WingModel model = WingModel::of(in);
+    inputs::require_speed(in);
+    const auto& w = model.numbers();
+    const Operators16 b = model.operators<kMaxRitzTerms, gauss::kRule19>(terms);
     // (S − λ·W)·a = b2²·q·(ag·α·e + Cmac)·m, the system K·a = f multiplied by −b2.
     const double q = 0.5 * w.rho * in.V * in.V;
     const double lambda = q * w.b2 * w.b2 * w.ag_e;
@@ -372,30 +381,31 @@ TwistSeries ritz_twist(const SolverInputs& in, int terms) {
 }
 
 DivergenceAnalysis analyse_divergence(const SolverInputs& in, int max_terms) {
-    check_terms(max_terms);
-    const Wing w = checked(in);
-    DivergenceAnalysis out{two_term_result(w), sweep_report(w), {}, {}, {}, {}, {}, {}};
-    if (auto none = no_divergence(w)) {
+    ritz::check_terms(max_terms);
+    const WingModel model = WingModel::of(in);
+    const auto& w = model.numbers();
+    DivergenceAnalysis out{two_term_result(model), sweep_report(model), {}, {}, {}, {}, {}, {}};
+    if (auto none = model.no_divergence()) {
         out.series.assign(std::size_t(max_terms), *none);
         return out;
     }
     // One assembly serves every N: the N-term matrices are the leading blocks of the largest.
-    const Basis16 b = assemble<kMaxRitzTerms, gauss::kRule19>(w, std::max(max_terms, 2));
+    const Operators16 b = model.operators<kMaxRitzTerms, gauss::kRule19>(std::max(max_terms, 2));
     std::optional<RitzMode> two_term_mode;
-    const std::vector<RitzDivergence> values = series_values(w, b, max_terms, &two_term_mode);
+    const std::vector<RitzDivergence> values = series_values(model, b, max_terms, &two_term_mode);
     out.series.assign(values.begin(), values.end());
-    if (!two_term_mode) two_term_mode = ritz_mode(w, b, 2, true);
-    out.two_term_mode = mode_shape(w, b, *two_term_mode);
+    if (!two_term_mode) two_term_mode = ritz_mode(model, b, 2, true);
+    out.two_term_mode = mode_shape(model, b, *two_term_mode);
 
     if (const auto converged = converged_value(values)) {
         out.converged = *converged;
         // An eigenvector is only as accurate as the square root of its eigenvalue's accuracy: the
         // shape comes from every term, not from the fewest that settle V_D.
-        out.converged_mode = mode_shape(w, b, ritz_mode(w, b, max_terms, true));
+        out.converged_mode = mode_shape(model, b, ritz_mode(model, b, max_terms, true));
         if (const auto* two = std::get_if<TwoTermDivergence>(&out.two_term))
             out.two_term_error_percent = (two->V_D - out.converged->V_D) / out.converged->V_D * 100.0;
     }
-    if (in.l1 == 0.0) {
+    if (model.uniform()) {
         // G·J·θ'' + q·ag·e·l0²·θ = 0 with θ(0) = 0, θ'(b2) = 0 first has a non-zero solution
         // sin(λ·x) at λ·b2 = π/2, λ² = q·ag·e/(G·k·t·l0).
         const double half_wave = std::numbers::pi / (2.0 * w.b2);

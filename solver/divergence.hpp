@@ -42,7 +42,8 @@
 // ag·e·l²·φi·φj degree 2 + 2·(N + 1) ≤ 36. A 19-point Gauss-Legendre rule, exact up to degree 37,
 // therefore integrates all of them without approximation error for every N ≤ 16; the two-term root
 // uses the 5-point rule (exact to degree 9, the integrands there reach degree 8). Quadrature is
-// used rather than antiderivatives because the basis is only known through its recurrence.
+// used rather than antiderivatives because the basis is only known through its recurrence. The
+// integrals are the wing model's (wing_model.hpp), assembled once per analysis.
 //
 // Eigenvalues. The symmetric generalised problem K1·v = μ·(−K0)·v is solved with Eigen's
 // GeneralizedSelfAdjointEigenSolver; q_D = 1/μ for the largest μ. Both sides are first multiplied by
@@ -133,8 +134,9 @@ struct DivergenceAnalysis {
 // Every function below checks the wing first and throws SolverError when b2 is zero, when ag, Cmac,
 // b2, e, rho, G, t, alpha_deg, l0, l1 or k is not finite, when rho is negative, when G·k·t·l ≤ 0
 // anywhere on the span (the wing would have no torsional stiffness there), or when a result
-// overflows. The speed V is read only by ritz_twist. std::invalid_argument is thrown for a number
-// of terms outside 1 … kMaxRitzTerms.
+// overflows (wing_inputs.hpp holds these rules, in the order they are applied, and their texts). The
+// speed V is read only by ritz_twist. std::invalid_argument is thrown for a number of terms outside
+// 1 … kMaxRitzTerms.
 
 // The two-term model's divergence in closed form. Costs about as much as one galerkin_solution call.
 DivergenceResult two_term_divergence(const SolverInputs& in);

@@ -2,6 +2,7 @@
 
 #include "solver/gauss_legendre.hpp"
 #include "solver/stations.hpp"
+#include "solver/wing_inputs.hpp"
 
 #include <Eigen/LU>
 #include <cmath>
@@ -18,12 +19,14 @@ constexpr const auto& kNodes = gauss::kRule5;
 } // namespace
 
 GalerkinSystem galerkin_system(const SolverInputs& in) {
-    const double alpha = radians(in.alpha_deg);
-    const double q = 0.5 * in.rho * in.V * in.V;
-    const double ktG = in.k * in.t * in.G;
-    const double c_factor = q * in.ag * in.e;                    // C = c_factor·l²
-    const double d_factor = q * (in.ag * alpha * in.e + in.Cmac); // D = d_factor·l²
-    const double inv_b = 1.0 / in.b2;
+    // The wing's numbers as the Ritz model takes them, unchecked: this system is assembled for any
+    // inputs, and galerkin_solution refuses only what leaves nothing to solve.
+    const inputs::WingNumbers<double> w = inputs::normalise(in);
+    const double q = 0.5 * w.rho * in.V * in.V;
+    const double ktG = w.gkt;
+    const double c_factor = q * w.ag * w.e;  // C = c_factor·l²
+    const double d_factor = q * w.moment;    // D = d_factor·l², moment = ag·α·e + Cmac
+    const double inv_b = 1.0 / w.b2;
     const double inv_b2 = inv_b * inv_b;
 
     // Integrate in u = 1 − x/b2: x = b2·(1 − u), dx = −b2·du, so ∫₀^b2 g dx = b2·∫₀¹ g du. The same
@@ -31,11 +34,11 @@ GalerkinSystem galerkin_system(const SolverInputs& in) {
     double k11 = 0, k12 = 0, k21 = 0, k22 = 0, f1 = 0, f2 = 0;
     for (const Node& n : kNodes) {
         const double u = n.u;
-        const double x = in.b2 * (1.0 - u);
-        const double l = in.l0 - in.l1 * x;
+        const double x = w.b2 * (1.0 - u);
+        const double l = w.l0 - w.l1 * x;
         const double l2 = l * l;
-        const double A = ktG * l2 * l;              // G·J
-        const double B = -3.0 * ktG * in.l1 * l2;   // G·dJ/dx
+        const double A = ktG * l2 * l;             // G·J
+        const double B = -3.0 * ktG * w.l1 * l2;   // G·dJ/dx
         const double C = c_factor * l2;
         const double D = d_factor * l2;
 
@@ -57,7 +60,7 @@ GalerkinSystem galerkin_system(const SolverInputs& in) {
         f1 -= n.w * D * phi1;
         f2 -= n.w * D * phi2;
     }
-    const double b = in.b2;
+    const double b = w.b2;
     return GalerkinSystem{{{{k11 * b, k12 * b}, {k21 * b, k22 * b}}}, {f1 * b, f2 * b}};
 }
 
@@ -77,9 +80,7 @@ std::array<double, kBasisCount> solve_coefficients(const GalerkinSystem& s) {
 }
 
 TwistSeries galerkin_solution(const SolverInputs& in) {
-    if (in.b2 == 0.0) {
-        throw SolverError("the semi-span b2 is zero: the wing has no span");
-    }
+    if (!inputs::SpanNotZero::holds(in)) throw SolverError(inputs::SpanNotZero::refusal(in));
     const GalerkinSystem system = galerkin_system(in);
     // An input that is not finite, or so large that q or the stiffness overflows, leaves no
     // meaningful system to solve: report it rather than hand back twists that are not numbers.

@@ -1,7 +1,9 @@
 #include "solver/loads.hpp"
 
 #include "solver/gauss_legendre.hpp"
-#include "solver/ritz_basis.hpp"
+#include "solver/stations.hpp"
+#include "solver/wing_inputs.hpp"
+#include "solver/wing_model.hpp"
 
 #include <Eigen/LU>
 #include <cmath>
@@ -12,40 +14,20 @@
 namespace wing {
 namespace {
 
-using namespace ritz;
+using model::WingModel;
 
 using Matrix = Eigen::Matrix<double, Eigen::Dynamic, Eigen::Dynamic, Eigen::ColMajor, kMaxRitzTerms, kMaxRitzTerms>;
 using Vector = Eigen::Matrix<double, Eigen::Dynamic, 1, Eigen::ColMajor, kMaxRitzTerms, 1>;
 using Coefficients = std::array<double, kMaxRitzTerms>;
 
-// The stiffness and aerodynamic matrices of basis (S, W, m, tip) and the further integrals that the
-// loads need, all over 0 ≤ u ≤ 1 with x = b2·(1 − u):
-//   p[j] = ∫ l·φj du,  r[j] = ∫ l·(1 − u)·φj du,  root_slope[j] = ψj(u = 1) (θ'(0) = Σ aj·ψj(1)/b2),
-//   int_l = ∫ l du,  int_lx = ∫ l·(1 − u) du,  int_l2 = ∫ l² du.
-// The degrees stay below those of W, so the 19-point rule is exact here too.
+// The model's operators for the loads: S, W, m and φ(tip), and the lift integrals (wing_model.hpp).
 struct LoadBasis {
-    Basis<kMaxRitzTerms> b;
-    Coefficients p{}, r{}, root_slope{};
-    double int_l = 0, int_lx = 0, int_l2 = 0;
+    model::Operators<kMaxRitzTerms> b;
+    model::LiftIntegrals lift;
 };
 
-LoadBasis load_basis(const Wing& w, int n) {
-    LoadBasis lb{assemble<kMaxRitzTerms, gauss::kRule19>(w, n)};
-    Coefficients psi, phi;
-    for (const gauss::Node& node : gauss::kRule19) {
-        const double s = 1.0 - node.u; // x/b2
-        const double l = w.l0 - w.l1 * w.b2 * s;
-        basis_at<kMaxRitzTerms>(node.u, n, lb.b.scale, psi, phi);
-        for (int j = 0; j < n; ++j) {
-            lb.p[j] += node.w * l * phi[j];
-            lb.r[j] += node.w * l * s * phi[j];
-        }
-        lb.int_l += node.w * l;
-        lb.int_lx += node.w * l * s;
-        lb.int_l2 += node.w * l * l;
-    }
-    basis_at<kMaxRitzTerms>(1.0, n, lb.b.scale, lb.root_slope, phi);
-    return lb;
+LoadBasis load_basis(const WingModel& model, int n) {
+    return {model.operators<kMaxRitzTerms, gauss::kRule19>(n), model.lift_integrals(n)};
 }
 
 // The speed's numbers: q, λ = q·b2²·ag·e (the eigenvalue scale of S − λ·W) and α in radians.
@@ -53,23 +35,24 @@ struct Speed {
     double V, q, lambda, alpha;
 };
 
-Speed speed_of(const Wing& w, const SolverInputs& in) {
-    require_finite(in.V, "V");
+Speed speed_of(const WingModel& model, const SolverInputs& in) {
+    inputs::require_speed(in);
+    const auto& w = model.numbers();
     const double q = 0.5 * w.rho * in.V * in.V;
     if (!std::isfinite(q)) throw SolverError("the dynamic pressure is beyond the range of double precision");
-    return {in.V, q, q * w.b2 * w.b2 * w.ag_e, radians(in.alpha_deg)};
+    return {in.V, q, q * w.b2 * w.b2 * w.ag_e, w.alpha};
 }
 
 // Twist coefficients for loads proportional to l² with the factors `moments` (in radians of twist
 // per unit): (S − λ·W)·a = b2²·q·moment·m, the system K·a = f multiplied by −b2 (see ritz_twist).
 // Both right-hand sides share one factorisation.
-void solve_twists(const LoadBasis& lb, const Wing& w, const Speed& s, int n, double moment, Coefficients& a,
+void solve_twists(const LoadBasis& lb, double b2, const Speed& s, int n, double moment, Coefficients& a,
                   double moment_alpha, Coefficients& a_alpha) {
     Matrix M(n, n);
     for (int i = 0; i < n; ++i)
         for (int j = 0; j < n; ++j) M(i, j) = lb.b.S[i][j] - s.lambda * lb.b.W[i][j];
     Matrix rhs(n, 2);
-    const double scale = w.b2 * w.b2 * s.q;
+    const double scale = b2 * b2 * s.q;
     for (int j = 0; j < n; ++j) {
         rhs(j, 0) = scale * moment * lb.b.m[j];
         rhs(j, 1) = scale * moment_alpha * lb.b.m[j];
@@ -101,20 +84,22 @@ struct Solution {
     double tip; // radians
 };
 
-Solution solve(const LoadBasis& lb, const Wing& w, const SolverInputs& in, const Speed& s, int n) {
+Solution solve(const LoadBasis& lb, const WingModel& model, const Speed& s, int n) {
+    const auto& w = model.numbers();
+    const model::LiftIntegrals& li = lb.lift;
     Solution sol{n, {}, {}, {}, 0.0, 0.0};
     // The load that α alone causes per radian is q·ag·e·l²: moment ag·e.
-    solve_twists(lb, w, s, n, w.moment, sol.a, w.ag_e, sol.a_alpha);
-    const double lift_scale = s.q * in.ag * w.b2; // ∫ q·ag·g dx = q·ag·b2·∫ g du
+    solve_twists(lb, w.b2, s, n, w.moment, sol.a, w.ag_e, sol.a_alpha);
+    const double lift_scale = s.q * model.lift_slope() * w.b2; // ∫ q·a·g dx = q·a·b2·∫ g du
     LoadTotals& t = sol.totals;
-    t.lift_rigid = lift_scale * s.alpha * lb.int_l;
-    t.lift_flexible = lift_scale * (s.alpha * lb.int_l + dot(sol.a, lb.p, n));
-    t.root_bending_moment = lift_scale * w.b2 * (s.alpha * lb.int_lx + dot(sol.a, lb.r, n));
-    t.root_torque = w.gkt * w.l0 * w.l0 * w.l0 * dot(sol.a, lb.root_slope, n) / w.b2;
-    t.applied_torque = w.b2 * s.q * (w.ag_e * dot(sol.a, lb.b.m, n) + w.moment * lb.int_l2);
+    t.lift_rigid = lift_scale * s.alpha * li.int_l;
+    t.lift_flexible = lift_scale * (s.alpha * li.int_l + dot(sol.a, li.p, n));
+    t.root_bending_moment = lift_scale * w.b2 * (s.alpha * li.int_lx + dot(sol.a, li.r, n));
+    t.root_torque = model.root_torsional_stiffness() * dot(sol.a, li.root_psi, n) / w.b2;
+    t.applied_torque = w.b2 * s.q * (w.ag_e * dot(sol.a, lb.b.m, n) + w.moment * li.int_l2);
     t.centre_of_lift = t.lift_flexible != 0.0 ? t.root_bending_moment / t.lift_flexible
                                               : std::numeric_limits<double>::quiet_NaN();
-    sol.eta = 1.0 + dot(sol.a_alpha, lb.p, n) / lb.int_l;
+    sol.eta = 1.0 + dot(sol.a_alpha, li.p, n) / li.int_l;
     sol.tip = dot(sol.a, lb.b.tip, n);
     return sol;
 }
@@ -129,11 +114,11 @@ bool same_loads(const Solution& x, const Solution& ref) {
 // The fewest terms that agree with the max_terms solution, provided the last term changed nothing
 // beyond the tolerance; otherwise the max_terms solution, unsettled.
 template <class Same>
-std::pair<Solution, bool> converged(const LoadBasis& lb, const Wing& w, const SolverInputs& in, const Speed& s,
-                                    int max_terms, Same same) {
+std::pair<Solution, bool> converged(const LoadBasis& lb, const WingModel& model, const Speed& s, int max_terms,
+                                    Same same) {
     std::vector<Solution> all;
     all.reserve(std::size_t(max_terms));
-    for (int n = 1; n <= max_terms; ++n) all.push_back(solve(lb, w, in, s, n));
+    for (int n = 1; n <= max_terms; ++n) all.push_back(solve(lb, model, s, n));
     const Solution& last = all.back();
     if (max_terms < 2 || !same(all[std::size_t(max_terms - 2)], last)) return {last, false};
     int n = max_terms;
@@ -145,8 +130,10 @@ void check_stations(int stations) {
     if (stations < 2) throw std::invalid_argument("a load distribution needs at least two stations, root and tip");
 }
 
-SpanLoads distribution(const LoadBasis& lb, const Wing& w, const SolverInputs& in, const Speed& s,
-                       const Solution& sol, bool settled, int stations) {
+SpanLoads distribution(const LoadBasis& lb, const WingModel& model, const Speed& s, const Solution& sol,
+                       bool settled, int stations) {
+    const double b2 = model.numbers().b2;
+    const double a = model.lift_slope();
     SpanLoads out{sol.n, settled, s.V, s.q, {}, {}, {}, {}, sol.totals, sol.eta};
     const auto count = std::size_t(stations);
     out.y.resize(count);
@@ -154,14 +141,14 @@ SpanLoads distribution(const LoadBasis& lb, const Wing& w, const SolverInputs& i
     out.lift_flexible.resize(count);
     out.lift_rigid.resize(count);
     for (int k = 0; k < stations; ++k) {
-        const double x = span_station(k, stations, w.b2);
-        const double l = w.l0 - w.l1 * x;
-        const double theta = lb.b.theta(sol.a, sol.n, 1.0 - x / w.b2);
+        const double x = span_station(k, stations, b2);
+        const double l = model.section_length(x);
+        const double theta = lb.b.theta(sol.a, sol.n, 1.0 - x / b2);
         const auto i = std::size_t(k);
         out.y[i] = x;
         out.theta_deg[i] = theta * kDegPerRad;
-        out.lift_flexible[i] = s.q * l * in.ag * (s.alpha + theta);
-        out.lift_rigid[i] = s.q * l * in.ag * s.alpha;
+        out.lift_flexible[i] = s.q * l * a * (s.alpha + theta);
+        out.lift_rigid[i] = s.q * l * a * s.alpha;
     }
     return out;
 }
@@ -169,36 +156,36 @@ SpanLoads distribution(const LoadBasis& lb, const Wing& w, const SolverInputs& i
 } // namespace
 
 SpanLoads span_loads(const SolverInputs& in, int terms, int stations) {
-    check_terms(terms);
+    ritz::check_terms(terms);
     check_stations(stations);
-    const Wing w = checked(in);
-    const Speed s = speed_of(w, in);
-    const LoadBasis lb = load_basis(w, terms);
-    return distribution(lb, w, in, s, solve(lb, w, in, s, terms), true, stations);
+    const WingModel model = WingModel::of(in);
+    const Speed s = speed_of(model, in);
+    const LoadBasis lb = load_basis(model, terms);
+    return distribution(lb, model, s, solve(lb, model, s, terms), true, stations);
 }
 
 SpanLoads converged_span_loads(const SolverInputs& in, int max_terms, int stations) {
-    check_terms(max_terms);
+    ritz::check_terms(max_terms);
     check_stations(stations);
-    const Wing w = checked(in);
-    const Speed s = speed_of(w, in);
-    const LoadBasis lb = load_basis(w, max_terms);
-    const auto [sol, settled] = converged(lb, w, in, s, max_terms, same_loads);
-    return distribution(lb, w, in, s, sol, settled, stations);
+    const WingModel model = WingModel::of(in);
+    const Speed s = speed_of(model, in);
+    const LoadBasis lb = load_basis(model, max_terms);
+    const auto [sol, settled] = converged(lb, model, s, max_terms, same_loads);
+    return distribution(lb, model, s, sol, settled, stations);
 }
 
 double lift_effectiveness(const SolverInputs& in, int terms) {
-    check_terms(terms);
-    const Wing w = checked(in);
-    const Speed s = speed_of(w, in);
-    return solve(load_basis(w, terms), w, in, s, terms).eta;
+    ritz::check_terms(terms);
+    const WingModel model = WingModel::of(in);
+    const Speed s = speed_of(model, in);
+    return solve(load_basis(model, terms), model, s, terms).eta;
 }
 
 ConvergedEffectiveness converged_lift_effectiveness(const SolverInputs& in, int max_terms) {
-    check_terms(max_terms);
-    const Wing w = checked(in);
-    const Speed s = speed_of(w, in);
-    const auto [sol, settled] = converged(load_basis(w, max_terms), w, in, s, max_terms,
+    ritz::check_terms(max_terms);
+    const WingModel model = WingModel::of(in);
+    const Speed s = speed_of(model, in);
+    const auto [sol, settled] = converged(load_basis(model, max_terms), model, s, max_terms,
                                           [](const Solution& x, const Solution& ref) { return agrees(x.eta, ref.eta); });
     return {sol.eta, sol.n, settled};
 }

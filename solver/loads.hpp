@@ -32,8 +32,9 @@
 // The right-hand form stays finite for ag = 0, where it is the limit (1).
 //
 // Every integral is of a polynomial of degree 36 at most in x and is evaluated exactly by the 19-point
-// Gauss-Legendre rule. Two terms are the program's two-term model (the first two Ritz functions span
-// {1 − u², 1 − u³}, see divergence.hpp); more terms converge on the exact equation.
+// Gauss-Legendre rule; all of them are the wing model's (wing_model.hpp). Two terms are the program's
+// two-term model (the first two Ritz functions span {1 − u², 1 − u³}, see divergence.hpp); more terms
+// converge on the exact equation.
 //
 // Cost (bench/loads_bench, CPU time on a shared 2-core machine): one assembly of the basis and one LU
 // per number of terms, then stations·terms operations; about 3 µs for the two-term loads on 101

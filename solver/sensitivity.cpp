@@ -1,7 +1,7 @@
 #include "solver/sensitivity.hpp"
 
-#include "solver/gauss_legendre.hpp"
 #include "solver/ritz_basis.hpp"
+#include "solver/wing_model.hpp"
 
 #include <Eigen/Eigenvalues>
 #include <cmath>
@@ -10,57 +10,17 @@
 namespace wing {
 namespace {
 
-using namespace ritz;
-
-using Matrix = Eigen::Matrix<double, Eigen::Dynamic, Eigen::Dynamic, Eigen::ColMajor, kMaxRitzTerms, kMaxRitzTerms>;
+using Matrix = model::DynamicMatrix;
 using Vector = Eigen::Matrix<double, Eigen::Dynamic, 1, Eigen::ColMajor, kMaxRitzTerms, 1>;
-
-// S, W and their derivatives with respect to l0, l1 and b2 (index 0, 1, 2), over 0 ≤ u ≤ 1.
-struct Derivatives {
-    Matrix S, W;
-    std::array<Matrix, 3> dS, dW;
-};
-
-Derivatives assemble_derivatives(const Wing& w, int n) {
-    Derivatives d{Matrix::Zero(n, n), Matrix::Zero(n, n), {}, {}};
-    for (int p = 0; p < 3; ++p) {
-        d.dS[std::size_t(p)] = Matrix::Zero(n, n);
-        d.dW[std::size_t(p)] = Matrix::Zero(n, n);
-    }
-    std::array<double, kMaxRitzTerms> scale{}, psi{}, phi{};
-    for (int j = 0; j < n; ++j) scale[std::size_t(j)] = basis_scale(j + 1);
-    Vector vpsi(n), vphi(n);
-    for (const gauss::Node& node : gauss::kRule19) {
-        const double s = 1.0 - node.u;
-        const double x = w.b2 * s;
-        const double l = w.l0 - w.l1 * x;
-        basis_at<kMaxRitzTerms>(node.u, n, scale, psi, phi);
-        for (int j = 0; j < n; ++j) {
-            vpsi(j) = psi[std::size_t(j)];
-            vphi(j) = phi[std::size_t(j)];
-        }
-        const Matrix PP = vpsi * vpsi.transpose();
-        const Matrix FF = vphi * vphi.transpose();
-        d.S += (node.w * w.gkt * l * l * l) * PP;
-        d.W += (node.w * l * l) * FF;
-        const std::array<double, 3> dl{1.0, -x, -w.l1 * s};
-        for (std::size_t p = 0; p < 3; ++p) {
-            d.dS[p] += (node.w * 3.0 * w.gkt * l * l * dl[p]) * PP;
-            d.dW[p] += (node.w * 2.0 * l * dl[p]) * FF;
-        }
-    }
-    if (!d.S.allFinite() || !d.W.allFinite())
-        throw SolverError("the divergence analysis is not finite: an input is too large");
-    return d;
-}
 
 } // namespace
 
 SensitivityResult divergence_sensitivities(const SolverInputs& in, int terms) {
-    check_terms(terms);
-    const Wing w = checked(in);
-    if (auto none = no_divergence(w)) return *none;
-    const Derivatives d = assemble_derivatives(w, terms);
+    ritz::check_terms(terms);
+    const model::WingModel model = model::WingModel::of(in);
+    if (auto none = model.no_divergence()) return *none;
+    const auto& w = model.numbers();
+    const model::StiffnessDerivatives d = model.stiffness_derivatives(terms);
 
     // W·v = μ·S·v with S on the right (well conditioned, see divergence.hpp); λ = 1/μ for the largest μ,
     // and the eigenvector comes normalised so that vᵀ·S·v = 1, hence vᵀ·W·v = μ.
@@ -90,6 +50,7 @@ SensitivityResult divergence_sensitivities(const SolverInputs& in, int terms) {
         const double dlog_V = 0.5 * dlog_q;
         out.of[i] = {kDivergenceKeys[i], V_D * dlog_V, p * dlog_V};
     };
+    // Each derivative is per unit of its own input, so p is the input as given.
     power(0, in.ag, -0.5);
     geometric(1, in.b2, dlog_lambda[2] - 2.0 / in.b2);
     power(2, in.e, -0.5);

@@ -7,7 +7,8 @@
 //     q_D = λ / (b2²·ag·e),     V_D = √(2·q_D / rho).
 //
 // For a simple eigenvalue with its eigenvector v, dλ/dp = vᵀ·(dS/dp − λ·dW/dp)·v / (vᵀ·W·v). The matrix
-// derivatives are exact integrals, by the same 19-point rule as S and W (degree 36 at most):
+// derivatives are exact integrals, by the same 19-point rule as S and W (degree 36 at most), assembled
+// by the wing model (wing_model.hpp):
 //
 //     dS/dp = ∫ 3·G·k·t·l²·(dl/dp)·ψi·ψj du,   dW/dp = ∫ 2·l·(dl/dp)·φi·φj du,
 //     dl/dl0 = 1,  dl/dl1 = −x,  dl/db2 = −l1·(1 − u).

@@ -1,8 +1,18 @@
+// The rules and the model's node values are templates over the number type; here they are
+// instantiated for vectors of four doubles, which they return by value. GCC notes that such a return
+// would pass differently without AVX: every one of them is inlined into the AVX2 function (always_inline,
+// a compile error otherwise), so no call crosses that boundary.
+#pragma GCC diagnostic ignored "-Wpsabi"
+
 #include "solver/divergence.hpp"
 
 #include "solver/gauss_legendre.hpp"
 #include "solver/ritz_basis.hpp"
+#include "solver/wing_inputs.hpp"
+#include "solver/wing_model.hpp"
 
+#include <array>
+#include <utility>
 #include <variant>
 
 #if defined(__x86_64__) && defined(__GNUC__)
@@ -28,13 +38,31 @@ bool one_speed(const SolverInputs& in, double& V) {
 
 #ifdef WING_HAVE_AVX2_PATH
 
-// Four wings at a time, each lane the very operations of checked(), assemble<2, kRule5>, the
-// quadratic's smaller root and pressure_and_speed in the same order: IEEE arithmetic gives the same
-// double in a lane as in a scalar register, a fused multiply-add the same as std::fma, and the build
-// never contracts a·b + c on its own. A lane that any of those functions would refuse or answer with
-// a reason (an input not finite, no torsional stiffness, ag·e ≤ 0, no air, an overflow) is marked
-// slow; the caller asks two_term_divergence about it.
-using V4 = __m256d;
+// Four wings at a time, each lane the very operations of the scalar root in the same order: the
+// rules and the normalisation of wing_inputs.hpp and the model's values at a node (wing_model.hpp),
+// instantiated for four lanes, then the sums of operators<2, kRule5>, the quadratic's smaller root and
+// pressure_and_speed. IEEE arithmetic gives the same double in a lane as in a scalar register, a fused
+// multiply-add the same as std::fma, and the build never contracts a·b + c on its own. A lane that the
+// scalar path would refuse or answer with a reason (a rule of the wing broken, no divergence to look
+// for, an overflow) is marked slow; the caller asks two_term_divergence about it.
+
+// Four doubles: __m256d without its may_alias attribute, which a template argument would drop.
+typedef double V4 __attribute__((vector_size(32)));
+
+// Four wings side by side: each input of kModelInputs as the vector of their four values, read once.
+// A rule that read any other input would not compile here (model_input_index).
+struct FourWings {
+    std::array<V4, inputs::kModelInputs.size()> lanes;
+};
+template <std::size_t... I>
+[[gnu::always_inline]] inline FourWings gather(const SolverInputs* w, std::index_sequence<I...>) {
+    constexpr auto& list = inputs::kModelInputs;
+    return {{V4{w[0].*list[I].field, w[1].*list[I].field, w[2].*list[I].field, w[3].*list[I].field}...}};
+}
+template <auto Field>
+[[gnu::always_inline]] inline V4 value(const FourWings& four) {
+    return four.lanes[inputs::model_input_index(Field)];
+}
 
 [[gnu::target("avx2,fma")]] inline V4 all(double v) { return _mm256_set1_pd(v); }
 [[gnu::target("avx2,fma")]] inline V4 finite(V4 v) {
@@ -54,39 +82,19 @@ using V4 = __m256d;
     const V4 zero = _mm256_setzero_pd();
     std::size_t i = 0;
     for (; i + 4 <= count; i += 4) {
-        const SolverInputs* w = in + i;
-#define WING_LANES(field) _mm256_set_pd(w[3].field, w[2].field, w[1].field, w[0].field)
-        const V4 ag = WING_LANES(ag), Cmac = WING_LANES(Cmac), b2 = WING_LANES(b2), e = WING_LANES(e);
-        const V4 rho = WING_LANES(rho), G = WING_LANES(G), t = WING_LANES(t), alpha = WING_LANES(alpha_deg);
-        const V4 l0 = WING_LANES(l0), l1 = WING_LANES(l1), k = WING_LANES(k);
-#undef WING_LANES
-        // checked() and no_divergence(): every input finite, b2 ≠ 0, G·k·t·l > 0 at both ends, ag·e > 0,
-        // rho > 0.
-        V4 ok = _mm256_and_pd(finite(ag), finite(Cmac));
-        ok = _mm256_and_pd(ok, _mm256_and_pd(finite(b2), finite(e)));
-        ok = _mm256_and_pd(ok, _mm256_and_pd(finite(rho), finite(G)));
-        ok = _mm256_and_pd(ok, _mm256_and_pd(finite(t), finite(alpha)));
-        ok = _mm256_and_pd(ok, _mm256_and_pd(finite(l0), _mm256_and_pd(finite(l1), finite(k))));
-        ok = _mm256_and_pd(ok, _mm256_cmp_pd(b2, zero, _CMP_NEQ_OQ));
-        const V4 gkt = _mm256_mul_pd(_mm256_mul_pd(k, t), G);
-        const V4 l_tip = _mm256_sub_pd(l0, _mm256_mul_pd(l1, b2));
-        ok = _mm256_and_pd(ok, _mm256_cmp_pd(_mm256_mul_pd(gkt, l0), zero, _CMP_GT_OQ));
-        ok = _mm256_and_pd(ok, _mm256_cmp_pd(_mm256_mul_pd(gkt, l_tip), zero, _CMP_GT_OQ));
-        const V4 ag_e = _mm256_mul_pd(ag, e);
-        ok = _mm256_and_pd(ok, _mm256_cmp_pd(ag_e, zero, _CMP_GT_OQ));
-        ok = _mm256_and_pd(ok, _mm256_cmp_pd(rho, zero, _CMP_GT_OQ));
+        const FourWings four = gather(in + i, std::make_index_sequence<inputs::kModelInputs.size()>());
+        // The wing's rules and the divergence rules, as checked() and no_divergence() apply them.
+        const inputs::WingNumbers<V4> w = inputs::normalise(four);
+        V4 ok = V4(inputs::both(inputs::accepted(four), inputs::may_diverge(w)));
 
-        // assemble<2, kRule5>: S, W and m summed node by node.
+        // operators<2, kRule5>: S, W and m summed node by node.
         V4 S00 = zero, S01 = zero, S11 = zero, W00 = zero, W01 = zero, W11 = zero, m0 = zero, m1 = zero;
         for (std::size_t p = 0; p < gauss::kRule5.size(); ++p) {
             const V4 psi0 = all(table.psi[p][0]), psi1 = all(table.psi[p][1]);
             const V4 phi0 = all(table.phi[p][0]), phi1 = all(table.phi[p][1]);
-            const V4 node_w = all(gauss::kRule5[p].w);
-            const V4 x = _mm256_mul_pd(b2, all(1.0 - gauss::kRule5[p].u));
-            const V4 l = _mm256_sub_pd(l0, _mm256_mul_pd(l1, x));
-            const V4 l2 = _mm256_mul_pd(l, l);
-            const V4 wA = _mm256_mul_pd(_mm256_mul_pd(_mm256_mul_pd(node_w, gkt), l2), l);
-            const V4 wl2 = _mm256_mul_pd(node_w, l2);
+            const model::NodeValues<V4> v = model::at_node(w, gauss::kRule5[p]);
+            const V4 wA = v.w_GJ;
+            const V4 wl2 = v.w_l2;
             const V4 a_psi0 = _mm256_mul_pd(wA, psi0), l2_phi0 = _mm256_mul_pd(wl2, phi0);
             S00 = _mm256_add_pd(S00, _mm256_mul_pd(a_psi0, psi0));
             W00 = _mm256_add_pd(W00, _mm256_mul_pd(l2_phi0, phi0));
@@ -109,8 +117,8 @@ using V4 = __m256d;
         const V4 disc = _mm256_max_pd(diff_of_products(beta, beta, _mm256_mul_pd(all(4.0), detW), detS), zero);
         const V4 big = _mm256_add_pd(beta, _mm256_sqrt_pd(disc));
         const V4 lambda1 = _mm256_div_pd(_mm256_mul_pd(all(2.0), detS), big);
-        const V4 q = _mm256_div_pd(lambda1, _mm256_mul_pd(_mm256_mul_pd(b2, b2), ag_e));
-        const V4 speed = _mm256_sqrt_pd(_mm256_div_pd(_mm256_mul_pd(all(2.0), q), rho));
+        const V4 q = _mm256_div_pd(lambda1, _mm256_mul_pd(_mm256_mul_pd(w.b2, w.b2), w.ag_e));
+        const V4 speed = _mm256_sqrt_pd(_mm256_div_pd(_mm256_mul_pd(all(2.0), q), w.rho));
         ok = _mm256_and_pd(ok, _mm256_cmp_pd(q, zero, _CMP_GT_OQ));
         ok = _mm256_and_pd(ok, _mm256_and_pd(finite(q), finite(speed)));
 
