@@ -285,11 +285,14 @@ int study(const WingParams& base, const WingTexts& texts, const std::vector<Vari
         };
     };
     // The speeds of a block: the batch kernel for the two-term root and for the converged series of
-    // every term; the same rule with fewer terms, wing by wing, otherwise.
+    // every term (each taper's series solved once for the whole grid); the same rule with fewer terms,
+    // wing by wing, otherwise.
+    BatchMemory tapers;
     const auto solve_block = [&](std::size_t n, const WingsAt& at, double* V, SpeedStatus* status,
                                  std::uint8_t* terms) {
         if (model == TwistModel::two_term) return divergence_speeds(n, at, 2, V, status, terms);
-        if (max_terms == kMaxRitzTerms) return divergence_speeds(n, at, kConvergedSeries, V, status, terms);
+        if (max_terms == kMaxRitzTerms)
+            return divergence_speeds(n, at, kConvergedSeries, V, status, terms, &tapers);
         return converged_speeds(n, at, max_terms, V, status, terms);
     };
     const std::string not_settled = fmt::format("not settled within {} terms", max_terms);

@@ -71,8 +71,14 @@ SpeedBatchReport divergence_speeds(std::size_t count, const WingAt& wing_at, int
     return divergence_speeds(count, wings_at, terms, V_D, status, terms_used);
 }
 
+ConvergedSpeeds& BatchMemory::slice(std::size_t s) {
+    if (slices_.size() <= s) slices_.resize(s + 1);
+    if (!slices_[s]) slices_[s] = std::make_unique<ConvergedSpeeds>();
+    return *slices_[s];
+}
+
 SpeedBatchReport divergence_speeds(std::size_t count, const WingsAt& wings_at, int terms, double* V_D,
-                                   SpeedStatus* status, std::uint8_t* terms_used) {
+                                   SpeedStatus* status, std::uint8_t* terms_used, BatchMemory* memory) {
     if (terms < 0 || terms > kMaxRitzTerms) throw std::invalid_argument("terms must be 0 (converged) or 1 to 16");
     // A Ritz value costs a hundred times more a wing: shorter slices still pay for their thread. The
     // converged series costs that once per taper and little for every other wing of it.
@@ -80,6 +86,11 @@ SpeedBatchReport divergence_speeds(std::size_t count, const WingsAt& wings_at, i
     // Each slice reports into a part of its own, so no lock is needed.
     std::vector<SpeedBatchReport> parts(slice_count(count, min_slice));
     constexpr double nan = std::numeric_limits<double>::quiet_NaN();
+
+    // The memory's tables, one per slice, made here before the threads start.
+    std::vector<ConvergedSpeeds*> tables;
+    if (memory && terms == kConvergedSeries)
+        for (std::size_t s = 0; s < parts.size(); ++s) tables.push_back(&memory->slice(s));
 
     parallel_slices(count, min_slice, [&](std::size_t slice, std::size_t begin, std::size_t end) {
         SpeedBatchReport local;
@@ -127,9 +138,11 @@ SpeedBatchReport divergence_speeds(std::size_t count, const WingsAt& wings_at, i
         // allows, and a wing that leaves is solved alone, for its reason or its failure.
         SolverInputs inputs[kWingChunk];
         bool fast[kWingChunk];
-        // The converged series of each taper met in this slice, solved once.
-        std::optional<ConvergedSpeeds> converged;
-        if (terms == kConvergedSeries) converged.emplace();
+        // The converged series of each taper met in this slice, solved once (once for every call that
+        // shares the memory).
+        std::optional<ConvergedSpeeds> own;
+        ConvergedSpeeds* converged = nullptr;
+        if (terms == kConvergedSeries) converged = memory ? tables[slice] : &own.emplace();
         unsigned char converged_terms[kWingChunk];
         ConvergedSpeeds::Outcome outcome[kWingChunk];
         for (std::size_t first = begin; first < end; first += kWingChunk) {

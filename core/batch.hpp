@@ -14,6 +14,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -77,9 +78,24 @@ inline constexpr std::size_t kWingChunk = 64;
 // any work.
 SpeedBatchReport divergence_speeds(std::size_t count, const WingAt& wing_at, int terms, double* V_D,
                                    SpeedStatus* status, std::uint8_t* terms_used = nullptr);
-// The same, the wings given a run at a time.
+
+// The tapers whose series a converged batch has solved, one table per slice, kept by a caller that
+// solves one grid in several calls (the study, a block at a time): each taper's series is then
+// solved once per thread for the whole grid, not once per block. Not to be shared by calls that run
+// at the same time.
+class BatchMemory {
+public:
+    ConvergedSpeeds& slice(std::size_t s);
+
+private:
+    std::vector<std::unique_ptr<ConvergedSpeeds>> slices_;
+};
+
+// The same, the wings given a run at a time; `memory`, when given, keeps the converged series' tapers
+// from call to call.
 SpeedBatchReport divergence_speeds(std::size_t count, const WingsAt& wings_at, int terms, double* V_D,
-                                   SpeedStatus* status, std::uint8_t* terms_used = nullptr);
+                                   SpeedStatus* status, std::uint8_t* terms_used = nullptr,
+                                   BatchMemory* memory = nullptr);
 
 // The grid value i of `count` values evenly spaced from `from` to `to` (both finite): exactly `from`
 // at i = 0 and `to` at i = count − 1, never outside the two for any finite bounds, and without an
