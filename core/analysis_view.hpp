@@ -69,7 +69,7 @@ inline constexpr std::size_t kLoadTotalCount = 6;
 
 // "Lift, flexible [N]": a total's name and unit as its row says them.
 std::string load_total_heading(LoadTotal row);
-// "Converged (6 terms)" over the converged column, or "Converged" without loads.
+// "Converged (6)", the number of terms, over the converged column, or "Converged" without loads.
 std::string converged_loads_heading(const std::optional<SpanLoads>& converged);
 // A total of `loads` (column: the two-term model, or the converged series) in its row's decimals,
 // "none" for a centre of lift without lift, "–" without loads.
