@@ -10,8 +10,8 @@
 // texts). A new result is computed here once, held in the struct, and each presenter writes it.
 //
 // Cost: one divergence analysis, two sensitivity solves and a converged lift effectiveness per speed:
-// about 0.25 ms with six speeds, a little under 3 ms on the window's curve of 51 speeds
-// (bench/loads_bench, bench/analysis_window_bench). Pure and reentrant.
+// about 0.25 ms with six speeds (bench/loads_bench); the window's curve of 51 speeds costs
+// proportionally more (bench/analysis_window_bench). Pure and reentrant.
 
 #include <optional>
 #include <span>

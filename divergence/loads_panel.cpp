@@ -7,12 +7,10 @@
 #include <QPalette>
 #include <QPushButton>
 #include <QVBoxLayout>
-#include <cmath>
-#include <fmt/format.h>
+#include <algorithm>
 #include <qcustomplot.h>
 
 #include "core/loads_report.hpp"
-#include "core/text_format.hpp"
 #include "core/wing_params.hpp"
 #include "widgets/guarded.h"
 #include "widgets/navigation_toolbar.h"
