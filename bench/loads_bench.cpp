@@ -1,7 +1,8 @@
 // Time of the loads, the lift effectiveness, the sensitivities of V_D and the divergence JSON members.
 // Run: build/bench/loads_bench
-#include "core/divergence_extras.hpp"
+#include "core/divergence_report.hpp"
 #include "core/plot_series.hpp"
+#include "core/report_json.hpp"
 #include "solver/loads.hpp"
 #include "solver/sensitivity.hpp"
 
@@ -61,7 +62,7 @@ void BM_DivergenceExtras(benchmark::State& state) {
     const auto speeds = wing::speed_series(300, 6);
     for (auto _ : state) {
         benchmark::DoNotOptimize(in);
-        auto j = wing::divergence_extras_json(in, 300, speeds);
+        auto j = wing::report_extras_json(wing::divergence_report(in, 300, speeds));
         benchmark::DoNotOptimize(j);
     }
 }

@@ -29,7 +29,7 @@ int sweep(const WingParams& params, const WingTexts& texts, bool csv, Output& ou
 
 // The divergence analysis: two-term root, Ritz series up to `terms`, converged and closed-form values,
 // then the margin against V, the sensitivities and the lift effectiveness at the speeds of the plot grid
-// (core/divergence_extras.hpp); or all of it as one JSON object.
+// (core/divergence_report.hpp); or all of it as one JSON object.
 int divergence(const WingParams& params, int terms, bool json, Output& out);
 
 } // namespace wing::cli

@@ -7,6 +7,7 @@
 #include <string_view>
 #include <vector>
 
+#include "core/divergence_report.hpp"
 #include "core/wing_file.hpp"
 
 namespace wing {
@@ -20,6 +21,10 @@ struct EffectivenessCurves {
     std::vector<double> two_term;  // η of the two-term model at each speed
     std::vector<double> converged; // η of the converged series at each speed
 };
+
+// The curves of a report's η at its speeds; a model without η at a speed (at and past its own
+// divergence speed) is NaN there. Empty without speeds.
+EffectivenessCurves effectiveness_curves(const DivergenceReport& report);
 
 // The wing's comment lines (wing_csv_preamble), the header "V [m/s],η two terms [-],η converged [-]"
 // and one record a speed, every number in fixed point with six decimals.

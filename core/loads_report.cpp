@@ -57,6 +57,8 @@ std::string loads_csv(const SpanLoads& loads, const WingTexts& wing) {
     return csv;
 }
 
+std::string loads_csv_name(double V) { return "Loads_V_" + fixed_text(V, 0, 1) + ".csv"; }
+
 std::string loads_json(const SpanLoads& loads) {
     using Json = nlohmann::ordered_json;
     const auto number = [](double v) { return std::isfinite(v) ? Json(v) : Json(nullptr); };

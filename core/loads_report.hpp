@@ -45,6 +45,9 @@ SpanLoads model_loads(const WingParams& params, double V, std::optional<int> ter
 // lines (pandas.read_csv(…, comment='#')) reads the stations' table alone.
 std::string loads_csv(const SpanLoads& loads, const WingTexts& wing);
 
+// "Loads_V_250.0.csv": the file the analysis window exports the loads of speed V (m/s) to.
+std::string loads_csv_name(double V);
+
 // {"V", "q", "terms", "stations": {"y", "theta_deg", "lift_flexible", "lift_rigid"}, "totals":
 // {"lift_flexible", "lift_rigid", "root_bending_moment", "root_torque", "centre_of_lift"},
 // "lift_effectiveness"} on one line with a newline; shortest round-trip digits, null for a centre of

@@ -1,13 +1,20 @@
 #include "core/report_json.hpp"
 
-#include "core/divergence_extras.hpp"
-
 #include <variant>
 
 namespace wing {
 namespace {
 
 using Json = nlohmann::ordered_json;
+
+Json sensitivities_json(const DivergenceSensitivities& s) {
+    Json j = Json::object();
+    for (const Sensitivity& entry : s.of)
+        j[std::string(entry.key)] = Json{{"dVD_dp", entry.dVD_dp}, {"elasticity", entry.elasticity}};
+    return j;
+}
+
+Json optional_json(const std::optional<double>& value) { return value ? Json(*value) : Json(nullptr); }
 
 Json speed_pair(int terms, double q_D, double V_D) {
     Json j;
@@ -91,12 +98,40 @@ std::string json_line(const nlohmann::ordered_json& value) {
 
 std::string analysis_json_text(const DivergenceAnalysis& analysis) { return json_line(analysis_json(analysis)) + "\n"; }
 
-nlohmann::ordered_json divergence_report_json(const WingParams& params, int max_terms) {
-    Json report = analysis_json(analyse_divergence(params.solver_inputs(params[Param::V]), max_terms));
+nlohmann::ordered_json report_extras_json(const DivergenceReport& r) {
+    Json j = Json::object();
+    if (r.two_term_sensitivities && r.converged_sensitivities)
+        j["sensitivities"] = Json{{"two_term", sensitivities_json(*r.two_term_sensitivities)},
+                                  {"converged", sensitivities_json(*r.converged_sensitivities)}};
+    else
+        j["sensitivities"] = nullptr;
+    if (const auto& m = r.margin)
+        j["margin"] = Json{{"factor", m->factor},
+                           {"percent", m->percent},
+                           {"required", Json{{"t", m->t_required}, {"k", m->k_required}, {"G", m->G_required / 1e9}}}};
+    else
+        j["margin"] = nullptr;
+    if (r.lift_effectiveness) {
+        Json etas = Json::array();
+        for (const EffectivenessAt& e : *r.lift_effectiveness)
+            etas.push_back(Json{{"V", e.V}, {"two_term", optional_json(e.two_term)}, {"converged", optional_json(e.converged)}});
+        j["lift_effectiveness"] = std::move(etas);
+    } else {
+        j["lift_effectiveness"] = nullptr;
+    }
+    return j;
+}
+
+nlohmann::ordered_json divergence_report_json(const DivergenceReport& r) {
+    Json report = analysis_json(r.analysis);
     // Held by name: items() only refers to the object, and a temporary would be gone before the loop.
-    const Json extras = divergence_extras_json(params, max_terms);
+    const Json extras = report_extras_json(r);
     for (const auto& [key, value] : extras.items()) report[key] = value;
     return report;
+}
+
+nlohmann::ordered_json divergence_report_json(const WingParams& params, int max_terms) {
+    return divergence_report_json(divergence_report(params, max_terms));
 }
 
 } // namespace wing

@@ -11,6 +11,7 @@
 #include <nlohmann/json.hpp>
 #include <string>
 
+#include "core/divergence_report.hpp"
 #include "core/wing_params.hpp"
 #include "solver/divergence.hpp"
 
@@ -23,10 +24,24 @@ nlohmann::ordered_json analysis_json(const DivergenceAnalysis& analysis);
 // shortest digits that read back as the same double; a value that is not finite is written null.
 std::string analysis_json_text(const DivergenceAnalysis& analysis);
 
-// The whole divergence report of a wing read from the form, as `wingdiv divergence --json` writes it
-// and the Python module returns it: the analysis with max_terms terms (the keys above), followed by
-// "sensitivities", "margin" and "lift_effectiveness" (core/divergence_extras.hpp) at the speeds of the
-// form's plot grid.
+// The members that follow the analysis in a report, in this order:
+//
+//   "sensitivities": {"two_term": {KEY: {"dVD_dp", "elasticity"}, …}, "converged": {…}}
+//       for the nine keys of kDivergenceKeys, in that order; dVD_dp in m/s per SI unit of the input
+//       (G per pascal). "converged" is the max_terms series. null for a wing that does not diverge.
+//   "margin": {"factor": 1.15, "percent", "required": {"t" [m], "k" [-], "G" [GPa]}}
+//       against 1.15·V_max, from the converged V_D (the max_terms value when the series has not
+//       settled). null for a wing that does not diverge or a V_max that is not positive and finite.
+//   "lift_effectiveness": [{"V", "two_term", "converged"}, …] at each speed; a model's η is null at
+//       and above its own divergence speed; the member is null without speeds.
+nlohmann::ordered_json report_extras_json(const DivergenceReport& report);
+
+// The whole report: the analysis (the keys above), then the members of report_extras_json. Only
+// writes what the report holds; nothing is solved again.
+nlohmann::ordered_json divergence_report_json(const DivergenceReport& report);
+
+// The report of a wing read from the form (divergence_report(params, max_terms)), as `wingdiv
+// divergence --json` writes it and the Python module returns it: at the speeds of the form's plot grid.
 nlohmann::ordered_json divergence_report_json(const WingParams& params, int max_terms);
 
 // Any JSON value on one line in the same spacing.

@@ -10,22 +10,6 @@
 
 namespace wing {
 
-std::optional<double> reference_V_D(const DivergenceAnalysis& a) {
-    if (a.converged) return a.converged->V_D;
-    if (!a.series.empty())
-        if (const auto* last = std::get_if<RitzDivergence>(&a.series.back())) return last->V_D;
-    return std::nullopt;
-}
-
-std::optional<double> lowest_V_D(const DivergenceAnalysis& a) {
-    const auto* two = std::get_if<TwoTermDivergence>(&a.two_term);
-    if (!two) return std::nullopt;
-    double lowest = two->V_D;
-    for (const RitzResult& r : a.series)
-        if (const auto* d = std::get_if<RitzDivergence>(&r)) lowest = std::min(lowest, d->V_D);
-    return lowest;
-}
-
 ResultsOrReason::ResultsOrReason(QWidget* parent) : QStackedWidget(parent) {
     results_ = new QWidget(this);
     auto* reason_page = new QWidget(this);
@@ -85,6 +69,8 @@ void show_value(QLabel* label, const std::string& shown, const std::string& spok
     if (label->text() != text) label->setText(text);
     if (label->accessibleName() != name) label->setAccessibleName(name);
 }
+
+void show_value(QLabel* label, const ShownText& text) { show_value(label, text.shown, text.spoken); }
 
 void export_with_box(QWidget* from, const std::string& name, const std::string& content) {
     QWidget* window = from->window();

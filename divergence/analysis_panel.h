@@ -1,7 +1,9 @@
 #pragma once
-// What the parts of the "Divergence analysis" window share: the wing they are handed at every
-// refresh, a page that shows its results or in their place the reason there are none, a base that
-// replots a hidden plot only once it is shown, and small helpers for value labels and CSV exports.
+// What the parts of the "Divergence analysis" window share: a page that shows its results or in their
+// place the reason there are none, a base that replots a hidden plot only once it is shown, and small
+// helpers for value labels and CSV exports. At every refresh each part is handed the wing's divergence
+// report (core/divergence_report.hpp) and the form's texts that gave it, and shows what the report
+// holds.
 
 #include <QStackedWidget>
 #include <QWidget>
@@ -9,33 +11,14 @@
 #include <string>
 #include <variant>
 
+#include "core/analysis_view.hpp"
+#include "core/divergence_report.hpp"
 #include "core/wing_file.hpp"
-#include "solver/divergence.hpp"
-#include "solver/galerkin.hpp"
 
 class QCustomPlot;
 class QLabel;
 
 namespace wing {
-
-// One refresh's worth of input for the panels: the wing read from the form, its analysis, the form's
-// V_max (the design dive speed) or why that entry does not read, and the form's texts that gave them
-// (the head of every CSV the panels write). The analysis window keeps the wing, the analysis and the
-// texts alive for the duration of the call only.
-struct AnalysedWing {
-    SolverInputs inputs; // G in pascals; V is not meaningful here
-    const DivergenceAnalysis& analysis;
-    std::variant<double, std::string> v_max; // m/s, or the reason it is not a number
-    const WingTexts& texts;
-};
-
-// The divergence speed the panels compare with: the converged value of the series, or its last
-// (max_terms) value when the series has not settled. Empty for a wing that does not diverge.
-std::optional<double> reference_V_D(const DivergenceAnalysis& analysis);
-
-// The lowest divergence speed of the models the panels draw: the two-term value and every term of
-// the series (the series never rises with N, so this is its last value). Empty without divergence.
-std::optional<double> lowest_V_D(const DivergenceAnalysis& analysis);
 
 // A page's results, or in their place the reason there are none. The window follows the form as it
 // is typed, and a half-typed entry ("0," on the way to "0,3") gives no wing: the page then shows why,
@@ -82,6 +65,7 @@ QLabel* make_panel_label(QWidget* parent, const char* object_name);
 // Shows `shown` and tells a screen reader `spoken` (a label with an accessible name exposes only the
 // name, so the name carries the same number). A label whose texts stay is not touched.
 void show_value(QLabel* label, const std::string& shown, const std::string& spoken);
+void show_value(QLabel* label, const ShownText& text);
 
 // Writes `content` to `name` in the current working directory, as a whole or not at all, and confirms
 // it in an information box, or shows the system's reason in an error box. Both boxes belong to the

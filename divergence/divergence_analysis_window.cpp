@@ -16,7 +16,8 @@
 #include <fmt/format.h>
 #include <qcustomplot.h>
 
-#include "core/wing_cautions.hpp"
+#include "core/analysis_view.hpp"
+#include "core/divergence_report.hpp"
 #include "divergence/analysis_panel.h"
 #include "divergence/lift_effectiveness_panel.h"
 #include "divergence/loads_panel.h"
@@ -220,22 +221,6 @@ void DivergenceAnalysisWindow::build_panels() {
     loads_->set_speed_text(qs(form_()[static_cast<std::size_t>(Param::V)]));
 }
 
-std::variant<double, std::string> DivergenceAnalysisWindow::read_v_max(const FormTexts& texts) {
-    const std::size_t v = static_cast<std::size_t>(Param::V);
-    const std::string& text = texts[v];
-    const auto number = read_number(text);
-    if (const auto* value = std::get_if<double>(&number)) return *value;
-    return fmt::format("Field '{}' is not a number: '{}'", kWingParams[v].label, text);
-}
-
-void DivergenceAnalysisWindow::show_panels(const SolverInputs& inputs, const DivergenceAnalysis& analysis,
-                                           const FormTexts& texts) {
-    const AnalysedWing wing{inputs, analysis, read_v_max(texts), texts};
-    lift_effectiveness_->show_wing(wing);
-    sensitivities_->show_wing(wing);
-    loads_->show_wing(wing);
-}
-
 bool DivergenceAnalysisWindow::eventFilter(QObject* watched, QEvent* event) {
     if (watched == table_ && event->type() == QEvent::KeyPress &&
         static_cast<QKeyEvent*>(event)->matches(QKeySequence::Copy)) {
@@ -245,27 +230,20 @@ bool DivergenceAnalysisWindow::eventFilter(QObject* watched, QEvent* event) {
     return QWidget::eventFilter(watched, event);
 }
 
-std::variant<SolverInputs, std::string> DivergenceAnalysisWindow::read_inputs(const FormTexts& texts) {
-    const auto read = read_params(texts, kWingParamsOnly); // V and the graphs play no part in divergence
-    if (const auto* failure = std::get_if<ReadFailure>(&read))
-        return fmt::format("Field '{}' is not a number: '{}'", param_row(*failure->param).label, failure->text);
-    return std::get<WingParams>(read).solver_inputs(0.0); // nor does the speed; G goes from GPa to Pa here
-}
-
 void DivergenceAnalysisWindow::refresh() {
     const FormTexts texts = form_(); // once: the texts of the results and of the CSV heads alike
-    const auto inputs = read_inputs(texts);
-    if (const auto* why = std::get_if<std::string>(&inputs)) {
+    const auto made = analysis_window_report(texts);
+    if (const auto* why = std::get_if<std::string>(&made)) {
         show_no_results(*why);
         return;
     }
+    const DivergenceReport& report = std::get<DivergenceReport>(made);
     try {
-        const SolverInputs& wing = std::get<SolverInputs>(inputs);
-        const DivergenceAnalysis analysis = analyse_divergence(wing);
         texts_ = texts;
-        show_analysis(analysis);
-        show_sweep_caution(sweep_caution(wing, analysis));
-        show_panels(wing, analysis, texts);
+        show_analysis(report);
+        lift_effectiveness_->show_report(report, texts);
+        sensitivities_->show_report(report, texts);
+        loads_->show_report(report, texts); // solves the loads at the panel's own speed
     } catch (const SolverError& e) {
         show_no_results(fmt::format("The solver cannot take this wing: {}", e.what()));
     }
@@ -290,68 +268,33 @@ void DivergenceAnalysisWindow::show_no_results(const std::string& why) {
     loads_->show_no_wing(why);
 }
 
-// Beside the sweep's report, the reason when it is no divergence speed; the report itself stays as
-// the sweep window gives it.
-void DivergenceAnalysisWindow::show_sweep_caution(const std::optional<std::string>& caution) {
-    if (!caution) {
-        sweep_caution_->setVisible(false);
-        return;
-    }
-    std::string text = "Caution: " + *caution;
-    set_value(sweep_caution_, text, text);
-}
-
-void DivergenceAnalysisWindow::show_analysis(const DivergenceAnalysis& a) {
+void DivergenceAnalysisWindow::show_analysis(const DivergenceReport& report) {
     set_status(status_, kReadyStatus, false);
     speed_page_->show_results();
     copy_->setEnabled(true);
     export_->setEnabled(true);
 
-    if (const auto* two = std::get_if<TwoTermDivergence>(&a.two_term)) {
-        set_value(two_term_q_, fmt::format("q_D = {:.3f} Pa", two->q_D),
-                  fmt::format("Two-term divergence dynamic pressure: {:.3f} Pa", two->q_D));
-        set_value(two_term_v_, fmt::format("V_D = {:.3f} m/s", two->V_D),
-                  fmt::format("Two-term divergence speed: {:.3f} m/s", two->V_D));
-        no_divergence_->setVisible(false);
-        converged_box_->setVisible(true);
-    } else {
-        const auto& none = std::get<NoDivergence>(a.two_term);
-        const std::string text = fmt::format("No divergence: {}", none.reason);
-        set_value(no_divergence_, text, text);
-        two_term_q_->setVisible(false);
-        two_term_v_->setVisible(false);
-        converged_box_->setVisible(false);
-    }
+    // A label with texts is shown with them; one without is hidden.
+    const auto show = [](QLabel* label, const std::optional<ShownText>& text) {
+        if (text) set_value(label, text->shown, text->spoken);
+        else label->setVisible(false);
+    };
+    const SpeedPageTexts t = speed_page_texts(report);
+    show(two_term_q_, t.two_term_q);
+    show(two_term_v_, t.two_term_v);
+    show(no_divergence_, t.no_divergence);
+    converged_box_->setVisible(t.converged_group);
+    show(sweep_reports_, t.sweep_reports);
+    // Beside the sweep's report, the reason when it is no divergence speed; the report itself stays
+    // as the sweep window gives it.
+    show(sweep_caution_, t.sweep_caution);
+    show(converged_, t.converged);
+    show(two_term_error_, t.two_term_error);
+    show(closed_form_, t.closed_form);
 
-    if (a.sweep_reports)
-        set_value(sweep_reports_, fmt::format("The sweep reports at {} m/s", *a.sweep_reports),
-                  fmt::format("The sweep reports at: {} m/s", *a.sweep_reports));
-    else
-        set_value(sweep_reports_, fmt::format("The sweep finds no sign change up to {} m/s", kSweepLastSpeed),
-                  fmt::format("The sweep finds no sign change up to: {} m/s", kSweepLastSpeed));
-
-    if (a.converged) {
-        set_value(converged_, fmt::format("V_D = {:.3f} m/s with {} terms", a.converged->V_D, a.converged->terms),
-                  fmt::format("Converged divergence speed: {:.3f} m/s with {} terms", a.converged->V_D,
-                              a.converged->terms));
-    } else {
-        const std::string text = fmt::format("Not settled within {} terms", a.series.size());
-        set_value(converged_, text, "Converged divergence speed: " + text);
-    }
-    if (a.two_term_error_percent)
-        set_value(two_term_error_, fmt::format("Two-term error: {:+.4f} %", *a.two_term_error_percent),
-                  fmt::format("Two-term model error: {:+.4f} %", *a.two_term_error_percent));
-    else
-        two_term_error_->setVisible(false);
-    if (a.closed_form_V_D)
-        set_value(closed_form_, fmt::format("Closed form (uniform wing): V_D = {:.3f} m/s", *a.closed_form_V_D),
-                  fmt::format("Closed-form divergence speed of the uniform wing: {:.3f} m/s", *a.closed_form_V_D));
-    else
-        closed_form_->setVisible(false);
-
-    rows_ = series_rows(a);
+    rows_ = series_rows(report.analysis);
     fill_table();
-    plot_modes(a);
+    plot_modes(report.analysis);
 }
 
 void DivergenceAnalysisWindow::fill_table() {

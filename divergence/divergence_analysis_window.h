@@ -7,8 +7,10 @@
 // CSV it writes begins with the form's texts as comment lines, so that the file says which wing.
 //
 // The window follows the form: it reads the entries when it opens and again at every refresh(),
-// which the main window calls whenever an entry's text changes. One analysis takes well under a
-// millisecond, so it runs on the GUI thread as the user types. Only the eleven inputs of the wing
+// which the main window calls whenever an entry's text changes. Each refresh asks the core for the
+// wing's divergence report once (core/divergence_report.hpp: analysis_window_report) and hands it to
+// every page, which shows what it holds. One report takes a few milliseconds, so it is made on the
+// GUI thread as the user types. Only the eleven inputs of the wing
 // are read (the maximum speed and the number of graphs play no part in divergence); the first one
 // that does not read as a number, or a wing the solver refuses, gives no results at all: a result
 // kept from before would be that of a half-typed entry (e = 0 on the way to "0,3"). The reason is
@@ -46,6 +48,7 @@ class LoadsPanel;
 class ResultsOrReason;
 class SensitivityPanel;
 struct DivergenceAnalysis;
+struct DivergenceReport;
 
 class DivergenceAnalysisWindow : public QWidget {
     Q_OBJECT
@@ -83,20 +86,14 @@ private:
     void build_table(QWidget* page);
     void build_plot(QWidget* page);
 
-    // Reads the wing's inputs, or says which field could not be read.
-    static std::variant<SolverInputs, std::string> read_inputs(const FormTexts& texts);
-    void show_analysis(const DivergenceAnalysis& analysis);
+    void show_analysis(const DivergenceReport& report);
     // No wing: every tab forgets its results and shows `why` in their place.
     void show_no_results(const std::string& why);
-    void show_sweep_caution(const std::optional<std::string>& caution);
     void fill_table();
     void plot_modes(const DivergenceAnalysis& analysis);
     void clear_modes();
     // The panels beyond the divergence speed: lift effectiveness, sensitivities and margin, loads.
     void build_panels();
-    void show_panels(const SolverInputs& inputs, const DivergenceAnalysis& analysis, const FormTexts& texts);
-    // The form's V_max, the design dive speed, or why it does not read.
-    static std::variant<double, std::string> read_v_max(const FormTexts& texts);
 
     FormSource form_;
     std::optional<WingTexts> texts_; // the form's texts of the results shown; empty without results

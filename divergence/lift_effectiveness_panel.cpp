@@ -4,13 +4,9 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QVBoxLayout>
-#include <cmath>
-#include <fmt/format.h>
-#include <numbers>
 #include <qcustomplot.h>
 
 #include "core/text_format.hpp"
-#include "solver/loads.hpp"
 #include "widgets/guarded.h"
 #include "widgets/navigation_toolbar.h"
 #include "widgets/plot_style.h"
@@ -20,16 +16,6 @@ namespace {
 
 const QColor kTwoTermColour(31, 119, 180);
 const QColor kConvergedColour("crimson");
-
-double eta_at(SolverInputs in, double V, int terms) {
-    in.V = V;
-    return lift_effectiveness(in, terms);
-}
-
-double converged_eta_at(SolverInputs in, double V) {
-    in.V = V;
-    return converged_lift_effectiveness(in).eta;
-}
 
 } // namespace
 
@@ -90,53 +76,12 @@ LiftEffectivenessPanel::LiftEffectivenessPanel(QWidget* parent) : PlotPanel(pare
     export_->setEnabled(false); // until a wing is shown
 }
 
-void LiftEffectivenessPanel::show_wing(const AnalysedWing& wing) {
-    const SolverInputs& in = wing.inputs;
-    const std::optional<double> lowest = lowest_V_D(wing.analysis);
-    const double* v_max = std::get_if<double>(&wing.v_max);
-    const bool v_max_usable = v_max && std::isfinite(*v_max) && *v_max > 0;
-
-    // The speed grid: up to just below the lowest V_D of the models drawn, closer together near it
-    // where η turns up (sine spacing); for a wing that does not diverge, evenly up to V_max.
-    std::vector<double> speeds, two, conv;
-    if (lowest || v_max_usable) {
-        const double last = lowest ? kEffectivenessLastFraction * *lowest : *v_max;
-        speeds.resize(kEffectivenessSpeedCount);
-        for (int i = 0; i < kEffectivenessSpeedCount; ++i) {
-            const double s = double(i) / (kEffectivenessSpeedCount - 1);
-            speeds[i] = lowest ? last * std::sin(std::numbers::pi / 2 * s) : last * s;
-        }
-        speeds.back() = last;
-        two.reserve(speeds.size());
-        conv.reserve(speeds.size());
-        for (double V : speeds) {
-            two.push_back(eta_at(in, V, 2));
-            conv.push_back(converged_eta_at(in, V));
-        }
-    }
-    curves_ = {std::move(speeds), std::move(two), std::move(conv)};
-    asymptote_ = reference_V_D(wing.analysis);
-    texts_ = wing.texts;
-
-    y_top_ = lowest ? 1.25 * std::max(1.0, eta_at(in, 0.9 * *lowest, 2)) : 1.0;
-
-    // η at the design dive speed, the figure a designer reads off first.
-    std::string why_not; // why there is no η at V_max
-    if (!v_max)
-        why_not = std::get<std::string>(wing.v_max);
-    else if (!v_max_usable)
-        why_not = fmt::format("V_max = {} m/s is not a positive speed", fixed_text(*v_max, 0, 1));
-    else if (lowest && *v_max >= *lowest)
-        why_not = fmt::format("V_max = {} m/s is at or above V_D = {} m/s; the wing holds no static equilibrium there",
-                              fixed_text(*v_max, 0, 1), fixed_text(*lowest, 0, 3));
-    if (!why_not.empty()) {
-        show_value(at_v_max_, "η at V_max: " + why_not, "Lift effectiveness at V_max: " + why_not);
-    } else {
-        const std::string values = fmt::format("{} m/s: {} converged, {} with two terms", fixed_text(*v_max, 0, 1),
-                                               fixed_text(converged_eta_at(in, *v_max), 0, 4),
-                                               fixed_text(eta_at(in, *v_max, 2), 0, 4));
-        show_value(at_v_max_, "η at V_max = " + values, "Lift effectiveness at V_max = " + values);
-    }
+void LiftEffectivenessPanel::show_report(const DivergenceReport& report, const WingTexts& texts) {
+    curves_ = effectiveness_curves(report);
+    asymptote_ = reference_V_D(report.analysis);
+    texts_ = texts;
+    y_top_ = report.eta_axis_top;
+    show_value(at_v_max_, eta_at_v_max_text(report));
     export_->setEnabled(true);
     body_->show_results();
     draw();

@@ -5,7 +5,8 @@
 // A wing that diverges (ag·e > 0) twists nose-up under its own lift: η rises from 1 at V = 0 and grows
 // without bound at V_D, so the curves run from 0 to just below V_D on one speed grid, and a vertical
 // line marks the asymptote. A wing that does not (ag·e ≤ 0, or no air) keeps η ≤ 1: it is drawn over
-// 0 … V_max, the form's design dive speed. Beside the plot, η at V_max.
+// 0 … V_max, the form's design dive speed. Beside the plot, η at V_max. The speeds and the values are
+// the divergence report's (core/divergence_report.hpp); this panel only draws them.
 //
 // While the form gives no wing, the reason stands in place of the plot, and nothing of an earlier
 // wing is kept: neither drawn nor exported.
@@ -25,17 +26,14 @@ namespace wing {
 
 class NavigationToolbar;
 
-inline constexpr int kEffectivenessSpeedCount = 51;      // speeds of each curve, 0 included
-inline constexpr double kEffectivenessLastFraction = 0.995; // the last speed of a diverging wing, of V_D
-
 class LiftEffectivenessPanel : public PlotPanel {
     Q_OBJECT
 public:
     explicit LiftEffectivenessPanel(QWidget* parent);
 
-    // Draws the curves of this wing; throws what the solver throws (the window then calls
-    // show_no_wing).
-    void show_wing(const AnalysedWing& wing);
+    // Draws the curves of the report (on the speeds of effectiveness_curve_speeds) and η at V_max;
+    // `texts` head the export.
+    void show_report(const DivergenceReport& report, const WingTexts& texts);
     // No wing: forgets the curves and shows `why` in their place.
     void show_no_wing(const std::string& why);
     // The curves to kEffectivenessCsvName, confirmed or refused in a box; nothing without a wing.

@@ -7,12 +7,10 @@
 #include <QPalette>
 #include <QPushButton>
 #include <QVBoxLayout>
-#include <cmath>
-#include <fmt/format.h>
+#include <algorithm>
 #include <qcustomplot.h>
 
 #include "core/loads_report.hpp"
-#include "core/text_format.hpp"
 #include "core/wing_params.hpp"
 #include "widgets/guarded.h"
 #include "widgets/navigation_toolbar.h"
@@ -24,38 +22,6 @@ namespace {
 const QColor kTwoTermColour(31, 119, 180);
 const QColor kConvergedColour("crimson");
 
-struct TotalRow {
-    const char* name; // as shown, and as spoken before the model
-    const char* unit;
-    int decimals;
-};
-constexpr std::array<TotalRow, kLoadTotalCount> kTotalRows{{
-    {"Lift, flexible", "N", 1},
-    {"Lift, rigid", "N", 1},
-    {"Root bending moment", "N·m", 1},
-    {"Root torque", "N·m", 1},
-    {"Centre of lift", "m", 4},
-    {"Lift effectiveness η", "", 4},
-}};
-
-double total_of(const SpanLoads& loads, LoadTotal row) {
-    switch (row) {
-    case LoadTotal::lift_flexible: return loads.totals.lift_flexible;
-    case LoadTotal::lift_rigid: return loads.totals.lift_rigid;
-    case LoadTotal::root_bending_moment: return loads.totals.root_bending_moment;
-    case LoadTotal::root_torque: return loads.totals.root_torque;
-    case LoadTotal::centre_of_lift: return loads.totals.centre_of_lift;
-    case LoadTotal::effectiveness: return loads.lift_effectiveness;
-    }
-    return NAN;
-}
-
-std::string with_unit(double value, const TotalRow& row) {
-    std::string text = fixed_text(value, 0, row.decimals);
-    if (*row.unit) text += std::string(" ") + row.unit;
-    return text;
-}
-
 void set_status(QLabel* status, const std::string& text, bool problem) {
     const QString shown = QString::fromStdString(text);
     if (status->text() != shown) status->setText(shown);
@@ -65,8 +31,6 @@ void set_status(QLabel* status, const std::string& text, bool problem) {
 }
 
 } // namespace
-
-std::string loads_csv_name(double V) { return "Loads_V_" + fixed_text(V, 0, 1) + ".csv"; }
 
 LoadsPanel::LoadsPanel(QWidget* parent) : PlotPanel(parent) {
     setObjectName("loads");
@@ -113,9 +77,7 @@ LoadsPanel::LoadsPanel(QWidget* parent) : PlotPanel(parent) {
     grid->addWidget(two_heading, 0, 1);
     grid->addWidget(converged_heading_, 0, 2);
     for (std::size_t r = 0; r < kLoadTotalCount; ++r) {
-        std::string name = kTotalRows[r].name;
-        if (*kTotalRows[r].unit) name += std::string(" [") + kTotalRows[r].unit + "]";
-        grid->addWidget(new QLabel(QString::fromStdString(name), totals), int(r) + 1, 0);
+        grid->addWidget(new QLabel(QString::fromStdString(load_total_heading(LoadTotal(r))), totals), int(r) + 1, 0);
         for (int c = 0; c < 2; ++c) {
             QLabel* value = make_panel_label(totals, c == 0 ? "total_two_term" : "total_converged");
             value->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
@@ -156,10 +118,10 @@ LoadsPanel::LoadsPanel(QWidget* parent) : PlotPanel(parent) {
 
 void LoadsPanel::set_speed_text(const QString& text) { speed_->setText(text); }
 
-void LoadsPanel::show_wing(const AnalysedWing& wing) {
-    wing_ = wing.inputs;
-    texts_ = wing.texts;
-    lowest_V_D_ = lowest_V_D(wing.analysis);
+void LoadsPanel::show_report(const DivergenceReport& report, const WingTexts& texts) {
+    wing_ = report.inputs;
+    texts_ = texts;
+    lowest_V_D_ = lowest_V_D(report.analysis);
     body_->show_results();
     update_loads();
 }
@@ -173,55 +135,23 @@ void LoadsPanel::show_no_wing(const std::string& why) {
 }
 
 void LoadsPanel::update_loads() {
-    two_term_.reset();
+    two_term_.reset(); // no loads of the last speed while the solver works on the next
     converged_.reset();
-    const std::string text = speed_->text().toStdString();
-    const auto number = read_number(text);
-    const double* V = std::get_if<double>(&number);
-    if (!wing_) {
-        set_status(status_, "No wing to load: the form does not give one", true);
-    } else if (!V) {
-        set_status(status_, fmt::format("The speed is not a number: '{}'", text), true);
-    } else if (!std::isfinite(*V)) {
-        set_status(status_, "The speed must be a finite number", true);
-    } else if (lowest_V_D_ && std::abs(*V) >= *lowest_V_D_) {
-        set_status(status_,
-                   fmt::format("{} is at or above the divergence speed V_D = {} m/s: the wing holds no static "
-                               "equilibrium there and carries no steady load",
-                               speed_text(*V), fixed_text(*lowest_V_D_, 0, 3)),
-                   true);
-    } else {
-        SolverInputs in = *wing_;
-        in.V = *V;
-        two_term_ = span_loads(in, 2, kLoadStationCount);
-        converged_ = converged_span_loads(in, kMaxRitzTerms, kLoadStationCount);
-        set_status(status_, "Loads at " + speed_text(*V), false);
-    }
+    LoadsAtSpeed loads = loads_at_speed(wing_ ? &*wing_ : nullptr, lowest_V_D_, speed_->text().toStdString());
+    two_term_ = std::move(loads.two_term);
+    converged_ = std::move(loads.converged);
+    set_status(status_, loads.status, loads.problem);
     show_totals();
     draw();
 }
 
 void LoadsPanel::show_totals() {
     export_->setEnabled(converged_.has_value());
-    const std::string terms = converged_ ? fmt::format("Converged ({})", converged_->terms) : "Converged";
-    if (converged_heading_->text() != QString::fromStdString(terms)) converged_heading_->setText(QString::fromStdString(terms));
-    for (std::size_t r = 0; r < kLoadTotalCount; ++r) {
-        const TotalRow& row = kTotalRows[r];
-        for (int c = 0; c < 2; ++c) {
-            QLabel* label = totals_[r][std::size_t(c)];
-            const std::optional<SpanLoads>& loads = c == 0 ? two_term_ : converged_;
-            const char* model = c == 0 ? "two terms" : "converged";
-            if (!loads) {
-                show_value(label, "–", fmt::format("{}, {}: none", row.name, model));
-                continue;
-            }
-            const double value = total_of(*loads, LoadTotal(r));
-            // No lift, no centre of lift: the core gives NaN.
-            const bool none = std::isnan(value);
-            show_value(label, none ? std::string("none") : fixed_text(value, 0, row.decimals),
-                       fmt::format("{}, {}: {}", row.name, model, none ? std::string("none") : with_unit(value, row)));
-        }
-    }
+    const QString heading = QString::fromStdString(converged_loads_heading(converged_));
+    if (converged_heading_->text() != heading) converged_heading_->setText(heading);
+    for (std::size_t r = 0; r < kLoadTotalCount; ++r)
+        for (int c = 0; c < 2; ++c)
+            show_value(totals_[r][std::size_t(c)], load_total_text(c == 0 ? two_term_ : converged_, LoadTotal(r), c == 1));
 }
 
 void LoadsPanel::draw() {

@@ -10,7 +10,8 @@
 // of the plot and the totals.
 //
 // The export writes the converged series' loads in the one format of a span's loads (loads_csv, as
-// `wingdiv loads --terms 16` writes them), behind the form's texts.
+// `wingdiv loads --terms 16` writes them), behind the form's texts. Which loads a speed gets, and
+// every text shown, come from core/analysis_view.hpp.
 
 #include <array>
 #include <optional>
@@ -28,13 +29,6 @@ namespace wing {
 
 class NavigationToolbar;
 
-// "Loads_V_250.0.csv": the export file of speed V.
-std::string loads_csv_name(double V);
-
-// The rows of the totals, top to bottom.
-enum class LoadTotal { lift_flexible, lift_rigid, root_bending_moment, root_torque, centre_of_lift, effectiveness };
-inline constexpr std::size_t kLoadTotalCount = 6;
-
 class LoadsPanel : public PlotPanel {
     Q_OBJECT
 public:
@@ -42,9 +36,9 @@ public:
 
     // The text of the speed field (the window sets the form's V_max once, at opening).
     void set_speed_text(const QString& text);
-    // A new wing: the loads at the field's speed again. Throws what the solver throws (the window
-    // then calls show_no_wing).
-    void show_wing(const AnalysedWing& wing);
+    // A new wing, that of the report: the loads at the field's speed again. Throws what the solver
+    // throws (the window then calls show_no_wing).
+    void show_report(const DivergenceReport& report, const WingTexts& texts);
     // No wing: forgets the loads and shows `why` in place of the plot and the totals.
     void show_no_wing(const std::string& why);
     // The converged loads to loads_csv_name(V), confirmed or refused in a box; nothing without loads.

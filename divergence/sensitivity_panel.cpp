@@ -6,11 +6,8 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 #include <algorithm>
-#include <cmath>
-#include <fmt/format.h>
 #include <qcustomplot.h>
 
-#include "core/text_format.hpp"
 #include "widgets/guarded.h"
 #include "widgets/navigation_toolbar.h"
 #include "widgets/plot_style.h"
@@ -34,19 +31,6 @@ QCPBars* add_bars(QCustomPlot* plot, const QString& name, const QColor& colour) 
 }
 
 } // namespace
-
-std::string input_symbol(std::string_view key) {
-    if (key == "rho") return "ρ";
-    if (key == "l0") return "l₀";
-    if (key == "l1") return "l₁";
-    return std::string(key);
-}
-
-std::string elasticity_sentence(std::string_view key, double elasticity) {
-    const std::string size = fixed_text(std::abs(elasticity), 0, 2);
-    if (size == "0.00") return fmt::format("+1 % of {} changes V_D by less than 0.005 %", input_symbol(key));
-    return fmt::format("+1 % of {} {} V_D by {} %", input_symbol(key), elasticity > 0 ? "raises" : "lowers", size);
-}
 
 SensitivityPanel::SensitivityPanel(QWidget* parent) : PlotPanel(parent) {
     setObjectName("sensitivities");
@@ -140,13 +124,11 @@ SensitivityPanel::SensitivityPanel(QWidget* parent) : PlotPanel(parent) {
     export_->setEnabled(false); // until a wing is shown
 }
 
-void SensitivityPanel::show_wing(const AnalysedWing& wing) {
-    const SensitivityResult two = divergence_sensitivities(wing.inputs, 2);
-    const SensitivityResult conv = divergence_sensitivities(wing.inputs, kMaxRitzTerms);
-    const auto* two_ok = std::get_if<DivergenceSensitivities>(&two);
-    const auto* conv_ok = std::get_if<DivergenceSensitivities>(&conv);
-    rows_ = two_ok && conv_ok ? sensitivity_rows(*two_ok, *conv_ok) : std::vector<SensitivityRow>();
-    texts_ = wing.texts;
+void SensitivityPanel::show_report(const DivergenceReport& report, const WingTexts& texts) {
+    rows_ = report.two_term_sensitivities && report.converged_sensitivities
+                ? sensitivity_rows(*report.two_term_sensitivities, *report.converged_sensitivities)
+                : std::vector<SensitivityRow>();
+    texts_ = texts;
 
     for (std::size_t r = 0; r < kSensitivityCount; ++r) {
         QLabel* sentence = sentences_[r];
@@ -158,14 +140,13 @@ void SensitivityPanel::show_wing(const AnalysedWing& wing) {
             sentence->setVisible(false);
         }
     }
-    if (const auto* none = std::get_if<NoDivergence>(&two)) {
-        const std::string text = fmt::format("No divergence, no sensitivities: {}", none->reason);
-        show_value(none_, text, text);
+    if (const auto none = no_sensitivities_text(report)) {
+        show_value(none_, *none, *none);
         none_->setVisible(true);
     } else {
         none_->setVisible(false);
     }
-    show_margin(wing);
+    show_margin(report);
     export_->setEnabled(true);
     body_->show_results();
     draw();
@@ -194,35 +175,12 @@ std::vector<std::size_t> SensitivityPanel::ranking() const {
     return order;
 }
 
-void SensitivityPanel::show_margin(const AnalysedWing& wing) {
-    const std::optional<double> V_D = reference_V_D(wing.analysis);
-    const double* v_max = std::get_if<double>(&wing.v_max);
-    std::string why_not;
-    if (!V_D)
-        why_not = "No divergence: the wing keeps any margin";
-    else if (!v_max)
-        why_not = "V_max: " + std::get<std::string>(wing.v_max);
-    else if (!(std::isfinite(*v_max) && *v_max > 0))
-        why_not = fmt::format("V_max = {} m/s is not a positive speed", fixed_text(*v_max, 0, 1));
-    if (!why_not.empty()) {
-        show_value(margin_, why_not, std::string(kMarginTitle) + ": " + why_not);
-        required_row_->setVisible(false);
-        return;
-    }
-    const DivergenceMargin m = divergence_margin(wing.inputs, *V_D, *v_max);
-    const std::string text =
-        fmt::format("V_D = {} m/s against {} × V_max = {} m/s: {} %, {}", fixed_text(*V_D, 0, 2),
-                    fixed_text(m.factor, 0, 2), fixed_text(m.V_required, 0, 2),
-                    fmt::format("{:+.2f}", m.percent), m.percent >= 0 ? "the margin is met" : "the margin is not met");
-    show_value(margin_, text, std::string(kMarginTitle) + ": " + text);
-    const std::string t = "t alone: " + fixed_text(m.t_required, 0, 6) + " m";
-    const std::string k = "k alone: " + fixed_text(m.k_required, 0, 6);
-    const std::string G = "G alone: " + fixed_text(m.G_required / 1e9, 0, 3) + " GPa";
-    const char* const spoken = "for V_D at 1.15 × V_max, ";
-    show_value(required_[0], t, spoken + t);
-    show_value(required_[1], k, spoken + k);
-    show_value(required_[2], G, spoken + G);
-    required_row_->setVisible(true);
+void SensitivityPanel::show_margin(const DivergenceReport& report) {
+    const MarginTexts texts = margin_texts(report);
+    show_value(margin_, texts.margin);
+    if (texts.required)
+        for (std::size_t i = 0; i < required_.size(); ++i) show_value(required_[i], (*texts.required)[i]);
+    required_row_->setVisible(texts.required.has_value());
 }
 
 void SensitivityPanel::draw() {

@@ -11,7 +11,8 @@
 // The margin: V_D (converged) against 1.15 × V_max, the "15 % speed margin on the design dive speed",
 // as a signed percentage, and the value of t alone, k alone or G alone that puts V_D exactly there.
 //
-// While the form gives no wing, the reason stands in place of all of it.
+// While the form gives no wing, the reason stands in place of all of it. The numbers are the
+// divergence report's, the sentences core/analysis_view.hpp's; this panel only shows them.
 
 #include <array>
 #include <string>
@@ -19,7 +20,6 @@
 
 #include "core/sensitivity_table.hpp"
 #include "divergence/analysis_panel.h"
-#include "solver/sensitivity.hpp"
 
 class QCPBars;
 class QGroupBox;
@@ -29,24 +29,13 @@ namespace wing {
 
 class NavigationToolbar;
 
-inline constexpr const char* kMarginTitle = "15 % speed margin on the design dive speed";
-inline constexpr const char* kWithoutEffectText =
-    "Cmac, α, V_max and the number of graphs do not affect V_D: they change the load, not the stiffness lost.";
-
-// The symbol of an input as the form shows it ("ρ" for rho, "l₀" for l0).
-std::string input_symbol(std::string_view key);
-
-// "+1 % of t raises V_D by 0.50 %", or "lowers", or "changes V_D by less than 0.005 %".
-std::string elasticity_sentence(std::string_view key, double elasticity);
-
 class SensitivityPanel : public PlotPanel {
     Q_OBJECT
 public:
     explicit SensitivityPanel(QWidget* parent);
 
-    // Shows this wing's sensitivities and margin; throws what the solver throws (the window then
-    // calls show_no_wing).
-    void show_wing(const AnalysedWing& wing);
+    // Shows the report's sensitivities and margin; `texts` head the export.
+    void show_report(const DivergenceReport& report, const WingTexts& texts);
     // No wing: forgets the sensitivities and the margin and shows `why` in their place.
     void show_no_wing(const std::string& why);
     // The ranked elasticities to kSensitivityCsvName, confirmed or refused in a box; nothing without
@@ -73,7 +62,7 @@ public:
     ResultsOrReason* body() const { return body_; }
 
 private:
-    void show_margin(const AnalysedWing& wing);
+    void show_margin(const DivergenceReport& report);
     void draw();
 
     std::optional<WingTexts> texts_; // of the wing shown; empty without one

@@ -306,25 +306,6 @@ private slots:
         if (speed == "330") QCOMPARE(panel->status_label()->text(), QString("Loads at V = 330.0 m/s"));
     }
 
-    void elasticitySentences_data() {
-        QTest::addColumn<QString>("key");
-        QTest::addColumn<double>("elasticity");
-        QTest::addColumn<QString>("sentence");
-        QTest::newRow("t") << "t" << 0.5 << "+1 % of t raises V_D by 0.50 %";
-        QTest::newRow("rho") << "rho" << -0.5 << "+1 % of ρ lowers V_D by 0.50 %";
-        QTest::newRow("b2") << "b2" << -0.8712 << "+1 % of b2 lowers V_D by 0.87 %";
-        QTest::newRow("l0") << "l0" << 0.3649 << "+1 % of l₀ raises V_D by 0.36 %";
-        QTest::newRow("l1 zero") << "l1" << 0.0 << "+1 % of l₁ changes V_D by less than 0.005 %";
-        QTest::newRow("rounds to zero") << "l1" << -0.004 << "+1 % of l₁ changes V_D by less than 0.005 %";
-    }
-
-    void elasticitySentences() {
-        QFETCH(QString, key);
-        QFETCH(double, elasticity);
-        QFETCH(QString, sentence);
-        QCOMPARE(text(elasticity_sentence(key.toStdString(), elasticity)), sentence);
-    }
-
     void withoutEffectNamesTheFourInputs() {
         Form form;
         auto* w = form.open();

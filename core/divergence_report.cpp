@@ -1,0 +1,148 @@
+#include "core/divergence_report.hpp"
+
+#include <algorithm>
+#include <cmath>
+#include <fmt/format.h>
+#include <numbers>
+
+#include "core/plot_series.hpp"
+#include "core/wing_cautions.hpp"
+#include "solver/loads.hpp"
+
+namespace wing {
+namespace {
+
+// η of one model at V, or nothing at and above that model's divergence speed.
+template <class Eta>
+std::optional<double> effectiveness(double V, double V_D, Eta eta) {
+    return std::abs(V) < V_D ? std::optional(eta()) : std::nullopt;
+}
+
+// η of both models at V. A wing that does not diverge has no speed to answer to: its V_D is infinite.
+EffectivenessAt effectiveness_at(const SolverInputs& in, double V, double two_V_D, double series_V_D, int max_terms) {
+    SolverInputs at = in;
+    at.V = V;
+    return {V, effectiveness(V, two_V_D, [&] { return lift_effectiveness(at, 2); }),
+            effectiveness(V, series_V_D, [&] { return converged_lift_effectiveness(at, max_terms).eta; })};
+}
+
+// Everything but the lift effectiveness, whose speeds may depend on the analysis.
+DivergenceReport analysed(const SolverInputs& in, std::variant<double, std::string> V_max, int max_terms) {
+    DivergenceReport r;
+    r.inputs = in;
+    r.max_terms = max_terms;
+    r.analysis = analyse_divergence(in, max_terms);
+    r.sweep_caution = sweep_caution(in, r.analysis);
+    r.V_max = std::move(V_max);
+    const DivergenceAnalysis& a = r.analysis;
+    if (std::holds_alternative<TwoTermDivergence>(a.two_term)) {
+        r.two_term_sensitivities = std::get<DivergenceSensitivities>(divergence_sensitivities(in, 2));
+        r.converged_sensitivities = std::get<DivergenceSensitivities>(divergence_sensitivities(in, max_terms));
+    }
+    const auto* last = std::get_if<RitzDivergence>(&a.series.back());
+    const double* v_max = r.V_max_value();
+    if (last && v_max && *v_max > 0.0 && std::isfinite(*v_max)) {
+        const RitzDivergence& from = a.converged ? *a.converged : *last;
+        r.margin = divergence_margin(in, from.V_D, *v_max);
+        r.margin_V_D = from.V_D;
+        r.margin_terms = from.terms;
+        r.margin_settled = a.converged.has_value();
+    }
+    return r;
+}
+
+void add_effectiveness(DivergenceReport& r, std::span<const double> speeds) {
+    const auto* two = std::get_if<TwoTermDivergence>(&r.analysis.two_term);
+    const auto* last = std::get_if<RitzDivergence>(&r.analysis.series.back());
+    const double two_V_D = two ? two->V_D : INFINITY;
+    const double series_V_D = last ? last->V_D : INFINITY;
+    std::vector<EffectivenessAt> etas;
+    etas.reserve(speeds.size());
+    for (const double V : speeds) etas.push_back(effectiveness_at(r.inputs, V, two_V_D, series_V_D, r.max_terms));
+    r.lift_effectiveness = std::move(etas);
+}
+
+} // namespace
+
+std::optional<double> reference_V_D(const DivergenceAnalysis& a) {
+    if (a.converged) return a.converged->V_D;
+    if (!a.series.empty())
+        if (const auto* last = std::get_if<RitzDivergence>(&a.series.back())) return last->V_D;
+    return std::nullopt;
+}
+
+std::optional<double> lowest_V_D(const DivergenceAnalysis& a) {
+    const auto* two = std::get_if<TwoTermDivergence>(&a.two_term);
+    if (!two) return std::nullopt;
+    double lowest = two->V_D;
+    for (const RitzResult& r : a.series)
+        if (const auto* d = std::get_if<RitzDivergence>(&r)) lowest = std::min(lowest, d->V_D);
+    return lowest;
+}
+
+std::vector<double> effectiveness_curve_speeds(std::optional<double> lowest, const double* V_max) {
+    const bool V_max_usable = V_max && std::isfinite(*V_max) && *V_max > 0;
+    if (!lowest && !V_max_usable) return {};
+    const double last = lowest ? kEffectivenessLastFraction * *lowest : *V_max;
+    std::vector<double> speeds(kEffectivenessSpeedCount);
+    for (int i = 0; i < kEffectivenessSpeedCount; ++i) {
+        const double s = double(i) / (kEffectivenessSpeedCount - 1);
+        speeds[std::size_t(i)] = lowest ? last * std::sin(std::numbers::pi / 2 * s) : last * s;
+    }
+    speeds.back() = last; // exactly, whatever the sine's rounding
+    return speeds;
+}
+
+DivergenceReport divergence_report(const SolverInputs& in, double V_max, std::span<const double> speeds, int max_terms) {
+    DivergenceReport r = analysed(in, V_max, max_terms);
+    add_effectiveness(r, speeds);
+    return r;
+}
+
+DivergenceReport divergence_report(const WingParams& params, int max_terms) {
+    // The divergence speed does not depend on the graph count, so a refused one only leaves the
+    // lift effectiveness without speeds to be given at.
+    const GraphCount count = graph_count(params[Param::graphs]);
+    const double V_max = params[Param::V];
+    const std::vector<double> speeds = count.refusal.empty() ? speed_series(V_max, count.count) : std::vector<double>{};
+    DivergenceReport r = divergence_report(params.solver_inputs(V_max), V_max, speeds, max_terms);
+    if (!count.refusal.empty()) {
+        r.lift_effectiveness.reset();
+        r.speeds_refusal = count.refusal;
+    }
+    return r;
+}
+
+std::variant<DivergenceReport, std::string> analysis_window_report(const FormTexts& texts) {
+    const auto read = read_params(texts, kWingParamsOnly); // V and the graphs play no part in divergence
+    if (const auto* failure = std::get_if<ReadFailure>(&read))
+        return fmt::format("Field '{}' is not a number: '{}'", param_row(*failure->param).label, failure->text);
+    // Nor does the speed; G goes from GPa to Pa here.
+    const SolverInputs in = std::get<WingParams>(read).solver_inputs(0.0);
+
+    // The design dive speed, or why its entry does not read: only the margin and η at V_max need it.
+    const std::size_t v = static_cast<std::size_t>(Param::V);
+    std::variant<double, std::string> V_max;
+    const auto number = read_number(texts[v]);
+    if (const auto* value = std::get_if<double>(&number)) V_max = *value;
+    else V_max = fmt::format("Field '{}' is not a number: '{}'", kWingParams[v].label, texts[v]);
+
+    try {
+        DivergenceReport r = analysed(in, std::move(V_max), kMaxRitzTerms);
+        const std::optional<double> lowest = lowest_V_D(r.analysis);
+        const double* v_max = r.V_max_value();
+        add_effectiveness(r, effectiveness_curve_speeds(lowest, v_max));
+        if (lowest) {
+            SolverInputs near = in;
+            near.V = 0.9 * *lowest;
+            r.eta_axis_top = 1.25 * std::max(1.0, lift_effectiveness(near, 2));
+        }
+        if (v_max && std::isfinite(*v_max) && *v_max > 0 && !(lowest && *v_max >= *lowest))
+            r.at_V_max = effectiveness_at(in, *v_max, INFINITY, INFINITY, kMaxRitzTerms);
+        return r;
+    } catch (const SolverError& e) {
+        return fmt::format("The solver cannot take this wing: {}", e.what());
+    }
+}
+
+} // namespace wing
