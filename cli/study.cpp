@@ -162,13 +162,7 @@ SpeedBatchReport converged_speeds(std::size_t count, const WingsAt& wings_at, in
             }
         }
     });
-    SpeedBatchReport report;
-    for (auto& part : parts) {
-        for (auto& f : part.failures) report.failures.push_back(std::move(f));
-        for (std::size_t c = 0; c < report.reasons.size(); ++c)
-            if (report.reasons[c].empty()) report.reasons[c] = part.reasons[c];
-    }
-    return report;
+    return merged_reports(parts);
 }
 
 } // namespace

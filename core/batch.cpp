@@ -181,6 +181,10 @@ SpeedBatchReport divergence_speeds(std::size_t count, const WingsAt& wings_at, i
         parts[slice] = std::move(local);
     });
 
+    return merged_reports(parts);
+}
+
+SpeedBatchReport merged_reports(std::vector<SpeedBatchReport>& parts) {
     SpeedBatchReport report;
     for (auto& part : parts) {
         for (auto& f : part.failures) report.failures.push_back(std::move(f));

@@ -58,6 +58,10 @@ struct SpeedBatchReport {
     std::array<std::string_view, 3> reasons{};
 };
 
+// The reports of the slices of one batch as one: failures in index order (the slices are in order),
+// each cause's sentence from the first slice that met it.
+SpeedBatchReport merged_reports(std::vector<SpeedBatchReport>& parts);
+
 // The wing of an index, SI units (G in pascals). Called from several threads at once; must not
 // throw (a refused wing is for the solver to report).
 using WingAt = std::function<SolverInputs(std::size_t)>;

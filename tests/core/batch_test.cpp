@@ -19,6 +19,19 @@ wing::WingParams default_wing() {
     return std::get<wing::WingParams>(wing::read_params(wing::initial_texts()));
 }
 
+// A wing the solver refuses is reported failed in its place, in index order, with the solver's reason.
+void expect_next_failure(const wing::SpeedBatchReport& report, std::size_t& failures, std::size_t i,
+                         wing::SpeedStatus status, const wing::SolverError& e) {
+    EXPECT_EQ(status, wing::SpeedStatus::failed) << i;
+    if (failures >= report.failures.size()) {
+        ADD_FAILURE() << "wing " << i << " failed but is not reported";
+        return;
+    }
+    EXPECT_EQ(report.failures[failures].index, i);
+    EXPECT_EQ(report.failures[failures].reason, e.what());
+    ++failures;
+}
+
 struct SliceCase {
     const char* name;
     std::size_t count, min_slice;
@@ -94,11 +107,7 @@ TEST(Batch, EqualsTheSolverWingByWing) {
                     EXPECT_EQ(v[i], std::get<wing::TwoTermDivergence>(expected).V_D) << i; // bit for bit
                 }
             } catch (const wing::SolverError& e) {
-                EXPECT_EQ(status[i], wing::SpeedStatus::failed) << i;
-                ASSERT_LT(failures, report.failures.size());
-                EXPECT_EQ(report.failures[failures].index, i);
-                EXPECT_EQ(report.failures[failures].reason, e.what());
-                ++failures;
+                expect_next_failure(report, failures, i, status[i], e);
             }
         }
         EXPECT_EQ(failures, report.failures.size());
@@ -173,11 +182,7 @@ TEST(Batch, ConvergedEqualsTheSeriesOfEachWing) {
             EXPECT_EQ(terms[i], series.converged->terms) << i;
             ++settled;
         } catch (const wing::SolverError& e) {
-            EXPECT_EQ(status[i], wing::SpeedStatus::failed) << i;
-            ASSERT_LT(failures, report.failures.size());
-            EXPECT_EQ(report.failures[failures].index, i);
-            EXPECT_EQ(report.failures[failures].reason, e.what());
-            ++failures;
+            expect_next_failure(report, failures, i, status[i], e);
         }
     }
     EXPECT_EQ(failures, report.failures.size());
