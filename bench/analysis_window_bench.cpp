@@ -1,6 +1,6 @@
 // The divergence analysis window's update after a keystroke: refresh() reads the form, analyses the
 // wing (two-term root, Ritz series N = 1 … 16, both mode shapes), fills the labels and the table and
-// replots the mode shapes; it also updates the lift effectiveness curves (101 speeds, two-term and
+// replots the mode shapes; it also updates the lift effectiveness curves (51 speeds, two-term and
 // converged), the sensitivities of both models and the margin, and the loads at the loads speed, and
 // replots the panel on screen. The pending paint is flushed too. Goal: under 16 ms, one frame, with
 // any page of the window in front.
@@ -34,7 +34,7 @@ int main(int argc, char** argv) {
     QCoreApplication::processEvents();
 
     // The user types into the shear modulus field: each keystroke a new wing, and now and then a
-    // half-typed exponent ("3e") that does not read and leaves the last result.
+    // half-typed exponent ("3e") that does not read: every tab shows the reason instead of results.
     const std::size_t g = static_cast<std::size_t>(Param::G);
     constexpr int kKeystrokes = 400;
     const auto type = [&](std::vector<double>& refreshes, std::vector<double>& updates) {
