@@ -14,12 +14,12 @@ namespace {
 
 // A number in a text column: {fmt}'s notation for a finite value, a right-aligned word otherwise
 // ({fmt} would pad "nan" on the left and sign it).
-std::string column(double value, int width, const char* spec) {
+std::string column(double value, int width, const char* notation) {
     if (!std::isfinite(value))
         return fmt::format("{:>{}}", std::isnan(value) ? "nan" : (value < 0 ? "-inf" : "inf"), width);
     // The sign option goes before the width: "{:>+16.6f}".
-    const bool sign = spec[0] == '+';
-    return fmt::format(fmt::runtime(fmt::format("{{:>{}{}{}}}", sign ? "+" : "", width, spec + sign)), value);
+    const bool sign = notation[0] == '+';
+    return fmt::format(fmt::runtime(fmt::format("{{:>{}{}{}}}", sign ? "+" : "", width, notation + sign)), value);
 }
 
 } // namespace
