@@ -31,8 +31,7 @@ int loads(const WingParams& params, const WingTexts& texts, double v, TwistModel
     }();
     // The same note however the series was chosen: by default, by --model converged or by --terms.
     if (!result.settled)
-        std::fprintf(stderr, "wingdiv: the series has not settled within %d terms; these are the loads of %d terms\n",
-                     result.terms, result.terms);
+        std::fprintf(stderr, "wingdiv: %s\n", unsettled_loads_note(result).c_str());
     out.write(json ? loads_json(result) : loads_csv(result, texts));
     out.finish();
     return kExitOk;

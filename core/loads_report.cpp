@@ -28,6 +28,10 @@ SpanLoads model_loads(const WingParams& params, double V, std::optional<int> ter
                  : model_loads(params, V, TwistModel::two_term, kMaxRitzTerms, stations);
 }
 
+std::string unsettled_loads_note(const SpanLoads& loads) {
+    return fmt::format("the series has not settled within {0} terms; these are the loads of {0} terms", loads.terms);
+}
+
 std::string loads_csv(const SpanLoads& loads, const WingTexts& wing) {
     std::string csv = wing_csv_preamble(wing);
     csv.reserve(csv.size() + 64 + 48 * loads.y.size() + 400);

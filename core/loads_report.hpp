@@ -38,6 +38,10 @@ SpanLoads model_loads(const WingParams& params, double V, TwistModel model = Twi
 // two-term model when terms is empty, otherwise the converged series of at most *terms terms.
 SpanLoads model_loads(const WingParams& params, double V, std::optional<int> terms, int stations = kLoadStationCount);
 
+// The caution for loads whose series has not settled: "the series has not settled within N terms;
+// these are the loads of N terms", as `wingdiv` and the Python module give it.
+std::string unsettled_loads_note(const SpanLoads& loads);
+
 // The wing the loads belong to as comment lines (wing_csv_preamble), then
 // "y [m],θ [°],L' flexible [N/m],L' rigid [N/m]" and one row per station, then "# key = value unit"
 // lines: V, q, terms, the five totals and the lift effectiveness (the JSON keys). Numbers in fixed

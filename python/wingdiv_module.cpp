@@ -376,15 +376,10 @@ py::dict loads(const WingValues& values, const py::object& V, const py::object& 
     if (!std::isfinite(v)) throw py::value_error("V: the speed must be a finite number");
     // Past the converged divergence speed the wing holds no equilibrium, whichever model is asked for:
     // the two-term model's own V_D lies above the converged one, so its loads there are no loads.
-    const SolverInputs in = params.solver_inputs(v);
-    const SeriesResult series_result = converged_divergence(in);
-    if (const auto* d = std::get_if<SeriesDivergence>(&series_result)) {
-        const double V_D = d->converged ? d->converged->V_D : d->last.V_D;
-        if (std::abs(v) >= V_D)
-            throw py::value_error(fmt::format("V: the speed {} m/s is at or above the converged divergence speed {} m/s: "
-                                              "the wing has no static equilibrium there",
-                                              fixed_text(v, 0, 6), fixed_text(V_D, 0, 6)));
-    }
+    if (const auto limit = divergence_limit(params.solver_inputs(v)); limit && std::abs(v) >= limit->V_D)
+        throw py::value_error(fmt::format("V: the speed {} m/s is at or above the converged divergence speed {} m/s: "
+                                          "the wing has no static equilibrium there",
+                                          fixed_text(v, 0, 6), fixed_text(limit->V_D, 0, 6)));
     // terms = 2 is the two-term model (the plots'); otherwise the converged series of at most that
     // many terms, as `wingdiv loads --terms N`.
     const std::optional<int> model = terms == 2 ? std::nullopt : std::optional(terms.value_or(kMaxRitzTerms));
@@ -400,7 +395,7 @@ py::dict loads(const WingValues& values, const py::object& V, const py::object& 
     for (const auto& [key, list] : at_stations)
         at_stations[key] = py::module_::import("numpy").attr("asarray")(list, py::arg("dtype") = "float64");
     if (!result.settled)
-        warn(fmt::format("the series has not settled within {0} terms; these are the loads of {0} terms", result.terms));
+        warn(unsettled_loads_note(result));
     warn_far_outside(params);
     return dict;
 }
