@@ -247,7 +247,22 @@ void GalerkinApp::build_status_bar() {
     // A permanent part of the bar: a menu's hints, shown while the pointer is on a menu item, do
     // not wipe it.
     statusBar()->addWidget(status_, 1);
+    // A wing with full-model keys (from its file) is drawn here as the form's straight wing: say so.
+    model_note_ = new QLabel;
+    model_note_->setObjectName("model_note");
+    model_note_->setTextFormat(Qt::PlainText);
+    model_note_->hide();
+    statusBar()->addPermanentWidget(model_note_);
+    connect(form_, &WingForm::changed, this, guarded("the model note", [this] { update_model_note(); }));
     statusBar()->addPermanentWidget(document_->file_label());
+}
+
+void GalerkinApp::update_model_note() {
+    const auto note = straight_wing_note(form_texts());
+    model_note_->setVisible(note.has_value());
+    model_note_->setText(note ? QString::fromStdString(*note) : QString());
+    model_note_->setAccessibleName(note ? model_note_->text() : QString("Model note"));
+    model_note_->setToolTip(model_note_->text());
 }
 
 // Tab walks the fields in table order, then the buttons from top to bottom. Set once every widget

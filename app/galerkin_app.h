@@ -134,6 +134,7 @@ private:
     void connect_click_hook();
     void disconnect_click_hook();
     void show_status(const std::string& text);
+    void update_model_note();
     void update_stale_mark();
 
     QGridLayout* form_grid_ = nullptr; // the left column's grid: title, logo, form, "Control", buttons
@@ -142,6 +143,7 @@ private:
     int start_row_ = 1; // the grid row of the first parameter: 2 below the logo, 1 without it
     std::string logo_path_;
     QAction* save_plots_ = nullptr;
+    QLabel* model_note_ = nullptr; // the full model's keys, when the plots draw the form's wing only
     QLabel* stale_ = nullptr;   // "Plots out of date: …", before the status while the grid is stale
     QLabel* status_ = nullptr;
     // The form as the grid on screen was drawn from it: its texts and their numbers. Set by every

@@ -10,8 +10,9 @@
 namespace wing {
 
 // Each label names its field, for the keyboard (buddy) and for screen readers (accessible name).
-WingForm::WingForm(const QFont& font, QObject* parent) : QObject(parent), field_width_(field_width(QFontMetrics(font))) {
-    for (std::size_t i = 0; i < kParamCount; ++i) {
+WingForm::WingForm(const QFont& font, QObject* parent)
+    : QObject(parent), model_texts_(initial_texts()), field_width_(field_width(QFontMetrics(font))) {
+    for (std::size_t i = 0; i < kFormParamCount; ++i) {
         const ParamRow& param = kWingParams[i];
         auto* label = new QLabel(qstring(param.label));
         label->setContentsMargins(4, 4, 4, 4);
@@ -28,7 +29,7 @@ WingForm::WingForm(const QFont& font, QObject* parent) : QObject(parent), field_
 
 void WingForm::place(QGridLayout* grid, int first_row) {
     grid->setColumnMinimumWidth(1, field_width_ + 4 + 4);
-    for (std::size_t i = 0; i < kParamCount; ++i) {
+    for (std::size_t i = 0; i < kFormParamCount; ++i) {
         const int row = first_row + int(i);
         QLineEdit* field = entries_[i].second;
         grid->addWidget(labels_[i], row, 0, Qt::AlignRight | Qt::AlignVCenter);
@@ -44,8 +45,8 @@ QLineEdit* WingForm::entry(std::string_view key) const {
 }
 
 FormTexts WingForm::texts() const {
-    FormTexts texts;
-    for (std::size_t i = 0; i < kParamCount; ++i) texts[i] = entries_[i].second->text().toStdString();
+    FormTexts texts = model_texts_;
+    for (std::size_t i = 0; i < kFormParamCount; ++i) texts[i] = entries_[i].second->text().toStdString();
     return texts;
 }
 
@@ -54,7 +55,14 @@ std::variant<WingParams, ReadFailure> WingForm::read() const { return read_param
 void WingForm::set_texts(const FormTexts& texts) {
     std::vector<QLineEdit*> changed;
     replacing_ = true;
-    for (std::size_t i = 0; i < kParamCount; ++i) {
+    // The full model's keys first, so that a window told of an entry's change reads them new too.
+    bool model_changed = false;
+    for (const Param p : kModelParams) {
+        const std::size_t i = std::size_t(p);
+        model_changed = model_changed || model_texts_[i] != texts[i];
+        model_texts_[i] = texts[i];
+    }
+    for (std::size_t i = 0; i < kFormParamCount; ++i) {
         QLineEdit* field = entries_[i].second;
         const QString text = QString::fromStdString(texts[i]);
         if (field->text() == text) continue;
@@ -64,6 +72,7 @@ void WingForm::set_texts(const FormTexts& texts) {
         changed.push_back(field);
     }
     for (QLineEdit* field : changed) emit field->textChanged(field->text());
+    if (model_changed && changed.empty()) emit this->changed();
     replacing_ = false;
 }
 

@@ -39,7 +39,7 @@ public:
     FormTexts texts() const;
     std::variant<WingParams, ReadFailure> read() const;
 
-    // Replaces the texts as a whole: all thirteen are in place before anyone hears of a change, so a
+    // Replaces the texts as a whole, the entries' and the full model's: all are in place before anyone hears of a change, so a
     // window that follows the form reads it whole when told, and never sees old and new texts mixed.
     void set_texts(const FormTexts& texts);
     // Whether the texts are being replaced as a whole, rather than edited.
@@ -51,6 +51,7 @@ signals:
 
 private:
     Entries entries_;
+    FormTexts model_texts_; // the keys of the full model (from a wing file), kept beside the entries
     int field_width_; // pixels
     std::vector<QLabel*> labels_;
     bool replacing_ = false;

@@ -52,7 +52,9 @@ WingParams InputTexts::read() const {
     auto result = read_params(texts_);
     if (const auto* failure = std::get_if<ReadFailure>(&result))
         throw InputError(unreadable_line(param_row(*failure->param).key, failure->text));
-    return std::get<WingParams>(result);
+    const WingParams& params = std::get<WingParams>(result);
+    if (const auto why = model_key_refusal(params)) throw InputError(*why);
+    return params;
 }
 
 } // namespace wing::cli

@@ -36,7 +36,8 @@ std::string shell_quote(std::string_view text) {
 std::string divergence_command(const FormTexts& texts) {
     std::string command = "wingdiv divergence";
     for (std::size_t i = 0; i < kParamCount; ++i) {
-        if (texts[i] == kWingParams[i].initial) continue;
+        if (texts[i] == kWingParams[i].initial || (i >= kFormParamCount && at_initial_value(Param(i), texts[i])))
+            continue;
         command += " --";
         command += kWingParams[i].key;
         command += '=';

@@ -25,19 +25,40 @@ std::string speed(double v) { return "V_D = " + fixed_text(v, 0, 2) + " m/s"; }
 
 std::vector<Param> changed_params(const FormTexts& drawn, const FormTexts& now) {
     std::vector<Param> changed;
-    for (const Param p : kAllParams) {
+    for (const Param p : kFormParams) { // the plots are the form's wing: the full model's keys do not move them
         const auto i = std::size_t(p);
         if (drawn[i] != now[i] && !same_number(drawn[i], now[i])) changed.push_back(p);
     }
     return changed;
 }
 
+std::optional<std::string> straight_wing_note(const FormTexts& texts) {
+    std::vector<std::string> parts;
+    for (const Param p : model_keys_changed(texts)) {
+        const std::string& text = texts[std::size_t(p)];
+        switch (p) {
+        case Param::sweep_deg: parts.push_back(fmt::format("is swept {}°", text)); break;
+        case Param::root_spring: parts.push_back(fmt::format("has an elastic root (root_spring = {} N·m/rad)", text)); break;
+        case Param::EI_GJ: break; // the bending stiffness couples into the twist only on a swept wing
+        case Param::aileron_from: case Param::aileron_to: case Param::cl_beta: case Param::cm_beta: break;
+        default: parts.push_back(fmt::format("has {} = {}", param_row(p).key, text)); break;
+        }
+    }
+    if (parts.empty()) return std::nullopt;
+    std::string note = "this wing";
+    for (std::size_t i = 0; i < parts.size(); ++i) note += (i == 0 ? " " : " and ") + parts[i];
+    return note + ": these plots are the straight wing of the form; see Divergence analysis";
+}
+
 FigureCaption figure_caption(const WingParams& params) {
     FigureCaption caption;
-    for (const Param p : kAllParams) caption.inputs.push_back(fmt::format("{} = {}", param_row(p).key, params[p]));
+    for (const Param p : kFormParams) caption.inputs.push_back(fmt::format("{} = {}", param_row(p).key, params[p]));
     DivergenceAnalysis a;
     try {
-        a = analyse_divergence(params.solver_inputs(params[Param::V]));
+        // The plots' wing: the form's thirteen inputs, the full model's keys at their initial values.
+        WingParams straight = initial_params();
+        for (const Param p : kFormParams) straight[p] = params[p];
+        a = analyse_divergence(straight.solver_inputs(params[Param::V]));
     } catch (const std::exception& e) { // SolverError: a wing the solver refuses; the plots may still show
         caption.divergence = std::string("V_D not computed: ") + e.what();
         caption.short_divergence = "V_D unknown";

@@ -3,6 +3,7 @@
 // form that no longer match it, and the caption of a saved figure (the wing's inputs and its
 // divergence speed). Pure text rules, shared by the window that shows the grid and its tests.
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -30,6 +31,14 @@ struct FigureCaption {
 // Runs the divergence analysis of the wing (about 0.1 ms); its V and graphs are not read there. A
 // wing the solver refuses gets a caption that says so instead of a speed; nothing is thrown.
 FigureCaption figure_caption(const WingParams& params);
+
+// What the main window's plots and the sweep window say of a wing whose full-model keys (sweep, an
+// elastic root, …) are away from their initial values: those windows draw the straight wing of the
+// form, and the divergence analysis gives the full model. Nothing for the form's own wing, or when
+// the only keys changed are the aileron's, which the plots (no aileron deflected) do not involve.
+// "this wing is swept 20° and has an elastic root (root_spring = 5e+05 N·m/rad): these plots are the
+// straight wing of the form; see Divergence analysis"
+std::optional<std::string> straight_wing_note(const FormTexts& texts);
 
 // Every line of the caption as plain text: "Wing: " and the inputs joined by ", ", then the
 // divergence line; no final newline.

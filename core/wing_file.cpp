@@ -73,6 +73,9 @@ std::string label_comment(const ParamRow& row) {
 std::string wing_file_text(const WingTexts& texts) {
     std::string out = "# 3D Wing Divergence wing file: key = value, G in GPa, α in degrees\n";
     for (std::size_t i = 0; i < kParamCount; ++i) {
+        // The full model's keys only where they change the model: a file of the form's wing stays the
+        // form's thirteen lines.
+        if (i >= kFormParamCount && at_initial_value(Param(i), texts[i])) continue;
         const std::string value = bare(texts[i]) ? texts[i] : quoted(texts[i]);
         out += fmt::format("{:<9} = {:<8}  # {}\n", kWingParams[i].key, value, label_comment(kWingParams[i]));
     }

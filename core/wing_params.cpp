@@ -7,6 +7,7 @@
 
 #include "core/file_io.hpp"
 #include "core/utf8.hpp"
+#include "solver/wing_inputs.hpp"
 
 namespace wing {
 namespace {
@@ -112,7 +113,14 @@ SolverInputs WingParams::solver_inputs(double v) const {
                         .alpha_deg = p[Param::alpha_deg],
                         .l0 = p[Param::l0],
                         .l1 = p[Param::l1],
-                        .k = p[Param::k]};
+                        .k = p[Param::k],
+                        .sweep_deg = p[Param::sweep_deg],
+                        .EI_GJ = p[Param::EI_GJ],
+                        .aileron_from = p[Param::aileron_from],
+                        .aileron_to = p[Param::aileron_to],
+                        .cl_beta = p[Param::cl_beta],
+                        .cm_beta = p[Param::cm_beta],
+                        .root_spring = p[Param::root_spring]};
 }
 
 std::variant<double, ReadFailure> read_number(std::string_view text) {
@@ -206,5 +214,25 @@ FormTexts initial_texts() {
 }
 
 WingParams initial_params() { return std::get<WingParams>(read_params(initial_texts())); }
+
+bool at_initial_value(Param p, std::string_view text) {
+    const std::string_view initial = param_row(p).initial;
+    if (text == initial) return true;
+    const auto value = read_number(text);
+    const auto* v = std::get_if<double>(&value);
+    // Equal numbers only: -0 and 0 are one value of every model key (a sweep of -0° is no sweep).
+    return v && *v == std::get<double>(read_number(initial));
+}
+
+std::optional<std::string> model_key_refusal(const WingParams& params) {
+    return inputs::model_refusal(params.solver_inputs(params[Param::V]));
+}
+
+std::vector<Param> model_keys_changed(const FormTexts& texts) {
+    std::vector<Param> changed;
+    for (const Param p : kModelParams)
+        if (!at_initial_value(p, texts[std::size_t(p)])) changed.push_back(p);
+    return changed;
+}
 
 } // namespace wing

@@ -9,18 +9,27 @@
 #include <string>
 #include <string_view>
 #include <variant>
+#include <vector>
 
 #include "solver/galerkin.hpp"
 
 namespace wing {
 
-enum class Param { ag, Cmac, b2, e, V, rho, G, t, alpha_deg, l0, l1, k, graphs };
-inline constexpr std::size_t kParamCount = 13;
+// The form's thirteen keys first, in the form's order, then the keys of the full model, which the
+// analysis, the wing file, the command line and Python take but the form does not show.
+enum class Param {
+    ag, Cmac, b2, e, V, rho, G, t, alpha_deg, l0, l1, k, graphs,
+    sweep_deg, EI_GJ, aileron_from, aileron_to, cl_beta, cm_beta, root_spring
+};
+inline constexpr std::size_t kParamCount = 20;
+inline constexpr std::size_t kFormParamCount = 13; // the first rows: the form's entries
 
 // What a parameter describes, which decides where a front end takes it.
 enum class ParamRole {
     wing,      // the wing and its air: every computation reads it
     plot_grid, // the speeds of the plots (V_max and the number of graphs): no part of divergence
+    model,     // the full model beyond the form (sweep, bending, aileron, root spring): off the form, and at
+               // its initial value the model is the form's model, number for number
 };
 
 // One row of the parameter table: everything the program knows about a key. The form, the wing file,
@@ -69,6 +78,24 @@ inline constexpr std::array<ParamRow, kParamCount> kWingParams{{
      ParamRole::wing},
     {"graphs", "Graphs (1-16)", "6", "count", "the number of speeds of the series, 1 to 16", kNoBand, kNoBand,
      kLoadOnly, ParamRole::plot_grid},
+    // The full model. A key is marked as moving V_D once the solver, its sensitivities and the batch
+    // read it. Bands: strip theory of a swept strip is poor beyond 60°; the aileron's derivatives
+    // span every plain flap of 5 % to 50 % of the chord.
+    {"sweep_deg", "Λ [deg]", "0", "deg", "sweep of the elastic axis, positive aft", -60.0, 60.0, kLoadOnly,
+     ParamRole::model},
+    {"EI_GJ", "EI/GJ", "2.0", "-", "bending over torsion stiffness, EI = EI_GJ*GJ", 0.05, 100.0, kLoadOnly,
+     ParamRole::model},
+    {"aileron_from", "aileron from", "0.6", "-", "inner end of the aileron, a fraction of b2", 0.0, 1.0, kLoadOnly,
+     ParamRole::model},
+    {"aileron_to", "aileron to", "1.0", "-", "outer end of the aileron, a fraction of b2", 0.0, 1.0, kLoadOnly,
+     ParamRole::model},
+    {"cl_beta", "cl_β [1/rad]", "3.4546", "1/rad", "section lift coefficient per radian of aileron", 0.0, 6.3,
+     kLoadOnly, ParamRole::model}, // thin aerofoil, 20 % chord flap
+    {"cm_beta", "cm_β [1/rad]", "-0.64", "1/rad",
+     "section moment coefficient about the aerodynamic centre per radian of aileron", -2.0, 0.5, kLoadOnly,
+     ParamRole::model},
+    {"root_spring", "k_root [N·m/rad]", "inf", "N·m/rad", "torsional stiffness of the root, inf when clamped", 1e2,
+     std::numeric_limits<double>::infinity(), kLoadOnly, ParamRole::model},
 }};
 
 // The parameter of a key of the table, or nothing for an unknown key.
@@ -93,7 +120,9 @@ constexpr std::array<Param, N> select_params(Keep keep) {
     return out;
 }
 constexpr bool any_row(const ParamRow&) { return true; }
-constexpr bool of_wing(const ParamRow& row) { return row.role == ParamRole::wing; }
+constexpr bool of_wing(const ParamRow& row) { return row.role != ParamRole::plot_grid; }
+constexpr bool on_form(const ParamRow& row) { return row.role != ParamRole::model; }
+constexpr bool of_model(const ParamRow& row) { return row.role == ParamRole::model; }
 constexpr bool moves_divergence(const ParamRow& row) { return row.moves_divergence; }
 } // namespace detail
 
@@ -103,6 +132,11 @@ inline constexpr auto params_where = detail::select_params<detail::count_params(
 
 // Every parameter, in table order.
 inline constexpr auto kAllParams = params_where<detail::any_row>;
+// The form's thirteen, in its order (the first rows of the table).
+inline constexpr auto kFormParams = params_where<detail::on_form>;
+// The keys of the full model beyond the form.
+inline constexpr auto kModelParams = params_where<detail::of_model>;
+static_assert(kFormParams.size() == kFormParamCount && kFormParams.back() == Param::graphs);
 // Those that describe the wing and its air: all but the plot grid (the maximum speed and the number of
 // graphs), which plays no part in divergence.
 inline constexpr auto kWingParamsOnly = params_where<detail::of_wing>;
@@ -124,7 +158,7 @@ constexpr std::optional<RealRange> real_range(Param p) {
     return RealRange{p, row.low, row.high};
 }
 
-// The thirteen numbers read from the form, indexed by Param, in table order.
+// The numbers of a wing, indexed by Param, in table order: the form's thirteen and the full model's.
 class WingParams {
 public:
     double& operator[](Param p) { return values_[static_cast<std::size_t>(p)]; }
@@ -147,7 +181,8 @@ struct ReadFailure {
     std::string text;           // the text as it was given
 };
 
-// The thirteen texts of the form as typed (UTF-8), in table order.
+// The texts of a wing as typed (UTF-8), in table order: the form's thirteen entries and the full model's
+// keys, which the form keeps beside its entries (from a wing file) without showing them.
 using FormTexts = std::array<std::string, kParamCount>;
 // How a window asks its owner for the form's texts at the moment it needs them.
 using FormSource = std::function<FormTexts()>;
@@ -169,9 +204,18 @@ std::string unreadable_line(std::string_view what, std::string_view text);
 // form's one reader: the main window, both divergence windows and the command line all read with it.
 std::variant<WingParams, ReadFailure> read_params(const FormTexts& texts, std::span<const Param> which = kAllParams);
 
-// The initial texts of the form, in table order.
+// The initial texts of every key, in table order.
 FormTexts initial_texts();
 // The same read as numbers: the wing of the form as it opens.
 WingParams initial_params();
+
+// Whether a text of a key of the full model stands for its initial value ("0.60" as "0.6"): such a
+// key is the form's model, and a wing file, a copied command or a note need not name it.
+bool at_initial_value(Param p, std::string_view text);
+// The keys of the full model whose texts are away from their initial values, in table order.
+std::vector<Param> model_keys_changed(const FormTexts& texts);
+// Why the full model's keys of a wing describe none (an aileron end outside 0 … 1, |Λ| ≥ 90°, …), the
+// key named, or nothing. Every front end refuses such a wing before any solving; the solver does too.
+std::optional<std::string> model_key_refusal(const WingParams& params);
 
 } // namespace wing

@@ -9,6 +9,7 @@
 #include <thread>
 
 #include "divergence/divergence_graph_window.h"
+#include "core/drawn_wing.hpp"
 #include "core/sweep.hpp"
 #include "widgets/guarded.h"
 #include "widgets/gui_thread.h"
@@ -173,6 +174,8 @@ void DivergenceWindow::start_sweep() {
         QMessageBox::critical(owner_window(this), "Input error", "Non-numeric value in entries");
         return;
     }
+    // The sweep is the straight wing of the form, whatever the full model's keys say: tell so.
+    if (const auto note = straight_wing_note(read_form_())) log(std::string_view(*note));
     // Running from the moment the thread exists: if it cannot be started, the failure leaves here
     // like any other unhandled one (reported on standard error) and the window stays idle.
     auto running = std::make_shared<std::atomic<bool>>(true);

@@ -113,6 +113,7 @@ template <std::size_t N>
 WingParams wing_of(const std::array<Param, N>& keys, const std::array<py::object, N>& values) {
     WingParams params = initial_params();
     for (std::size_t i = 0; i < N; ++i) params[keys[i]] = scalar_value(keys[i], values[i]);
+    if (const auto why = model_key_refusal(params)) throw py::value_error(*why);
     return params;
 }
 

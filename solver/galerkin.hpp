@@ -18,6 +18,7 @@
 // The functions here are pure and reentrant: they share nothing and may run on any thread.
 
 #include <array>
+#include <limits>
 #include <stdexcept>
 
 namespace wing {
@@ -25,9 +26,18 @@ namespace wing {
 inline constexpr int kBasisCount = 2;    // M: number of basis functions
 inline constexpr int kStationCount = 11; // 10 intervals on the single element, both ends included
 
-// The twelve solver inputs, SI units: G in pascals, alpha_deg in degrees.
+// The twelve solver inputs, SI units: G in pascals, alpha_deg in degrees; then the keys of the full
+// model beyond the straight wing in torsion, whose defaults make it that wing. The two-term solver of
+// this file reads the twelve only.
 struct SolverInputs {
     double ag, Cmac, b2, e, V, rho, G, t, alpha_deg, l0, l1, k;
+    double sweep_deg = 0.0;     // sweep of the elastic axis, degrees, positive aft
+    double EI_GJ = 2.0;         // bending over torsion stiffness
+    double aileron_from = 0.6;  // the aileron's ends, fractions of b2
+    double aileron_to = 1.0;
+    double cl_beta = 3.4546;    // section lift and moment about the aerodynamic centre per radian of aileron
+    double cm_beta = -0.64;
+    double root_spring = std::numeric_limits<double>::infinity(); // N·m/rad; infinite: clamped
 };
 
 // The twist series: stations x in metres (root first, x[10] == b2 exactly) and twist y in degrees.

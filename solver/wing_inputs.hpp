@@ -276,9 +276,42 @@ template <class T>
     return detail::all_hold(w, static_cast<DivergenceRules*>(nullptr));
 }
 
+// ---- The keys of the full model ---------------------------------------------------------------------
+
+// Why the keys beyond the straight wing in torsion describe no wing, naming the key, or nothing. The
+// first broken, in this order: the aileron's ends finite, within [0, 1] and not reversed (equal ends:
+// an aileron of no span, which changes nothing); cl_beta and cm_beta finite; |sweep_deg| < 90 (a strip
+// at 90° meets the air edge on); EI_GJ and root_spring positive (root_spring = inf is the clamped root).
+// Lanes do not read these keys: a batch varies the form's inputs and checks these once.
+inline std::optional<std::string> model_refusal(const SolverInputs& in) {
+    const auto end = [](std::string_view key, double v) -> std::optional<std::string> {
+        if (!std::isfinite(v)) return fmt::format("{} is not a finite number", key);
+        if (v < 0.0 || v > 1.0) return fmt::format("{} = {:g} is outside 0 … 1 (a fraction of the semi-span b2)", key, v);
+        return std::nullopt;
+    };
+    if (auto why = end("aileron_from", in.aileron_from)) return why;
+    if (auto why = end("aileron_to", in.aileron_to)) return why;
+    if (in.aileron_from > in.aileron_to)
+        return fmt::format("aileron_from = {:g} lies outboard of aileron_to = {:g}: the aileron's ends are reversed",
+                           in.aileron_from, in.aileron_to);
+    if (!std::isfinite(in.cl_beta)) return std::string("cl_beta is not a finite number");
+    if (!std::isfinite(in.cm_beta)) return std::string("cm_beta is not a finite number");
+    if (!std::isfinite(in.sweep_deg)) return std::string("sweep_deg is not a finite number");
+    if (!(std::fabs(in.sweep_deg) < 90.0))
+        return fmt::format("sweep_deg = {:g}: the sweep must lie strictly between -90° and 90°", in.sweep_deg);
+    if (!std::isfinite(in.EI_GJ)) return std::string("EI_GJ is not a finite number");
+    if (!(in.EI_GJ > 0.0)) return fmt::format("EI_GJ = {:g}: the bending stiffness must be positive", in.EI_GJ);
+    if (std::isnan(in.root_spring)) return std::string("root_spring is not a number");
+    if (!(in.root_spring > 0.0))
+        return fmt::format("root_spring = {:g}: the root's torsional stiffness must be positive (inf: clamped)",
+                           in.root_spring);
+    return std::nullopt;
+}
+
 // The checked numbers of a wing: throws SolverError with the refusal of the first rule it breaks.
 inline WingNumbers<double> checked(const SolverInputs& in) {
     detail::enforce(in, static_cast<WingRules*>(nullptr));
+    if (auto why = model_refusal(in)) throw SolverError(*why);
     return normalise(in);
 }
 

@@ -106,3 +106,20 @@ INSTANTIATE_TEST_SUITE_P(DrawnWing, FigureCaptionWithoutSpeed, testing::ValuesIn
                          [](const auto& info) { return std::string(info.param.name); });
 
 } // namespace
+
+// The plots are the form's straight wing: a wing file's full-model keys are named when they would change
+// them, and the aileron's (never deflected in the plots) are not.
+TEST(StraightWingNote, NamesWhatThePlotsLeaveOut) {
+    wing::FormTexts texts = wing::initial_texts();
+    EXPECT_FALSE(wing::straight_wing_note(texts));
+    texts[std::size_t(wing::Param::cm_beta)] = "-0.3";
+    texts[std::size_t(wing::Param::EI_GJ)] = "3";
+    EXPECT_FALSE(wing::straight_wing_note(texts));
+    texts[std::size_t(wing::Param::sweep_deg)] = "20";
+    texts[std::size_t(wing::Param::root_spring)] = "5e5";
+    EXPECT_EQ(wing::straight_wing_note(texts),
+              "this wing is swept 20° and has an elastic root (root_spring = 5e5 N·m/rad): these plots are the "
+              "straight wing of the form; see Divergence analysis");
+    // Nor does a changed full-model key make the drawn plots out of date.
+    EXPECT_TRUE(wing::changed_params(wing::initial_texts(), texts).empty());
+}

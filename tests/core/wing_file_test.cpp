@@ -139,7 +139,7 @@ INSTANTIATE_TEST_SUITE_P(
     Files, RefusedWingFile,
     testing::Values(
         Refusal{"unknown_key", "b2 = 5\nspan = 3\n",
-                "wing.txt:2: unknown key 'span' (the keys are ag, Cmac, b2, e, V, rho, G, t, alpha_deg, l0, l1, k, graphs)"},
+                "wing.txt:2: unknown key 'span' (the keys are ag, Cmac, b2, e, V, rho, G, t, alpha_deg, l0, l1, k, graphs, sweep_deg, EI_GJ, aileron_from, aileron_to, cl_beta, cm_beta, root_spring)"},
         Refusal{"key_twice", "b2 = 5\n# again\nb2 = 5\n", "wing.txt:3: key 'b2' given twice (first on line 1)"},
         Refusal{"no_equals", "b2 5 # = 3\n", "wing.txt:1: expected 'key = value', found 'b2 5 # = 3'"},
         Refusal{"unreadable_value", "e = 0,3\n", "wing.txt:1: e: Not a number: '0,3'"},
@@ -155,7 +155,7 @@ INSTANTIATE_TEST_SUITE_P(
         Refusal{"long_text_cut", fmt::format("e = {}x\n", std::string(100, '1')),
                 fmt::format("wing.txt:1: e: Not a number: '{}…'", std::string(60, '1'))},
         Refusal{"invisible_key", "\xE2\x80\x8B" "e = 0.3\n",
-                "wing.txt:1: unknown key '\\u{200B}e' (the keys are ag, Cmac, b2, e, V, rho, G, t, alpha_deg, l0, l1, k, graphs)"}),
+                "wing.txt:1: unknown key '\\u{200B}e' (the keys are ag, Cmac, b2, e, V, rho, G, t, alpha_deg, l0, l1, k, graphs, sweep_deg, EI_GJ, aileron_from, aileron_to, cl_beta, cm_beta, root_spring)"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(WingFile, WrittenAndReadFromDisk) {
@@ -170,3 +170,23 @@ TEST(WingFile, WrittenAndReadFromDisk) {
 }
 
 } // namespace
+
+// The full model's keys travel in the file only where they change the model: the form's wing is still
+// thirteen lines, and a key set back to its value ("0.60" for 0.6) leaves the file.
+TEST(WingFile, FullModelKeysOnlyWhereTheyChangeTheModel) {
+    wing::WingTexts texts = wing::initial_texts();
+    const std::string plain = wing::wing_file_text(texts);
+    texts[std::size_t(wing::Param::aileron_from)] = "0.60";
+    texts[std::size_t(wing::Param::root_spring)] = "Inf";
+    EXPECT_EQ(wing::wing_file_text(texts), plain);
+    texts[std::size_t(wing::Param::sweep_deg)] = "-20";
+    texts[std::size_t(wing::Param::cm_beta)] = "-0.5";
+    const std::string file = wing::wing_file_text(texts);
+    EXPECT_NE(file.find("\nsweep_deg = -20 "), std::string::npos) << file;
+    EXPECT_NE(file.find("\ncm_beta   = -0.5 "), std::string::npos) << file;
+    EXPECT_EQ(file.find("aileron_from"), std::string::npos) << file;
+    const wing::WingTexts back = wing::parse_wing_file(file, "wing.txt");
+    EXPECT_EQ(back[std::size_t(wing::Param::sweep_deg)], "-20");
+    EXPECT_EQ(back[std::size_t(wing::Param::cm_beta)], "-0.5");
+    EXPECT_EQ(back[std::size_t(wing::Param::root_spring)], "inf");
+}

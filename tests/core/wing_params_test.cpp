@@ -98,7 +98,10 @@ TEST(ReadParams, FirstUnreadableTextInTableOrderIsNamed) {
 }
 
 TEST(WingParamTable, KeysAndTextsAreInTableOrder) {
-    const char* keys[] = {"ag", "Cmac", "b2", "e", "V", "rho", "G", "t", "alpha_deg", "l0", "l1", "k", "graphs"};
+    const char* keys[] = {"ag",     "Cmac",      "b2",    "e",            "V",          "rho",     "G",
+                          "t",      "alpha_deg", "l0",    "l1",           "k",          "graphs",  "sweep_deg",
+                          "EI_GJ",  "aileron_from", "aileron_to", "cl_beta", "cm_beta", "root_spring"};
+    static_assert(std::size(keys) == wing::kParamCount);
     for (std::size_t i = 0; i < wing::kParamCount; ++i) EXPECT_EQ(wing::kWingParams[i].key, keys[i]);
     EXPECT_EQ(wing::kWingParams[12].initial, "6");
     EXPECT_EQ(wing::kWingParams[4].initial, "300.0");
@@ -111,8 +114,10 @@ TEST(WingParamTable, ListsComeFromTheRows) {
     for (const wing::Param p : wing::kAllParams) all += std::string(wing::param_row(p).key) + " ";
     for (const wing::Param p : wing::kWingParamsOnly) wing_only += std::string(wing::param_row(p).key) + " ";
     for (const wing::Param p : wing::kDivergenceParams) divergence += std::string(wing::param_row(p).key) + " ";
-    EXPECT_EQ(all, "ag Cmac b2 e V rho G t alpha_deg l0 l1 k graphs ");
-    EXPECT_EQ(wing_only, "ag Cmac b2 e rho G t alpha_deg l0 l1 k ");
+    EXPECT_EQ(all, "ag Cmac b2 e V rho G t alpha_deg l0 l1 k graphs sweep_deg EI_GJ aileron_from aileron_to cl_beta "
+                   "cm_beta root_spring ");
+    EXPECT_EQ(wing_only, "ag Cmac b2 e rho G t alpha_deg l0 l1 k sweep_deg EI_GJ aileron_from aileron_to cl_beta "
+                         "cm_beta root_spring ");
     std::string solver;
     for (const std::string_view key : wing::kDivergenceKeys) solver += std::string(key) + " ";
     EXPECT_EQ(divergence, solver);
@@ -153,3 +158,50 @@ TEST(KeyList, InOrderWithPrefix) {
 }
 
 } // namespace
+
+// The full model's keys are refused out of their range, the key named, before anything is solved.
+struct ModelRefusal {
+    const char* name;
+    wing::Param param;
+    double value;
+    const char* names; // nullptr: accepted
+};
+class FullModelKeys : public testing::TestWithParam<ModelRefusal> {};
+
+TEST_P(FullModelKeys, RefusedOutOfRangeWithTheKeyNamed) {
+    wing::WingParams p = wing::initial_params();
+    EXPECT_FALSE(wing::model_key_refusal(p)); // the form's wing
+    p[GetParam().param] = GetParam().value;
+    const auto why = wing::model_key_refusal(p);
+    if (!GetParam().names) {
+        EXPECT_FALSE(why) << *why;
+        return;
+    }
+    ASSERT_TRUE(why);
+    EXPECT_NE(why->find(GetParam().names), std::string::npos) << *why;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Keys, FullModelKeys,
+    testing::Values(ModelRefusal{"aileron_inside", wing::Param::aileron_from, -0.01, "aileron_from = -0.01"},
+                    ModelRefusal{"aileron_beyond_tip", wing::Param::aileron_to, 1.5, "aileron_to = 1.5"},
+                    ModelRefusal{"aileron_of_no_span", wing::Param::aileron_from, 1.0, nullptr},
+                    ModelRefusal{"aileron_nan", wing::Param::aileron_to, NAN, "aileron_to is not a finite"},
+                    ModelRefusal{"cl_beta_inf", wing::Param::cl_beta, INFINITY, "cl_beta"},
+                    ModelRefusal{"cm_beta_nan", wing::Param::cm_beta, NAN, "cm_beta"},
+                    ModelRefusal{"sweep_89", wing::Param::sweep_deg, -89.9, nullptr},
+                    ModelRefusal{"sweep_90", wing::Param::sweep_deg, 90.0, "sweep_deg = 90"},
+                    ModelRefusal{"sweep_inf", wing::Param::sweep_deg, -INFINITY, "sweep_deg"},
+                    ModelRefusal{"bending_zero", wing::Param::EI_GJ, 0.0, "EI_GJ = 0"},
+                    ModelRefusal{"spring_inf", wing::Param::root_spring, INFINITY, nullptr},
+                    ModelRefusal{"spring_zero", wing::Param::root_spring, 0.0, "root_spring = 0"},
+                    ModelRefusal{"spring_nan", wing::Param::root_spring, NAN, "root_spring"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(FullModelKeys, ReversedEndsAreNamedTogether) {
+    wing::WingParams p = wing::initial_params();
+    p[wing::Param::aileron_from] = 0.9;
+    p[wing::Param::aileron_to] = 0.7;
+    EXPECT_EQ(wing::model_key_refusal(p),
+              "aileron_from = 0.9 lies outboard of aileron_to = 0.7: the aileron's ends are reversed");
+}

@@ -179,6 +179,11 @@ def test_divergence_speed_explains_nan():
     (lambda: wingdiv.sweep(b2=0), wingdiv.SolverError, []),
     (lambda: wingdiv.divergence_speed(l1=[0.06, 0.5]), wingdiv.SolverError, ["wing 1 of 2"]),
     (lambda: wingdiv.divergence_speed(G=[np.inf]), wingdiv.SolverError, ["G"]),
+    (lambda: wingdiv.divergence(aileron_to=1.5), ValueError, ["aileron_to = 1.5"]),
+    (lambda: wingdiv.loads(aileron_from=0.9, aileron_to=0.8), ValueError, ["reversed"]),
+    (lambda: wingdiv.divergence(sweep_deg=90), ValueError, ["sweep_deg"]),
+    (lambda: wingdiv.divergence(EI_GJ=-1), ValueError, ["EI_GJ"]),
+    (lambda: wingdiv.divergence(root_spring=0), ValueError, ["root_spring"]),
 ])
 def test_refusals(call, error, words):
     with pytest.raises(error) as info:
