@@ -57,6 +57,8 @@ SpeedStatus status_of(NoDivergenceCause cause) {
     case NoDivergenceCause::restoring_moment: return SpeedStatus::restoring_moment;
     case NoDivergenceCause::no_aerodynamic_stiffness: return SpeedStatus::no_aerodynamic_stiffness;
     case NoDivergenceCause::no_air: return SpeedStatus::no_air;
+    // A swept wing whose series finds no real root: no value the series could settle on.
+    case NoDivergenceCause::swept_no_real_root: return SpeedStatus::not_settled;
     }
     return SpeedStatus::failed;
 }
@@ -100,7 +102,7 @@ SpeedBatchReport divergence_speeds(std::size_t count, const WingsAt& wings_at, i
                 if (const auto* none = std::get_if<NoDivergence>(&result)) {
                     V_D[i] = nan;
                     status[i] = status_of(none->cause);
-                    local.reasons[std::size_t(status[i]) - 1] = none->reason;
+                    if (status[i] != SpeedStatus::not_settled) local.reasons[std::size_t(status[i]) - 1] = none->reason;
                 } else {
                     V_D[i] = std::get<0>(result).V_D; // the divergence alternative comes first
                     status[i] = SpeedStatus::diverges;

@@ -1,0 +1,224 @@
+#include "solver/swept_wing.hpp"
+
+#include "solver/gauss_legendre.hpp"
+#include "solver/stations.hpp"
+#include "solver/swept_model.hpp"
+#include "solver/wing_inputs.hpp"
+#include "solver/wing_model.hpp"
+
+#include <Eigen/Eigenvalues>
+#include <algorithm>
+#include <cmath>
+#include <complex>
+#include <limits>
+#include <stdexcept>
+
+namespace wing {
+namespace {
+
+using swept::SweptOperators;
+
+// The dynamic pressure of a root and its speed.
+std::optional<std::pair<double, double>> pressure_and_speed(const SweptOperators& op, double q) {
+    const double V = std::sqrt(2.0 * q / op.rho);
+    if (!(q > 0.0) || !std::isfinite(q) || !std::isfinite(V)) return std::nullopt;
+    return std::pair{q, V};
+}
+
+RitzResult value_of(const SweptOperators& op, const std::optional<swept::Root>& root, int n) {
+    if (root)
+        if (const auto qv = pressure_and_speed(op, root->q)) return RitzDivergence{n, qv->first, qv->second};
+    return swept::kNoRealRoot;
+}
+
+ModeShape mode_shape(const SweptOperators& op, const swept::Root& root, int n) {
+    ModeShape shape{};
+    double largest = 0.0;
+    for (int k = 0; k < kModeStationCount; ++k) {
+        const double y = span_station(k, kModeStationCount, op.b2);
+        shape.x[k] = y;
+        shape.theta[k] = op.twist(root.x, n, 1.0 - y / op.b2);
+        largest = std::max(largest, std::abs(shape.theta[k]));
+    }
+    const double scale = (shape.theta.back() < 0.0 ? -1.0 : 1.0) / (largest > 0.0 ? largest : 1.0);
+    for (double& v : shape.theta) v *= scale;
+    return shape;
+}
+
+std::optional<RitzDivergence> converged_value(const std::vector<RitzResult>& values) {
+    const std::size_t count = values.size();
+    const auto* last = std::get_if<RitzDivergence>(&values.back());
+    if (count < 2 || !last) return std::nullopt;
+    const double tolerance = kConvergedTolerance * last->V_D;
+    auto agrees = [&](std::size_t i) {
+        const auto* v = std::get_if<RitzDivergence>(&values[i]);
+        return v && std::abs(v->V_D - last->V_D) <= tolerance;
+    };
+    if (!agrees(count - 2)) return std::nullopt;
+    std::size_t n = count;
+    while (n > 1 && agrees(n - 2)) --n;
+    return std::get<RitzDivergence>(values[n - 1]);
+}
+
+// ---- The uniform wing's characteristic equation ------------------------------------------------------
+
+using Complex = std::complex<long double>;
+
+// The roots of r³ + A·r + B (Cardano), each polished by Newton's method.
+std::array<Complex, 3> cubic_roots(long double A, long double B) {
+    const Complex p = A, q = B;
+    const Complex s = std::sqrt(q * q / 4.0L + p * p * p / 27.0L);
+    Complex u = std::pow(-q / 2.0L + s, 1.0L / 3.0L);
+    if (std::abs(u) == 0.0L) u = std::pow(-q / 2.0L - s, 1.0L / 3.0L);
+    const Complex turn(-0.5L, std::sqrt(3.0L) / 2.0L);
+    std::array<Complex, 3> r;
+    for (int k = 0; k < 3; ++k) {
+        r[k] = std::abs(u) > 0.0L ? u - p / (3.0L * u) : Complex(0.0L);
+        u *= turn;
+        for (int it = 0; it < 4; ++it) {
+            const Complex d = 3.0L * r[k] * r[k] + p;
+            if (std::abs(d) == 0.0L) break;
+            r[k] -= (r[k] * r[k] * r[k] + p * r[k] + q) / d;
+        }
+    }
+    return r;
+}
+
+} // namespace
+
+double uniform_swept_condition(double A, double B) {
+    const auto r = cubic_roots(A, B);
+    Complex m[3][3];
+    for (int i = 0; i < 3; ++i) {
+        const Complex e = std::exp(r[i]);
+        m[0][i] = r[i];
+        m[1][i] = e;
+        m[2][i] = r[i] * r[i] * e;
+    }
+    const Complex det = m[0][0] * (m[1][1] * m[2][2] - m[1][2] * m[2][1]) -
+                        m[0][1] * (m[1][0] * m[2][2] - m[1][2] * m[2][0]) +
+                        m[0][2] * (m[1][0] * m[2][1] - m[1][1] * m[2][0]);
+    // Both the determinant and the Vandermonde product change sign when two roots swap places: their
+    // ratio is a symmetric function of the roots, real for a real cubic.
+    const Complex vandermonde = (r[1] - r[0]) * (r[2] - r[0]) * (r[2] - r[1]);
+    return double((det / vandermonde).real());
+}
+
+std::optional<double> uniform_swept_divergence(const SolverInputs& in, double near, double window) {
+    const auto w = inputs::checked(in);
+    if (w.l1 != 0.0 || !(near > 0.0) || w.rho == 0.0 || w.ag == 0.0) return std::nullopt;
+    const double lambda = in.sweep_deg * std::numbers::pi / 180.0;
+    const double c = std::cos(lambda), tau = std::tan(lambda);
+    const double GJ = w.gkt * w.l0 * w.l0 * w.l0, EI = in.EI_GJ * GJ;
+    const double b2 = w.b2, l = w.l0;
+    // A and B per unit of Q = q·c²·ag.
+    const double A1 = w.e * l * l * b2 * b2 / GJ, B1 = l * tau * b2 * b2 * b2 / EI;
+    auto condition = [&](double V) {
+        const double Q = 0.5 * w.rho * V * V * c * c * w.ag;
+        return uniform_swept_condition(Q * A1, Q * B1);
+    };
+    // Scan the window for the first sign change, then bisect it to the last bit.
+    const int steps = 400;
+    double lo = near * (1.0 - window), f_lo = condition(lo);
+    for (int i = 1; i <= steps; ++i) {
+        const double hi = near * (1.0 - window + 2.0 * window * i / steps), f_hi = condition(hi);
+        if ((f_lo > 0.0) != (f_hi > 0.0)) {
+            double a = lo, b = hi, fa = f_lo;
+            for (int it = 0; it < 200 && b - a > 4.0 * std::numeric_limits<double>::epsilon() * b; ++it) {
+                const double m = 0.5 * (a + b), fm = condition(m);
+                if ((fm > 0.0) == (fa > 0.0)) {
+                    a = m;
+                    fa = fm;
+                } else {
+                    b = m;
+                }
+            }
+            return 0.5 * (a + b);
+        }
+        lo = hi;
+        f_lo = f_hi;
+    }
+    return std::nullopt;
+}
+
+SweptResult swept_divergence(const SolverInputs& in, int max_terms) {
+    ritz::check_terms(max_terms);
+    const SweptOperators op(in, std::max(max_terms, 2));
+    if (auto none = op.no_divergence()) return *none;
+    SweptDivergence out;
+    out.series.reserve(std::size_t(max_terms));
+    for (int n = 1; n <= max_terms; ++n) out.series.push_back(value_of(op, op.lowest_root(n, false), n));
+    const auto two = op.lowest_root(2, true);
+    const RitzResult two_value = value_of(op, two, 2);
+    if (const auto* v = std::get_if<RitzDivergence>(&two_value)) {
+        out.two_term = *v;
+        out.two_term_mode = mode_shape(op, *two, 2);
+    }
+    out.converged = converged_value(out.series);
+    if (out.converged) {
+        // The shape from every term, as the straight wing's (an eigenvector converges more slowly).
+        if (const auto root = op.lowest_root(max_terms, true)) out.converged_mode = mode_shape(op, *root, max_terms);
+    }
+    return out;
+}
+
+RitzResult swept_ritz_divergence(const SolverInputs& in, int terms) {
+    ritz::check_terms(terms);
+    const SweptOperators op(in, terms);
+    if (auto none = op.no_divergence()) return *none;
+    return value_of(op, op.lowest_root(terms, false), terms);
+}
+
+double critical_sweep(const SolverInputs& in, double from, double to, int terms) {
+    ritz::check_terms(terms);
+    SweptOperators op(in, terms);
+    // At `from` the first branch exists: its p and the next two real roots' bound the search. Beyond
+    // the meeting point the lowest real root is a higher branch's, above the second root at `from`;
+    // before it, the first branch's root stays below that second root (the two close on each other).
+    const auto roots = op.real_roots(terms, from);
+    if (roots.size() < 2) throw SolverError("the first branch has no partner at the sweep searched from");
+    const double limit = roots.size() >= 3 ? std::sqrt(roots[1] * roots[2]) : 2.0 * roots[1];
+    auto exists = [&](double sweep) {
+        const auto r = op.real_roots(terms, sweep);
+        return !r.empty() && r.front() <= limit;
+    };
+    double a = from, b = to;
+    // The curve's terms found the bracket; this many terms may place the meeting a little outside it.
+    for (int widen = 0; widen < 8 && exists(b); ++widen) b += 0.5;
+    while (std::abs(b - a) > kCriticalSweepWidth) {
+        const double m = 0.5 * (a + b);
+        (exists(m) ? a : b) = m;
+    }
+    return 0.5 * (a + b);
+}
+
+SweepStudy sweep_study(const SolverInputs& in) {
+    SweepStudy out;
+    const SweptOperators op(in, kSweepCurveTerms);
+    // The reach of the curve's terms: roots far above the straight wing's first one are modes that
+    // oscillate more often along the span than kSweepCurveTerms functions can follow.
+    const auto straight = op.real_roots(kSweepCurveTerms, 0.0);
+    const double reach = straight.empty() ? INFINITY : kSweepCurveReach * straight.front();
+    out.curve.reserve(std::size_t(kSweepCurveLast - kSweepCurveFirst + 1));
+    std::vector<double> before;
+    for (int d = kSweepCurveFirst; d <= kSweepCurveLast; ++d) {
+        SweepCurvePoint point{double(d), std::nullopt};
+        std::vector<double> roots;
+        if (!op.no_divergence_at(double(d))) roots = op.real_roots(kSweepCurveTerms, double(d));
+        if (!roots.empty() && roots.front() <= reach)
+            if (const auto qv = pressure_and_speed(op, roots.front())) point.V_D = qv->second;
+        // The first two branches meet and leave the lowest root to a higher branch (or to none): the
+        // lowest root leaps above the value the first branch's partner had one degree before.
+        if (!out.critical_sweep_deg && d > 0 && before.size() >= 2 &&
+            (roots.empty() || roots.front() > before[1] * (1.0 + 1e-9))) {
+            out.critical_sweep_deg = critical_sweep(in, double(d - 1), double(d));
+            out.V_D_before = out.curve.back().V_D;
+            out.V_D_after = point.V_D;
+        }
+        before = std::move(roots);
+        out.curve.push_back(point);
+    }
+    return out;
+}
+
+} // namespace wing
