@@ -2,6 +2,7 @@
 
 #include "solver/gauss_legendre.hpp"
 #include "solver/stations.hpp"
+#include "solver/swept_model.hpp"
 #include "solver/swept_wing.hpp"
 #include "solver/wing_inputs.hpp"
 #include "solver/wing_model.hpp"
