@@ -25,6 +25,12 @@ const BendingTable& bending_table() {
     return table;
 }
 
+} // namespace
+
+const BendingValues& bending_at_node(std::size_t p) { return bending_table().at[p]; }
+
+namespace {
+
 double radians(double degrees) { return degrees * std::numbers::pi / 180.0; }
 
 } // namespace

@@ -53,6 +53,9 @@ inline BendingValues bending_at(double s, int n) {
     return b;
 }
 
+// The bending functions at node p of the 19-point rule (gauss::kRule19), all kMaxRitzTerms of them.
+const BendingValues& bending_at_node(std::size_t p);
+
 // A root of the eigenproblem: the dynamic pressure and the mode (a, c), twist coefficients first.
 struct Root {
     double q;

@@ -11,6 +11,7 @@
 #include <variant>
 
 #include "solver/divergence.hpp"
+#include "solver/loads.hpp"
 #include "tests/solver/default_wing.h"
 
 namespace {
@@ -311,5 +312,106 @@ TEST(SweepStudy, CurveAgreesWithTheConvergedSeries) {
             if (p.sweep_deg <= 0) EXPECT_TRUE(p.V_D.has_value()) << p.sweep_deg;
     }
 }
+
+// ---- Loads and the bending deflection ----------------------------------------------------------------
+
+// The static solution by shooting: the particular solution from a root at rest and the three
+// fundamental ones, combined so that the tip's torque, moment and shear vanish. Returns the tip twist
+// (rad) and the tip deflection (m).
+std::pair<double, double> shooting_tip(const SolverInputs& in, int steps = 4000) {
+    const double lambda = in.sweep_deg * kPi / 180.0, c = std::cos(lambda), tau = std::tan(lambda);
+    const double q = 0.5 * in.rho * in.V * in.V, Q = q * c * c * in.ag, alpha = in.alpha_deg * kPi / 180.0;
+    const double gkt = in.G * in.k * in.t;
+    using State = std::array<double, 6>;
+    auto rate = [&](double y, const State& s, double load) {
+        const double l = in.l0 - in.l1 * y, GJ = gkt * l * l * l, EI = in.EI_GJ * GJ;
+        const double lift = Q * l * (load * alpha / c + s[0] - tau * s[3]);
+        return State{s[1] / GJ, -(in.e * l * lift + load * q * c * c * l * l * in.Cmac), s[3], s[4] / EI, s[5], lift};
+    };
+    auto integrate = [&](State s, double load) {
+        const double h = in.b2 / steps;
+        auto add = [](const State& a, const State& b, double f) {
+            State r;
+            for (int j = 0; j < 6; ++j) r[j] = a[j] + f * b[j];
+            return r;
+        };
+        for (int i = 0; i < steps; ++i) {
+            const double y = i * h;
+            const State k1 = rate(y, s, load), k2 = rate(y + h / 2, add(s, k1, h / 2), load),
+                        k3 = rate(y + h / 2, add(s, k2, h / 2), load), k4 = rate(y + h, add(s, k3, h), load);
+            for (int j = 0; j < 6; ++j) s[j] += h / 6 * (k1[j] + 2 * k2[j] + 2 * k3[j] + k4[j]);
+        }
+        return s;
+    };
+    constexpr std::array<int, 3> kFree{1, 4, 5};
+    const State particular = integrate(State{}, 1.0);
+    std::array<State, 3> unit{};
+    for (int col = 0; col < 3; ++col) {
+        State s{};
+        s[kFree[col]] = 1.0;
+        unit[col] = integrate(s, 0.0);
+    }
+    // Cramer's rule for the three root values.
+    auto det3 = [](const std::array<std::array<double, 3>, 3>& m) {
+        return m[0][0] * (m[1][1] * m[2][2] - m[1][2] * m[2][1]) - m[0][1] * (m[1][0] * m[2][2] - m[1][2] * m[2][0]) +
+               m[0][2] * (m[1][0] * m[2][1] - m[1][1] * m[2][0]);
+    };
+    std::array<std::array<double, 3>, 3> A{};
+    for (int r = 0; r < 3; ++r)
+        for (int col = 0; col < 3; ++col) A[r][col] = unit[col][kFree[r]];
+    const double D = det3(A);
+    std::array<double, 3> root{};
+    for (int col = 0; col < 3; ++col) {
+        auto Ac = A;
+        for (int r = 0; r < 3; ++r) Ac[r][col] = -particular[kFree[r]];
+        root[col] = det3(Ac) / D;
+    }
+    double theta = particular[0], w = particular[2];
+    for (int col = 0; col < 3; ++col) {
+        theta += root[col] * unit[col][0];
+        w += root[col] * unit[col][2];
+    }
+    return {theta, w};
+}
+
+// A straight uniform wing without an aerodynamic moment carries the even load q·ag·l0·α untwisted:
+// w = p·y²·(6·b2² − 4·b2·y + y²)/(24·EI).
+TEST(SweptLoads, StraightUniformBeamUnderAnEvenLoad) {
+    SolverInputs in = with([](SolverInputs& w) { w.l1 = 0, w.e = 0, w.Cmac = 0, w.V = 200; });
+    const wing::SpanLoads loads = wing::converged_span_loads(in);
+    const double p = 0.5 * in.rho * in.V * in.V * in.ag * in.l0 * in.alpha_deg * kPi / 180.0;
+    const double EI = in.EI_GJ * in.G * in.k * in.t * std::pow(in.l0, 3);
+    ASSERT_EQ(loads.deflection.size(), loads.y.size());
+    for (std::size_t i = 0; i < loads.y.size(); i += 10) {
+        const double y = loads.y[i], b = in.b2;
+        EXPECT_NEAR(loads.deflection[i], p * y * y * (6 * b * b - 4 * b * y + y * y) / (24 * EI), 1e-12 * std::abs(loads.tip_deflection));
+    }
+    EXPECT_LT(rel(loads.tip_deflection, p * std::pow(in.b2, 4) / (8 * EI)), 1e-12);
+}
+
+// Tip twist and tip deflection against shooting, unswept and swept, at a fraction of V_D.
+const Case kLoadWings[] = {
+    {"straight_default", with([](SolverInputs&) {})},
+    {"forward_20_tapered", swept(-20, 0.06)},
+    {"back_5_uniform", swept(5)},
+    {"forward_10_soft", swept(-10, 0.06, 0.7)},
+};
+class SweptLoads : public testing::TestWithParam<Case> {};
+
+TEST_P(SweptLoads, TipTwistAndDeflectionMatchShooting) {
+    SolverInputs in = GetParam().in;
+    const wing::SeriesResult s = wing::converged_divergence(in);
+    in.V = 0.8 * std::get<wing::SeriesDivergence>(s).converged->V_D;
+    const wing::SpanLoads loads = wing::converged_span_loads(in);
+    EXPECT_TRUE(loads.settled);
+    const auto [theta, w] = shooting_tip(in);
+    EXPECT_LT(rel(loads.theta_deg.back() * kPi / 180.0, theta), 1e-7);
+    EXPECT_LT(rel(loads.tip_deflection, w), 1e-7);
+    EXPECT_EQ(loads.deflection.back(), loads.tip_deflection);
+    // η of the swept wing rises towards divergence as the straight wing's does.
+    EXPECT_GT(loads.lift_effectiveness, 1.0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Swept, SweptLoads, testing::ValuesIn(kLoadWings), case_name);
 
 } // namespace
