@@ -109,6 +109,8 @@ std::string input_symbol(std::string_view key) {
     if (key == "rho") return "ρ";
     if (key == "l0") return "l₀";
     if (key == "l1") return "l₁";
+    if (key == "sweep_deg") return "Λ";
+    if (key == "EI_GJ") return "EI/GJ";
     return std::string(key);
 }
 

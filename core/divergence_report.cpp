@@ -39,6 +39,11 @@ DivergenceReport analysed(const SolverInputs& in, std::variant<double, std::stri
         r.two_term_sensitivities = std::get<DivergenceSensitivities>(divergence_sensitivities(in, 2));
         r.converged_sensitivities = std::get<DivergenceSensitivities>(divergence_sensitivities(in, max_terms));
     }
+    try {
+        r.sweep = sweep_study(in);
+    } catch (const SolverError&) {
+        // A wing whose swept model cannot be solved has no curve; the straight analysis stands.
+    }
     const auto* last = std::get_if<RitzDivergence>(&a.series.back());
     const double* v_max = r.V_max_value();
     if (last && v_max && *v_max > 0.0 && std::isfinite(*v_max)) {

@@ -23,6 +23,7 @@
 #include "solver/divergence.hpp"
 #include "solver/galerkin.hpp"
 #include "solver/sensitivity.hpp"
+#include "solver/swept_wing.hpp"
 
 namespace wing {
 
@@ -47,6 +48,9 @@ struct DivergenceReport {
 
     // Of the two-term V_D and of the max_terms series; empty for a wing that does not diverge.
     std::optional<DivergenceSensitivities> two_term_sensitivities, converged_sensitivities;
+    // V_D against the sweep from −45° to 45°, the critical sweep back and the jump past it
+    // (solver/swept_wing.hpp); empty when the wing's model cannot be assembled.
+    std::optional<SweepStudy> sweep;
 
     // The design dive speed in m/s, or why the form's entry does not read.
     std::variant<double, std::string> V_max = 0.0;

@@ -111,6 +111,14 @@ nlohmann::ordered_json report_extras_json(const DivergenceReport& r) {
                            {"required", Json{{"t", m->t_required}, {"k", m->k_required}, {"G", m->G_required / 1e9}}}};
     else
         j["margin"] = nullptr;
+    if (r.sweep) {
+        Json curve = Json::array();
+        for (const SweepCurvePoint& p : r.sweep->curve)
+            curve.push_back(Json{{"sweep_deg", p.sweep_deg}, {"V_D", optional_json(p.V_D)}});
+        j["sweep"] = Json{{"critical_sweep_deg", optional_json(r.sweep->critical_sweep_deg)}, {"curve", std::move(curve)}};
+    } else {
+        j["sweep"] = nullptr;
+    }
     if (r.lift_effectiveness) {
         Json etas = Json::array();
         for (const EffectivenessAt& e : *r.lift_effectiveness)

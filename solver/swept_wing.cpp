@@ -221,4 +221,42 @@ SweepStudy sweep_study(const SolverInputs& in) {
     return out;
 }
 
+namespace {
+
+std::optional<double> ritz_speed(const SolverInputs& in, int terms) {
+    const RitzResult r = is_swept(in) ? swept_ritz_divergence(in, terms) : ritz_divergence(in, terms);
+    if (const auto* v = std::get_if<RitzDivergence>(&r)) return v->V_D;
+    return std::nullopt;
+}
+
+} // namespace
+
+std::optional<KeySensitivity> swept_key_sensitivity(const SolverInputs& in, double SolverInputs::*key, int terms) {
+    const double p = in.*key;
+    const double h = p != 0.0 ? 1e-5 * std::abs(p) : (key == &SolverInputs::sweep_deg ? 1e-4 : 1e-5);
+    SolverInputs up = in, down = in;
+    up.*key = p + h;
+    down.*key = p - h;
+    const auto V = ritz_speed(in, terms), V_up = ritz_speed(up, terms), V_down = ritz_speed(down, terms);
+    if (!V || !V_up || !V_down) return std::nullopt;
+    const double d = (*V_up - *V_down) / (2.0 * h);
+    return KeySensitivity{d, p / *V * d};
+}
+
+std::optional<DivergenceSensitivities> swept_sensitivities(const SolverInputs& in, int terms) {
+    static constexpr std::array<double SolverInputs::*, kSensitivityCount> kFields{
+        &SolverInputs::ag, &SolverInputs::b2, &SolverInputs::e,  &SolverInputs::rho,       &SolverInputs::G,
+        &SolverInputs::t,  &SolverInputs::l0, &SolverInputs::l1, &SolverInputs::k, &SolverInputs::sweep_deg,
+        &SolverInputs::EI_GJ};
+    const auto V = ritz_speed(in, terms);
+    if (!V) return std::nullopt;
+    DivergenceSensitivities out{terms, *V, {}};
+    for (std::size_t i = 0; i < kSensitivityCount; ++i) {
+        const auto s = swept_key_sensitivity(in, kFields[i], terms);
+        if (!s) return std::nullopt;
+        out.of[i] = Sensitivity{kDivergenceKeys[i], s->dVD_dp, s->elasticity};
+    }
+    return out;
+}
+
 } // namespace wing

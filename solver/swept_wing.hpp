@@ -55,6 +55,7 @@
 
 #include "solver/divergence.hpp"
 #include "solver/galerkin.hpp"
+#include "solver/sensitivity.hpp"
 
 namespace wing {
 
@@ -118,5 +119,20 @@ SweepStudy sweep_study(const SolverInputs& in);
 // The critical sweep back between two angles (degrees): the first branch exists at `from` and not at
 // `to`. Bisection on the branch's existence with `terms` functions per field, to kCriticalSweepWidth.
 double critical_sweep(const SolverInputs& in, double from, double to, int terms = kCriticalSweepTerms);
+
+// How the `terms`-term V_D of a wing answers to one input: dV_D/dp by central differences of the
+// swept series (relative step 1e-5, a step of 1e-4° for sweep_deg at zero), and the elasticity
+// (p/V_D)·dV_D/dp (zero for an unswept wing's sweep: dV_D/dp then carries the slope per degree). The
+// coupled problem has no symmetric eigenvalue derivative; the differences agree with the straight
+// wing's exact sensitivities to about 1e-8 (swept_test). Empty when the wing does not diverge on both
+// sides of the step.
+struct KeySensitivity {
+    double dVD_dp;
+    double elasticity; // (p/V_D)·dV_D/dp
+};
+std::optional<KeySensitivity> swept_key_sensitivity(const SolverInputs& in, double SolverInputs::*key, int terms);
+
+// The sensitivities of sensitivity.hpp for a swept wing, each by swept_key_sensitivity.
+std::optional<DivergenceSensitivities> swept_sensitivities(const SolverInputs& in, int terms);
 
 } // namespace wing

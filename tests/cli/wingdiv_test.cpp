@@ -529,7 +529,7 @@ INSTANTIATE_TEST_SUITE_P(
         {"twist_series", {"twist", "--graphs", "2"}, "V [m/s],y [m],θ [°]"},
         {"sweep_csv", {"sweep", "--csv"}, "V [m/s],tip θ [°]"},
         {"study", {"study", "--vary", "e=0.2:0.3:2"}, "e,V_D converged [m/s],terms,note"},
-        {"loads", {"loads", "--V", "100", "--stations", "3"}, "y [m],θ [°],L' flexible [N/m],L' rigid [N/m]"},
+        {"loads", {"loads", "--V", "100", "--stations", "3"}, "y [m],θ [°],L' flexible [N/m],L' rigid [N/m],w [m]"},
     }),
     [](const auto& info) { return std::string(info.param.name); });
 

@@ -363,7 +363,7 @@ private slots:
             button = w->loads_panel()->export_button();
             const WingParams params = std::get<WingParams>(read_params(form.texts));
             expected = QByteArray::fromStdString(loads_csv(model_loads(params, 250, kMaxRitzTerms), form.texts));
-            QVERIFY(expected.contains("\r\ny [m],θ [°],L' flexible [N/m],L' rigid [N/m]\r\n0.000000,"));
+            QVERIFY(expected.contains("\r\ny [m],θ [°],L' flexible [N/m],L' rigid [N/m],w [m]\r\n0.000000,"));
             QVERIFY(expected.contains(QByteArray::fromStdString(fmt::format("\r\n# terms = {}\r\n", w->loads_panel()->converged()->terms))));
         }
         BoxWatcher watcher;
@@ -399,7 +399,7 @@ private slots:
         QTest::newRow("lift effectiveness") << 1 << "Lift_effectiveness.csv" << "V [m/s],η two terms [-],η converged [-]";
         QTest::newRow("sensitivities") << 2 << "Divergence_sensitivities.csv"
                                        << "Input,Elasticity two terms [-],Elasticity converged [-]";
-        QTest::newRow("loads") << 3 << "Loads_V_300.0.csv" << "y [m],θ [°],L' flexible [N/m],L' rigid [N/m]";
+        QTest::newRow("loads") << 3 << "Loads_V_300.0.csv" << "y [m],θ [°],L' flexible [N/m],L' rigid [N/m],w [m]";
     }
 
     void oneExportPerTab() {
