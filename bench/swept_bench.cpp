@@ -1,0 +1,56 @@
+// The swept wing's analysis: the coupled series, the sweep curve with the critical sweep back, and the
+// whole divergence report of a swept wing, beside the straight wing's report for scale. Prints the
+// median of 15 runs of each, in microseconds.
+//
+//     build/bench/swept_bench
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <vector>
+
+#include "core/divergence_report.hpp"
+#include "solver/swept_wing.hpp"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+template <class F>
+double median_us(F f, int inner) {
+    std::vector<double> runs;
+    for (int r = 0; r < 15; ++r) {
+        const auto t = Clock::now();
+        for (int i = 0; i < inner; ++i) f();
+        runs.push_back(std::chrono::duration<double, std::micro>(Clock::now() - t).count() / inner);
+    }
+    std::nth_element(runs.begin(), runs.begin() + 7, runs.end());
+    return runs[7];
+}
+
+wing::SolverInputs wing_at(double sweep_deg) {
+    return wing::SolverInputs{.ag = 4.774, .Cmac = -0.04, .b2 = 5.0, .e = 0.25, .V = 300, .rho = 1.225, .G = 30e9,
+                              .t = 0.001, .alpha_deg = 4.0, .l0 = 0.8, .l1 = 0.06, .k = 0.0257, .sweep_deg = sweep_deg};
+}
+
+volatile double sink;
+
+} // namespace
+
+int main() {
+    const wing::SolverInputs swept = wing_at(-20.0), straight = wing_at(0.0);
+    const std::vector<double> speeds{0, 50, 100, 150, 200, 250};
+    std::printf("swept series (16 functions per field):  %9.1f us\n", median_us([&] {
+                    const auto r = wing::swept_divergence(swept);
+                    sink = double(std::get<wing::SweptDivergence>(r).series.size());
+                }, 5));
+    std::printf("sweep curve, 91 angles + critical:       %9.1f us\n", median_us([&] {
+                    sink = double(wing::sweep_study(swept).curve.size());
+                }, 5));
+    std::printf("whole report, swept -20 deg:             %9.1f us\n", median_us([&] {
+                    sink = wing::divergence_report(swept, 300.0, speeds).margin_V_D;
+                }, 3));
+    std::printf("whole report, straight (for scale):      %9.1f us\n", median_us([&] {
+                    sink = wing::divergence_report(straight, 300.0, speeds).margin_V_D;
+                }, 3));
+}
