@@ -43,6 +43,11 @@ std::vector<std::string> out_of_range_warnings(const WingParams& params) {
         std::string line = fmt::format("warning: {} = {} {} is far outside real wings ({} … {} {})", row.key, v,
                                        row.unit, r->low, r->high, row.unit);
         if (p == Param::G) line += "; G is entered in GPa: 30 GPa is written 30";
+        // Not a slipped digit but the model's own limit: say why.
+        if (p == Param::sweep_deg)
+            line = fmt::format("warning: sweep_deg = {}°: beyond ±60° the strip theory of a swept wing is poor (the flow "
+                               "along the span is no longer small); computed all the same",
+                               v);
         lines.push_back(std::move(line));
     }
     return lines;
