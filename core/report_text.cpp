@@ -7,6 +7,7 @@
 
 #include "core/analysis_table.hpp"
 #include "core/sweep.hpp"
+#include "core/swept_report.hpp"
 #include "core/text_format.hpp"
 
 namespace wing {
@@ -117,6 +118,10 @@ std::string report_extras_text(const DivergenceReport& x) {
     } else {
         fmt::format_to(out, "  none: graphs: {}\n", x.speeds_refusal);
     }
+
+    // The curve itself is in --json ("sweep"); the text says where the first branch ends.
+    fmt::format_to(out, "\nSweep of the elastic axis (V_D from -45° to 45°)\n");
+    for (const std::string& line : sweep_summary_lines(x)) fmt::format_to(out, "  {}\n", line);
     return t;
 }
 
