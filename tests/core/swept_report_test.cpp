@@ -27,7 +27,7 @@ wing::WingParams form() { return std::get<wing::WingParams>(wing::read_params(wi
 // Captured from `wingdiv divergence --json` and `wingdiv loads --V 250 --json` before the bending field
 // existed: the form's wing keeps every one of these doubles.
 TEST(SweptReport, UnsweptWingKeepsItsNumbersBitForBit) {
-    const auto j = wing::divergence_report_json(form());
+    const auto j = wing::divergence_report_json(form(), wing::kMaxRitzTerms);
     EXPECT_EQ(j["converged"]["V_D"].get<double>(), 322.93698822697945);
     EXPECT_EQ(j["converged"]["terms"].get<int>(), 6);
     EXPECT_EQ(j["two_term"]["V_D"].get<double>(), 323.191273985627);
@@ -101,7 +101,7 @@ TEST(SweptReport, SteepSweepWarnsAndRightAngleIsRefused) {
     wing::WingParams params = form();
     params[wing::Param::sweep_deg] = 60.0;
     EXPECT_TRUE(wing::out_of_range_warnings(params).empty());
-    for (const double bad : {90.0, -90.0, NAN}) {
+    for (const double bad : {90.0, -90.0, std::nan("")}) {
         const SolverInputs in = with([&](SolverInputs& w) { w.sweep_deg = bad; });
         EXPECT_THROW(wing::divergence_report(in, 300.0, std::vector<double>{}), wing::SolverError) << bad;
     }
