@@ -123,6 +123,9 @@ std::string elasticity_sentence(std::string_view key, double elasticity) {
 std::optional<std::string> no_sensitivities_text(const DivergenceReport& report) {
     if (const auto* none = std::get_if<NoDivergence>(&report.analysis.two_term))
         return fmt::format("No divergence, no sensitivities: {}", none->reason);
+    if (!report.converged_sensitivities)
+        return std::string("No sensitivities: a small change of an input takes this swept wing off its divergence branch "
+                           "(it lies at the end of a branch)");
     return std::nullopt;
 }
 

@@ -36,8 +36,15 @@ DivergenceReport analysed(const SolverInputs& in, std::variant<double, std::stri
     r.V_max = std::move(V_max);
     const DivergenceAnalysis& a = r.analysis;
     if (std::holds_alternative<TwoTermDivergence>(a.two_term)) {
-        r.two_term_sensitivities = std::get<DivergenceSensitivities>(divergence_sensitivities(in, 2));
-        r.converged_sensitivities = std::get<DivergenceSensitivities>(divergence_sensitivities(in, max_terms));
+        // A swept wing's differences need a root on both sides of each step: near the end of a branch
+        // one may be missing, and the wing then has no sensitivities to show.
+        const SensitivityResult two = divergence_sensitivities(in, 2), series = divergence_sensitivities(in, max_terms);
+        const auto* two_s = std::get_if<DivergenceSensitivities>(&two);
+        const auto* series_s = std::get_if<DivergenceSensitivities>(&series);
+        if (two_s && series_s) {
+            r.two_term_sensitivities = *two_s;
+            r.converged_sensitivities = *series_s;
+        }
     }
     try {
         r.sweep = sweep_study(in);

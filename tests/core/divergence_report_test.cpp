@@ -251,7 +251,7 @@ TEST(DivergenceExtrasText, EmptySectionsSayWhy) {
 
     const std::string resting = wing::report_extras_text(wing::divergence_report(defaults(), 0.0, {}));
     EXPECT_EQ(section(resting, "Margin against"), (std::vector<std::string>{"  none: V_max is not a positive speed"}));
-    EXPECT_EQ(section(resting, "Sensitivities of V_D").size(), 10u);
+    EXPECT_EQ(section(resting, "Sensitivities of V_D").size(), 1u + wing::kSensitivityCount);
 
     auto params = std::get<wing::WingParams>(wing::read_params(wing::initial_texts()));
     params[wing::Param::graphs] = 17;
@@ -464,7 +464,7 @@ TEST(DivergenceReport, FormJsonIsTheReportsJson) {
     EXPECT_EQ(j, wing::divergence_report_json(wing::divergence_report(params, 12)));
     EXPECT_EQ(keys_of(j), (std::vector<std::string>{"divergence", "two_term", "series", "converged",
                                                     "two_term_error_percent", "closed_form", "sensitivities", "margin",
-                                                    "lift_effectiveness"}));
+                                                    "sweep", "lift_effectiveness"}));
     const Json analysis = wing::analysis_json(wing::analyse_divergence(params.solver_inputs(300), 12));
     for (const auto& [key, value] : analysis.items()) EXPECT_EQ(j[key], value) << key;
 }
