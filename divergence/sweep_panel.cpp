@@ -105,6 +105,11 @@ void SweepPanel::draw() {
     double top = 0.0;
     if (study_)
         for (const SweepCurvePoint& p : study_->curve) {
+            // The jump to a higher branch is no part of either branch: a gap at the critical sweep.
+            if (const auto& c = study_->critical_sweep_deg; c && !x.empty() && x.back() < *c && p.sweep_deg > *c) {
+                x.push_back(*c);
+                y.push_back(std::nan(""));
+            }
             x.push_back(p.sweep_deg);
             // A point without a root is a gap in the line.
             y.push_back(p.V_D ? *p.V_D : std::nan(""));
