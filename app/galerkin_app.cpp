@@ -120,7 +120,7 @@ QWidget* GalerkinApp::build_left_column() {
     control->setFont(arial(12, true));
     control->setContentsMargins(0, 10, 0, 2);
     // Below the parameters: one row for the heading, one for the buttons.
-    const int below_form = start_row_ + int(kWingParams.size());
+    const int below_form = start_row_ + int(kFormParamCount);
     form_grid_->addWidget(control, below_form, 0, 1, 2, Qt::AlignHCenter);
 
     form_grid_->addWidget(build_buttons(), below_form + 1, 0, 1, 2, Qt::AlignHCenter);

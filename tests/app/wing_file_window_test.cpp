@@ -44,7 +44,7 @@ using wing::test::slurp;
 QString q(const fs::path& p) { return QString::fromStdString(p.string()); }
 
 void set_form(GalerkinApp& app, const FormTexts& texts) {
-    for (std::size_t i = 0; i < kParamCount; ++i)
+    for (std::size_t i = 0; i < kFormParamCount; ++i)
         app.entry(kWingParams[i].key)->setText(QString::fromStdString(texts[i]));
 }
 
