@@ -291,6 +291,9 @@ const Case kCases[] = {
     {"logo_to_979x480", 1200, 500, 4, 979, 480, Kind::Logo},
     {"logo_enlarged", 1200, 500, 4, 1590, 890, Kind::Logo},
     {"logo_thumbnail", 1200, 500, 4, 200, 80, Kind::Logo},
+    // Every source row under the kernel at once: more rows than are kept from call to call.
+    {"logo_to_one_pixel", 1200, 500, 4, 1, 1, Kind::Logo},
+    {"logo_to_a_few_pixels", 1200, 500, 3, 5, 3, Kind::Logo},
     {"logo_rgb_to_980x480", 1200, 500, 3, 980, 480, Kind::Logo},
 };
 
