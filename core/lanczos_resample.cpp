@@ -149,8 +149,8 @@ void vertical_pass(const float* const* rows, const float* weights, int taps, int
 // The horizontal pass for one output row: each output pixel's channels are 0 + w₀·p₀ + w₁·p₁ + …
 // over its taps in order, then rounded and clamped to a byte.
 template <int C>
-void horizontal_plain(const float* row, std::uint8_t* out, int from, int dst_w, const Kernel& k) {
-    for (int x = from; x < dst_w; ++x) {
+void horizontal_plain(const float* row, std::uint8_t* out, int dst_w, const Kernel& k) {
+    for (int x = 0; x < dst_w; ++x) {
         const float* p = row + std::size_t(k.first[x]) * C;
         const float* weights = &k.w[std::size_t(x) * k.taps];
         float acc[C] = {};
@@ -216,7 +216,7 @@ void horizontal_pass(const float* row, std::uint8_t* out, int dst_w, const Kerne
 #else
 template <int C>
 void horizontal_pass(const float* row, std::uint8_t* out, int dst_w, const Kernel& k) {
-    horizontal_plain<C>(row, out, 0, dst_w, k);
+    horizontal_plain<C>(row, out, dst_w, k);
 }
 #endif
 
@@ -263,8 +263,8 @@ void resample_lanczos3(const std::uint8_t* src, int w, int h, int src_stride, in
         vertical_pass(rows.data(), weights.data(), used, row_length, row.data());
         std::uint8_t* out = dst + std::size_t(y) * dst_stride;
         switch (channels) {
-        case 1: horizontal_plain<1>(row.data(), out, 0, dst_w, horizontal); break;
-        case 2: horizontal_plain<2>(row.data(), out, 0, dst_w, horizontal); break;
+        case 1: horizontal_plain<1>(row.data(), out, dst_w, horizontal); break;
+        case 2: horizontal_plain<2>(row.data(), out, dst_w, horizontal); break;
         case 3: horizontal_pass<3>(row.data(), out, dst_w, horizontal); break;
         default: horizontal_pass<4>(row.data(), out, dst_w, horizontal); break;
         }
