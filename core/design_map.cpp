@@ -2,6 +2,9 @@
 
 #include <algorithm>
 #include <charconv>
+#include <chrono>
+#include <thread>
+#include <utility>
 #include <cmath>
 #include <fmt/format.h>
 #include <limits>
@@ -101,7 +104,22 @@ std::size_t DesignMap::without_speed() const {
     return std::size_t(std::count_if(status.begin(), status.end(), [](SpeedStatus s) { return s != SpeedStatus::diverges; }));
 }
 
-DesignMap compute_design_map(const MapRequest& request, BatchMemory* memory) {
+BatchMemory& MapMemory::block(std::size_t b) {
+    if (blocks_.size() <= b) blocks_.resize(b + 1);
+    if (!blocks_[b]) blocks_[b] = std::make_unique<BatchMemory>();
+    return *blocks_[b];
+}
+
+namespace {
+
+// Wings a slice of a converged block may hold: the tapers one ConvergedSpeeds table keeps before it
+// starts afresh. A slice with more would lose the first of them before the next map could use them.
+constexpr std::size_t kTapersPerSlice = 8192;
+
+} // namespace
+
+std::optional<DesignMap> compute_design_map(const MapRequest& request, MapMemory* memory,
+                                            const std::function<bool()>& stop) {
     if (const auto problem = map_request_problem(request)) throw std::invalid_argument(*problem);
     DesignMap map;
     map.request = request;
@@ -117,20 +135,141 @@ DesignMap compute_design_map(const MapRequest& request, BatchMemory* memory) {
     map.V_D.resize(count);
     map.status.resize(count);
 
-    // A run of wings along the rows: the form's wing with the two inputs of each point.
-    const WingsAt wings_at = [&map, nx](std::size_t first, std::size_t n, SolverInputs* out) {
-        WingParams wing = map.request.wing;
-        const double v_max = wing[Param::V];
-        for (std::size_t k = 0; k < n; ++k) {
-            const std::size_t point = first + k;
-            wing[map.request.x.param] = map.x[point % nx];
-            wing[map.request.y.param] = map.y[point / nx];
-            out[k] = wing.solver_inputs(v_max);
-        }
+    // A run of wings along the rows, from point `offset` on: the form's wing with the two inputs of
+    // each point.
+    const auto wings_from = [&map, nx](std::size_t offset) -> WingsAt {
+        return [&map, nx, offset](std::size_t first, std::size_t n, SolverInputs* out) {
+            WingParams wing = map.request.wing;
+            const double v_max = wing[Param::V];
+            for (std::size_t k = 0; k < n; ++k) {
+                const std::size_t point = offset + first + k;
+                wing[map.request.x.param] = map.x[point % nx];
+                wing[map.request.y.param] = map.y[point / nx];
+                out[k] = wing.solver_inputs(v_max);
+            }
+        };
     };
-    map.report = divergence_speeds(count, wings_at, terms_of(request.quantity), map.V_D.data(), map.status.data(),
-                                   nullptr, memory);
+    const int terms = terms_of(request.quantity);
+    // The two-term roots need no memory and take a few milliseconds: one call.
+    const std::size_t per_block =
+        terms == 2 || !memory ? count : std::max<std::size_t>(1, kTapersPerSlice * batch_threads());
+    const std::size_t blocks = (count + per_block - 1) / per_block;
+    std::vector<SpeedBatchReport> parts;
+    for (std::size_t b = 0; b < blocks; ++b) {
+        if (stop && stop()) return std::nullopt;
+        // Blocks of equal size, so that every slice of every block is as long as the others.
+        const std::size_t begin = count * b / blocks, end = count * (b + 1) / blocks;
+        BatchMemory* tapers = memory && terms == kConvergedSeries ? &memory->block(b) : nullptr;
+        SpeedBatchReport part = divergence_speeds(end - begin, wings_from(begin), terms, map.V_D.data() + begin,
+                                                  map.status.data() + begin, nullptr, tapers);
+        for (SpeedFailure& f : part.failures) f.index += begin;
+        parts.push_back(std::move(part));
+    }
+    map.report = merged_reports(parts);
     return map;
+}
+
+DesignMap compute_design_map(const MapRequest& request, MapMemory* memory) {
+    return *compute_design_map(request, memory, {});
+}
+
+std::optional<ValueRange> value_range(const DesignMap& map) {
+    double low = std::numeric_limits<double>::infinity(), high = -low;
+    for (std::size_t k = 0; k < map.V_D.size(); ++k) {
+        const double v = map.value(k);
+        if (!std::isfinite(v)) continue;
+        low = std::min(low, v);
+        high = std::max(high, v);
+    }
+    if (low > high) return std::nullopt;
+    if (low == high) {
+        const double pad = low == 0.0 ? 1e-6 : std::abs(low) * 1e-6;
+        return ValueRange{low - pad, high + pad};
+    }
+    return ValueRange{low, high};
+}
+
+// ---- the worker ---------------------------------------------------------------------------------
+
+struct MapWorker::Shared {
+    std::mutex mutex;
+    std::condition_variable wake;
+    std::optional<std::pair<MapRequest, std::uint64_t>> pending;
+    std::optional<Result> result;
+    std::atomic<bool> newer{false}; // a request waits: the map being made is abandoned
+    std::atomic<bool> stop{false};
+    std::function<void()> ready;
+};
+
+MapWorker::MapWorker(std::function<void()> ready) : shared_(std::make_shared<Shared>()) {
+    shared_->ready = std::move(ready);
+    std::thread([shared = shared_] {
+        MapMemory memory, preview_memory; // the thread's own: one caller at a time
+        double last_full_ms = 0.0;
+        const auto abandon = [&shared] { return shared->stop.load() || shared->newer.load(); };
+        const auto hand_out = [&shared](Result result) {
+            {
+                const std::lock_guard lock(shared->mutex);
+                shared->result = std::move(result);
+            }
+            shared->ready();
+        };
+        for (;;) {
+            std::pair<MapRequest, std::uint64_t> job;
+            {
+                std::unique_lock lock(shared->mutex);
+                shared->wake.wait(lock, [&] { return shared->stop.load() || shared->pending.has_value(); });
+                if (shared->stop) return;
+                job = std::move(*shared->pending);
+                shared->pending.reset();
+                shared->newer = false;
+            }
+            const auto& [request, id] = job;
+            using Clock = std::chrono::steady_clock;
+            const auto ms_since = [](Clock::time_point t) {
+                return std::chrono::duration<double, std::milli>(Clock::now() - t).count();
+            };
+            try {
+                if (last_full_ms > kPreviewAfterMs && request.nx * request.ny > kPreviewPoints * kPreviewPoints) {
+                    MapRequest coarse = request;
+                    coarse.nx = coarse.ny = kPreviewPoints;
+                    const auto t = Clock::now();
+                    auto map = compute_design_map(coarse, &preview_memory, abandon);
+                    if (!map) continue;
+                    hand_out({id, true, std::move(map), {}, ms_since(t)});
+                }
+                const auto t = Clock::now();
+                auto map = compute_design_map(request, &memory, abandon);
+                if (!map) continue;
+                last_full_ms = ms_since(t);
+                hand_out({id, false, std::move(map), {}, last_full_ms});
+            } catch (const std::exception& e) {
+                hand_out({id, false, std::nullopt, e.what(), 0.0});
+            }
+        }
+    }).detach();
+}
+
+MapWorker::~MapWorker() {
+    {
+        const std::lock_guard lock(shared_->mutex);
+        shared_->stop = true;
+    }
+    shared_->wake.notify_one();
+}
+
+void MapWorker::request(const MapRequest& request, std::uint64_t id) {
+    {
+        const std::lock_guard lock(shared_->mutex);
+        shared_->pending.emplace(request, id);
+        shared_->newer = true;
+    }
+    shared_->wake.notify_one();
+}
+
+std::optional<MapWorker::Result> MapWorker::take() {
+    const std::lock_guard lock(shared_->mutex);
+    return std::exchange(shared_->result, std::nullopt);
 }
 
 // ---- contour ------------------------------------------------------------------------------------

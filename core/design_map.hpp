@@ -19,8 +19,13 @@
 // (bench/design_map_bench); the converged series costs that plus one series per new taper.
 
 #include <array>
+#include <atomic>
+#include <condition_variable>
 #include <cstddef>
 #include <cstdint>
+#include <functional>
+#include <memory>
+#include <mutex>
 #include <optional>
 #include <span>
 #include <string>
@@ -103,9 +108,73 @@ struct DesignMap {
     std::size_t without_speed() const;        // points that have no divergence speed
 };
 
+// The lowest and highest value coloured, or nothing when no point has one. A map of one value is
+// widened by a part in a million either side, so that a colour scale can span it.
+struct ValueRange {
+    double low, high;
+};
+std::optional<ValueRange> value_range(const DesignMap& map);
+
+// The converged series' tapers of one window's maps, kept from one map to the next. A converged
+// map goes through the kernel in blocks of rows small enough that no slice of a block meets more
+// tapers than its table keeps (ConvergedSpeeds: 8192); each block has a memory of its own, so a map
+// over l0 and l1 (a taper at every point) is solved once, and the next one, with another G typed,
+// finds all of its tapers again. One caller at a time.
+class MapMemory {
+public:
+    BatchMemory& block(std::size_t b);
+
+private:
+    std::vector<std::unique_ptr<BatchMemory>> blocks_;
+};
+
 // The map of a request that map_request_problem accepts (std::invalid_argument otherwise).
-// `memory` keeps the converged series' tapers from one call to the next; one caller at a time.
-DesignMap compute_design_map(const MapRequest& request, BatchMemory* memory = nullptr);
+// `memory` keeps the converged series' tapers from one call to the next. `stop`, asked between
+// blocks, abandons the map (nothing is returned) once it says so: a newer request has come.
+std::optional<DesignMap> compute_design_map(const MapRequest& request, MapMemory* memory,
+                                            const std::function<bool()>& stop);
+DesignMap compute_design_map(const MapRequest& request, MapMemory* memory = nullptr);
+
+// Makes maps on a thread of its own, the newest request first, so that typing never waits for one.
+//
+// A request replaces any that has not started, and a map being made is abandoned between its blocks
+// once a newer one waits: only the latest request is ever finished. Most maps take a few
+// milliseconds; one over two inputs of the taper (l0, l1, b2) solves a series per point, most of a
+// second on two cores. After such a map, the next one is first made coarse (kPreviewPoints a side,
+// a few tens of milliseconds) and handed out as a preview, then in full.
+//
+// The thread is detached and shares only the state below with its owner: destroying the worker tells
+// it to stop after its current block and never waits for it, and a worker never keeps the process
+// alive.
+class MapWorker {
+public:
+    static constexpr std::size_t kPreviewPoints = 40;
+    static constexpr double kPreviewAfterMs = 100.0; // a full map slower than this makes the next one preview
+
+    struct Result {
+        std::uint64_t id;    // the request's
+        bool preview;        // kPreviewPoints a side, the full map follows
+        std::optional<DesignMap> map;
+        std::string failure; // why there is no map (a failure no check foresaw)
+        double ms;           // the time it took
+    };
+
+    // `ready` is called on the worker's thread each time a result can be taken; it must only hand the
+    // news over (to the GUI thread), never take the result itself or wait.
+    explicit MapWorker(std::function<void()> ready);
+    ~MapWorker();
+    MapWorker(const MapWorker&) = delete;
+    MapWorker& operator=(const MapWorker&) = delete;
+
+    // Asks for the map of `request` (accepted by map_request_problem) under `id`.
+    void request(const MapRequest& request, std::uint64_t id);
+    // The newest result not yet taken: a later one replaces an earlier one nobody took.
+    std::optional<Result> take();
+
+private:
+    struct Shared;
+    std::shared_ptr<Shared> shared_;
+};
 
 // ---- The line V_D = 1.15 · V_max
 

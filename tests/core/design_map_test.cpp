@@ -5,7 +5,10 @@
 #include <gtest/gtest.h>
 
 #include <charconv>
+#include <chrono>
 #include <cmath>
+#include <condition_variable>
+#include <mutex>
 #include <limits>
 #include <string>
 #include <variant>
@@ -105,15 +108,123 @@ TEST(DesignMap, ReversedRangeRises) {
     EXPECT_EQ(map.y, (std::vector<double>{20, 30, 40}));
 }
 
-// Keeping the tapers from one map to the next changes no value.
+// Keeping the tapers from one map to the next, in blocks of rows, changes no value, no status and no
+// failure's index. (The grid is larger than one block on a machine of up to eight threads.)
 TEST(DesignMap, MemoryOfTapersChangesNothing) {
-    const auto r = request(Param::l1, -0.05, 0.1, Param::e, 0.1, 0.4, MapQuantity::converged, 9, 4);
-    wing::BatchMemory memory;
+    const auto r = request(Param::e, -0.1, 0.3, Param::rho, -0.5, 1.5, MapQuantity::converged, 130, 131);
+    wing::MapMemory memory;
     const auto first = wing::compute_design_map(r, &memory);
     const auto again = wing::compute_design_map(r, &memory);
     const auto alone = wing::compute_design_map(r);
-    EXPECT_EQ(first.V_D, again.V_D);
-    EXPECT_EQ(first.V_D, alone.V_D);
+    for (const auto* map : {&again, &alone}) {
+        ASSERT_EQ(map->V_D.size(), first.V_D.size());
+        for (std::size_t k = 0; k < first.V_D.size(); ++k) {
+            EXPECT_EQ(map->status[k], first.status[k]) << k;
+            if (first.status[k] == SpeedStatus::diverges) {
+                EXPECT_EQ(map->V_D[k], first.V_D[k]) << k;
+            }
+        }
+        ASSERT_EQ(map->report.failures.size(), first.report.failures.size());
+        for (std::size_t f = 0; f < first.report.failures.size(); ++f)
+            EXPECT_EQ(map->report.failures[f].index, first.report.failures[f].index);
+    }
+    // Negative air is refused: every failure is such a point, at its own index.
+    ASSERT_FALSE(first.report.failures.empty());
+    for (const auto& f : first.report.failures) {
+        EXPECT_EQ(first.status[f.index], SpeedStatus::failed);
+        EXPECT_LT(first.y[f.index / 130], 0.0);
+    }
+    EXPECT_TRUE(first.report.reasons[0].starts_with("ag·e < 0")) << first.report.reasons[0];
+}
+
+// A map abandoned for a newer request gives nothing.
+TEST(DesignMap, StopAbandonsTheMap) {
+    const auto r = request(Param::e, 0.1, 0.3, Param::t, 0.001, 0.002, MapQuantity::converged, 5, 5);
+    wing::MapMemory memory;
+    EXPECT_FALSE(wing::compute_design_map(r, &memory, [] { return true; }));
+    EXPECT_TRUE(wing::compute_design_map(r, &memory, [] { return false; }));
+}
+
+// The colour scale spans the values there are; one value is widened, none gives no range.
+TEST(DesignMap, ValueRangeOfTheFiniteValues) {
+    auto map = wing::compute_design_map(request(Param::e, -0.1, 0.1, Param::t, 0.001, 0.002, MapQuantity::two_term, 3, 2));
+    const auto range = wing::value_range(map);
+    ASSERT_TRUE(range);
+    EXPECT_EQ(range->low, std::min(map.V_D[2], map.V_D[5]));
+    EXPECT_EQ(range->high, std::max(map.V_D[2], map.V_D[5]));
+    map.V_D[5] = map.V_D[2];
+    const auto one = wing::value_range(map);
+    ASSERT_TRUE(one);
+    EXPECT_LT(one->low, map.V_D[2]);
+    EXPECT_GT(one->high, map.V_D[2]);
+    map.V_D[2] = map.V_D[5] = NAN;
+    EXPECT_FALSE(wing::value_range(map));
+}
+
+// ---- the worker ---------------------------------------------------------------------------------
+
+// Waits for the worker's results, as the window does, until the full map of `id` arrives.
+struct Results {
+    std::mutex mutex;
+    std::condition_variable ready;
+    bool news = false;
+    std::vector<wing::MapWorker::Result> taken;
+
+    void wait_for(wing::MapWorker& worker, std::uint64_t id) {
+        for (;;) {
+            std::unique_lock lock(mutex);
+            ASSERT_TRUE(ready.wait_for(lock, std::chrono::seconds(60), [&] { return news; }));
+            news = false;
+            lock.unlock();
+            if (auto r = worker.take()) {
+                taken.push_back(std::move(*r));
+                if (taken.back().id == id && !taken.back().preview) return;
+            }
+        }
+    }
+};
+
+// Only the newest request is finished; its map is the one made directly. After a slow map the next
+// first comes as a coarse preview of the same ranges.
+TEST(MapWorker, FinishesTheNewestRequest) {
+    Results results;
+    wing::MapWorker worker([&results] {
+        const std::lock_guard lock(results.mutex);
+        results.news = true;
+        results.ready.notify_one();
+    });
+    // Over two inputs of the taper: a series at every point, slow.
+    const auto slow = request(Param::l1, 0.0, 0.1, Param::l0, 0.6, 1.0, MapQuantity::converged, 120, 120);
+    const auto fast = request(Param::e, 0.1, 0.3, Param::t, 0.001, 0.002, MapQuantity::two_term, 20, 10);
+    worker.request(slow, 1);
+    worker.request(fast, 2);
+    results.wait_for(worker, 2);
+    const auto& last = results.taken.back();
+    ASSERT_TRUE(last.map);
+    EXPECT_EQ(last.map->V_D, wing::compute_design_map(fast).V_D);
+    for (const auto& r : results.taken) EXPECT_TRUE(r.id == 1 || r.id == 2);
+
+    worker.request(slow, 3);
+    results.wait_for(worker, 3);
+    const double slow_ms = results.taken.back().ms;
+    const auto full = results.taken.back().map;
+    ASSERT_TRUE(full);
+    EXPECT_EQ(full->x.size(), 120u);
+    EXPECT_EQ(full->status, wing::compute_design_map(slow).status);
+    auto next = slow;
+    next.wing[Param::G] = 31.0;
+    worker.request(next, 4);
+    results.taken.clear();
+    results.wait_for(worker, 4);
+    if (slow_ms > wing::MapWorker::kPreviewAfterMs) {
+        ASSERT_EQ(results.taken.size(), 2u);
+        EXPECT_TRUE(results.taken[0].preview);
+        ASSERT_TRUE(results.taken[0].map);
+        EXPECT_EQ(results.taken[0].map->x.size(), wing::MapWorker::kPreviewPoints);
+        EXPECT_EQ(results.taken[0].map->x.front(), 0.0);
+        EXPECT_EQ(results.taken[0].map->x.back(), 0.1);
+    }
+    EXPECT_FALSE(results.taken.back().preview);
 }
 
 // ---- wings without a speed ----------------------------------------------------------------------
