@@ -189,6 +189,16 @@ std::optional<ValueRange> value_range(const DesignMap& map) {
     return ValueRange{low, high};
 }
 
+std::optional<ValueRange> colour_range(const DesignMap& map) {
+    std::optional<ValueRange> range = value_range(map);
+    const double required = required_speed(map.request);
+    if (!range || std::isnan(required)) return range;
+    const double level = map_value(map.request.quantity, required, map.request.wing[Param::V]);
+    const double cap = map_value(map.request.quantity, 2.0 * required, map.request.wing[Param::V]);
+    if (range->low < level && range->high > cap) range->high = cap;
+    return range;
+}
+
 // ---- the worker ---------------------------------------------------------------------------------
 
 struct MapWorker::Shared {
@@ -364,12 +374,17 @@ std::vector<ContourLine> speed_limit_lines(const DesignMap& map) {
     return contour_lines(map.x, map.y, map.V_D, required_speed(map.request));
 }
 
-std::optional<ContourPoint> label_anchor(const std::vector<ContourLine>& lines) {
+std::optional<LabelAnchor> label_anchor(const std::vector<ContourLine>& lines) {
     const ContourLine* longest = nullptr;
     for (const ContourLine& line : lines)
         if (!longest || line.size() > longest->size()) longest = &line;
     if (!longest || longest->empty()) return std::nullopt;
-    return (*longest)[longest->size() / 2];
+    const ContourLine& line = *longest;
+    const std::size_t middle = line.size() / 2;
+    // The direction over a few points either side, steadier than one cell's step.
+    const std::size_t before = middle >= 3 ? middle - 3 : 0, after = std::min(line.size() - 1, middle + 3);
+    const double dx = line[after].x - line[before].x, dy = line[after].y - line[before].y;
+    return LabelAnchor{line[middle], dx * dy > 0.0};
 }
 
 std::string speed_limit_label(double V_max) {
@@ -397,6 +412,10 @@ std::string input_text(double value) {
         if (ec == std::errc() && back == value) return text;
     }
     return fmt::format("{:.{}f}", value, leading_zeros + 17);
+}
+
+std::string range_end_text(double value) {
+    return input_text(shortest_decimal_within(value, std::abs(value) * 1e-12));
 }
 
 PointSpeed speed_at(const MapRequest& request, double x, double y) {

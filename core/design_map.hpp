@@ -115,6 +115,13 @@ struct ValueRange {
 };
 std::optional<ValueRange> value_range(const DesignMap& map);
 
+// The values the colours span: value_range, its top cut at twice the design speed (a margin of
+// +100 %) where the map crosses the line and goes beyond that. V_D grows without bound as ag·e goes
+// to zero; uncut, a map reaching near it would spend its colours on speeds far beyond any design and
+// show the region round the line in one pale colour. Values beyond the top take its colour; the
+// read-out gives each exactly.
+std::optional<ValueRange> colour_range(const DesignMap& map);
+
 // The converged series' tapers of one window's maps, kept from one map to the next. A converged
 // map goes through the kernel in blocks of rows small enough that no slice of a block meets more
 // tapers than its table keeps (ConvergedSpeeds: 8192); each block has a memory of its own, so a map
@@ -159,8 +166,8 @@ public:
         double ms;           // the time it took
     };
 
-    // `ready` is called on the worker's thread each time a result can be taken; it must only hand the
-    // news over (to the GUI thread), never take the result itself or wait.
+    // `ready` is called on the worker's thread each time a result can be taken: it hands the news
+    // over (to the GUI thread) or takes the result, and must not wait for anyone.
     explicit MapWorker(std::function<void()> ready);
     ~MapWorker();
     MapWorker(const MapWorker&) = delete;
@@ -192,8 +199,13 @@ std::vector<ContourLine> contour_lines(std::span<const double> x, std::span<cons
 // The lines of a map where its V_D equals required_speed; none without a design speed.
 std::vector<ContourLine> speed_limit_lines(const DesignMap& map);
 
-// Where the line's label goes: the middle point of the longest line (by its points), or nothing.
-std::optional<ContourPoint> label_anchor(const std::vector<ContourLine>& lines);
+// Where the line's label goes: the middle point of the longest line (by its points), and whether the
+// line rises there (x and y growing together), so that the label can sit where the line is not.
+struct LabelAnchor {
+    ContourPoint at;
+    bool rising;
+};
+std::optional<LabelAnchor> label_anchor(const std::vector<ContourLine>& lines);
 
 // "V_D = 1.15 × V_max = 345.0 m/s": the label of the line.
 std::string speed_limit_label(double V_max);
@@ -207,6 +219,10 @@ double pointer_value(double value, double pixel_size);
 // The text a click puts into the form: the fewest decimals (at least one, as the form's own texts
 // have) that read back as exactly `value`, in fixed point.
 std::string input_text(double value);
+
+// The text of an end of a range in its box: the value to twelve significant digits, as short as that
+// allows (0.5 × 0.06 shows as 0.03, not 0.030000000000000002).
+std::string range_end_text(double value);
 
 // The speed of the one wing at (x, y) of a request, as the map computes it.
 struct PointSpeed {

@@ -161,26 +161,47 @@ TEST(DesignMap, ValueRangeOfTheFiniteValues) {
     EXPECT_FALSE(wing::value_range(map));
 }
 
+// The colours stop at twice the design speed when the map crosses the line: near e = 0 the speed
+// grows without bound. A map that stays on one side of the line, or within twice it, keeps its range.
+TEST(DesignMap, ColourRangeStopsAtTwiceTheDesignSpeed) {
+    for (MapQuantity q : {MapQuantity::converged, MapQuantity::margin}) {
+        auto r = request(Param::l1, 0.03, 0.09, Param::e, 0.001, 0.375, q, 5, 40);
+        const auto crossing = wing::compute_design_map(r);
+        const auto full = wing::value_range(crossing), cut = wing::colour_range(crossing);
+        ASSERT_TRUE(full && cut);
+        EXPECT_EQ(cut->low, full->low);
+        EXPECT_DOUBLE_EQ(cut->high, q == MapQuantity::margin ? 100.0 : 690.0);
+        r.y = {Param::e, 0.1, 0.375}; // V_D within 250 … 600 m/s: nothing to cut
+        const auto near = wing::compute_design_map(r);
+        EXPECT_EQ(wing::colour_range(near)->high, wing::value_range(near)->high);
+        r.wing[Param::V] = 100.0; // every wing far above the line: the whole range
+        const auto above = wing::compute_design_map(r);
+        EXPECT_EQ(wing::colour_range(above)->high, wing::value_range(above)->high);
+    }
+}
+
 // ---- the worker ---------------------------------------------------------------------------------
 
-// Waits for the worker's results, as the window does, until the full map of `id` arrives.
+// Every result the worker hands out, taken the moment it is ready (on the worker's thread).
 struct Results {
     std::mutex mutex;
     std::condition_variable ready;
-    bool news = false;
     std::vector<wing::MapWorker::Result> taken;
+    wing::MapWorker* worker = nullptr;
 
-    void wait_for(wing::MapWorker& worker, std::uint64_t id) {
-        for (;;) {
-            std::unique_lock lock(mutex);
-            ASSERT_TRUE(ready.wait_for(lock, std::chrono::seconds(60), [&] { return news; }));
-            news = false;
-            lock.unlock();
-            if (auto r = worker.take()) {
-                taken.push_back(std::move(*r));
-                if (taken.back().id == id && !taken.back().preview) return;
-            }
-        }
+    void take() {
+        auto r = worker->take();
+        if (!r) return;
+        const std::lock_guard lock(mutex);
+        taken.push_back(std::move(*r));
+        ready.notify_one();
+    }
+    // Waits until the full map of `id` has come.
+    void wait_for(std::uint64_t id) {
+        std::unique_lock lock(mutex);
+        ASSERT_TRUE(ready.wait_for(lock, std::chrono::seconds(60), [&] {
+            return !taken.empty() && taken.back().id == id && !taken.back().preview;
+        }));
     }
 };
 
@@ -188,34 +209,39 @@ struct Results {
 // first comes as a coarse preview of the same ranges.
 TEST(MapWorker, FinishesTheNewestRequest) {
     Results results;
-    wing::MapWorker worker([&results] {
-        const std::lock_guard lock(results.mutex);
-        results.news = true;
-        results.ready.notify_one();
-    });
+    wing::MapWorker worker([&results] { results.take(); });
+    results.worker = &worker;
     // Over two inputs of the taper: a series at every point, slow.
     const auto slow = request(Param::l1, 0.0, 0.1, Param::l0, 0.6, 1.0, MapQuantity::converged, 120, 120);
     const auto fast = request(Param::e, 0.1, 0.3, Param::t, 0.001, 0.002, MapQuantity::two_term, 20, 10);
     worker.request(slow, 1);
     worker.request(fast, 2);
-    results.wait_for(worker, 2);
-    const auto& last = results.taken.back();
-    ASSERT_TRUE(last.map);
-    EXPECT_EQ(last.map->V_D, wing::compute_design_map(fast).V_D);
-    for (const auto& r : results.taken) EXPECT_TRUE(r.id == 1 || r.id == 2);
+    results.wait_for(2);
+    {
+        const std::lock_guard lock(results.mutex);
+        const auto& last = results.taken.back();
+        ASSERT_TRUE(last.map);
+        EXPECT_EQ(last.map->V_D, wing::compute_design_map(fast).V_D);
+        for (const auto& r : results.taken) EXPECT_TRUE(r.id == 1 || r.id == 2);
+    }
 
     worker.request(slow, 3);
-    results.wait_for(worker, 3);
-    const double slow_ms = results.taken.back().ms;
-    const auto full = results.taken.back().map;
-    ASSERT_TRUE(full);
-    EXPECT_EQ(full->x.size(), 120u);
-    EXPECT_EQ(full->status, wing::compute_design_map(slow).status);
+    results.wait_for(3);
+    double slow_ms = 0;
+    {
+        const std::lock_guard lock(results.mutex);
+        slow_ms = results.taken.back().ms;
+        const auto& full = results.taken.back().map;
+        ASSERT_TRUE(full);
+        EXPECT_EQ(full->x.size(), 120u);
+        EXPECT_EQ(full->status, wing::compute_design_map(slow).status);
+        results.taken.clear();
+    }
     auto next = slow;
     next.wing[Param::G] = 31.0;
     worker.request(next, 4);
-    results.taken.clear();
-    results.wait_for(worker, 4);
+    results.wait_for(4);
+    const std::lock_guard lock(results.mutex);
     if (slow_ms > wing::MapWorker::kPreviewAfterMs) {
         ASSERT_EQ(results.taken.size(), 2u);
         EXPECT_TRUE(results.taken[0].preview);
@@ -223,6 +249,8 @@ TEST(MapWorker, FinishesTheNewestRequest) {
         EXPECT_EQ(results.taken[0].map->x.size(), wing::MapWorker::kPreviewPoints);
         EXPECT_EQ(results.taken[0].map->x.front(), 0.0);
         EXPECT_EQ(results.taken[0].map->x.back(), 0.1);
+    } else {
+        EXPECT_EQ(results.taken.size(), 1u);
     }
     EXPECT_FALSE(results.taken.back().preview);
 }
@@ -398,6 +426,10 @@ TEST(Contour, PlaneGivesOneStraightOpenLine) {
     ASSERT_EQ(lines.size(), 1u);
     const auto& line = lines[0];
     EXPECT_GT(line.size(), 10u);
+    ASSERT_TRUE(wing::label_anchor(lines));
+    EXPECT_FALSE(wing::label_anchor(lines)->rising);
+    const auto f2 = field_of(x, y, [](double a, double b) { return a - 2 * b; });
+    EXPECT_TRUE(wing::label_anchor(wing::contour_lines(x, y, f2, 0.5))->rising);
     for (const auto& p : line) EXPECT_NEAR(p.x + 2 * p.y, 0.5, 1e-12);
     for (std::size_t n = 1; n < line.size(); ++n) EXPECT_FALSE(same_point(line[n], line[n - 1]));
     // It passes through nodes at the level, yet no point is repeated, and it ends on the sides x = ±1.
@@ -482,7 +514,8 @@ TEST(Contour, MapLineIsWhereTheSpeedMeetsTheRule) {
     }
     const auto anchor = wing::label_anchor(lines);
     ASSERT_TRUE(anchor);
-    EXPECT_TRUE(same_point(*anchor, lines[0][lines[0].size() / 2]));
+    EXPECT_TRUE(same_point(anchor->at, lines[0][lines[0].size() / 2]));
+    EXPECT_FALSE(anchor->rising); // more G makes up for less t: the line falls
     EXPECT_EQ(wing::speed_limit_label(300.0), "V_D = 1.15 × V_max = 345.0 m/s");
     // Without a design speed there is no line.
     r.wing[Param::V] = 0.0;
@@ -518,6 +551,15 @@ INSTANTIATE_TEST_SUITE_P(DesignMap, InputText,
                                          TextCase{"sum_of_tenths", 0.1 + 0.2, "0.30000000000000004"},
                                          TextCase{"zero", 0.0, "0.0"}),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// The ends of a default range show as the decimals they stand for.
+TEST(DesignMap, RangeEndsShowShort) {
+    const auto a = wing::default_axis(Param::l1, 0.06);
+    EXPECT_EQ(wing::range_end_text(a.from), "0.03");
+    EXPECT_EQ(wing::range_end_text(a.to), "0.09");
+    EXPECT_EQ(wing::range_end_text(-0.2), "-0.2");
+    EXPECT_EQ(wing::range_end_text(1.0 / 3.0), "0.333333333333");
+}
 
 // The pointer stands for the shortest decimal within half a pixel.
 TEST(DesignMap, PointerValueIsTheShortestDecimalWithinHalfAPixel) {
