@@ -3,6 +3,7 @@
 #include <QAction>
 #include <QComboBox>
 #include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QEvent>
 #include <QGridLayout>
 #include <QLabel>
@@ -10,6 +11,7 @@
 #include <QMouseEvent>
 #include <QPointer>
 #include <QPushButton>
+#include <QSignalBlocker>
 #include <QStatusBar>
 #include <QVBoxLayout>
 #include <algorithm>
@@ -156,7 +158,9 @@ QLayout* DesignMapWindow::build_controls() {
             // The map follows its ranges as they are typed, as it follows the form.
             connect(edit, &QLineEdit::textEdited, this, guarded("Design map", [this] { refresh(); }));
         }
-        connect(s.input, &QComboBox::activated, this, guarded("Design map", [this, side] { input_chosen(side); }));
+        // However the choice is made (a click, the keyboard, the wheel, an assistive tool).
+        connect(s.input, &QComboBox::currentIndexChanged, this,
+                guarded("Design map", [this, side] { input_chosen(side); }));
 
         auto* name = new QLabel(side_names[side], this);
         name->setBuddy(s.input);
@@ -315,7 +319,10 @@ void DesignMapWindow::input_chosen(int side) {
     if (p == chosen_[other]) {
         // The other side's input: the two sides change places, ranges and all.
         const QString from = sides_[other].from->text(), to = sides_[other].to->text();
-        sides_[other].input->setCurrentIndex(sides_[other].input->findData(int(chosen_[side])));
+        {
+            const QSignalBlocker quiet(sides_[other].input); // a swap, not a choice of its own
+            sides_[other].input->setCurrentIndex(sides_[other].input->findData(int(chosen_[side])));
+        }
         sides_[other].from->setText(sides_[side].from->text());
         sides_[other].to->setText(sides_[side].to->text());
         sides_[side].from->setText(from);
@@ -389,7 +396,11 @@ void DesignMapWindow::take_results() {
         drawn_ = result->id;
         map_texts_ = request_texts_;
     }
+    compute_ms_ = result->ms;
+    QElapsedTimer drawing;
+    drawing.start();
     show_map(std::move(*result->map), result->preview);
+    draw_ms_ = double(drawing.nsecsElapsed()) / 1e6;
 }
 
 bool DesignMapWindow::busy() const { return request_.has_value() && drawn_ != requested_; }

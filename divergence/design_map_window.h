@@ -77,6 +77,9 @@ public:
     // The map on screen (a preview until the full map comes), or nothing.
     const DesignMap* map() const { return map_ ? &*map_ : nullptr; }
     bool showing_preview() const { return preview_; }
+    // How long the map on screen took the worker to make, and the window to draw (ms).
+    double compute_ms() const { return compute_ms_; }
+    double draw_ms() const { return draw_ms_; }
     // The pointer's values, snapped as a click would type them, or nothing outside the plotting area.
     std::optional<std::pair<double, double>> values_at(const QPointF& pixel) const;
 
@@ -136,6 +139,7 @@ private:
     FormTexts map_texts_;               // the form's texts of the map on screen
     std::optional<DesignMap> map_;
     bool preview_ = false;
+    double compute_ms_ = 0.0, draw_ms_ = 0.0;
     std::string problem_; // why there is no map; empty while there is a request
     std::optional<QPointF> pointer_;
 

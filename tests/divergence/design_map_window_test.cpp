@@ -324,14 +324,12 @@ private slots:
         QCOMPARE(w->map()->value(0), (w->map()->V_D[0] - 345.0) / 345.0 * 100.0);
         QComboBox* x = w->input_box(0);
         x->setCurrentIndex(x->findData(int(Param::t)));
-        emit x->activated(x->currentIndex());
         check_map_of_form(app.get(), w);
         QCOMPARE(w->map()->request.x.param, Param::t);
         QCOMPARE(w->from_edit(0)->text(), QString("0.0005"));
         QCOMPARE(w->canvas()->xAxis->label(), QString("t [m]"));
         // Choosing the other side's input swaps the two sides.
         x->setCurrentIndex(x->findData(int(Param::e)));
-        emit x->activated(x->currentIndex());
         QCOMPARE(Param(w->input_box(1)->currentData().toInt()), Param::t);
         QCOMPARE(w->from_edit(1)->text(), QString("0.0005"));
         QCOMPARE(w->from_edit(0)->text(), QString("0.125"));
@@ -386,7 +384,6 @@ private slots:
         QVERIFY(w);
         QComboBox* y = w->input_box(1);
         y->setCurrentIndex(y->findData(int(Param::l0)));
-        emit y->activated(y->currentIndex());
         QVERIFY(settled(w)); // l1 against l0: a series at every point
         app->entry("b2")->setText("5.5"); // every taper new
         QTRY_VERIFY_WITH_TIMEOUT(w->map() && (w->showing_preview() || !w->busy()), 30000);
