@@ -115,13 +115,19 @@ public:
                 if (y_ > 0) y_ += p.height;
                 continue;
             }
+            // A piece kept with the next needs room for the chain of pieces it holds on to (a heading,
+            // the paragraph after it and the figure that paragraph introduces), unless that chain
+            // could not fit on any page.
             qreal need = p.height;
-            if (p.keep_with_next)
-                for (std::size_t j = i + 1; j < pieces.size(); ++j)
-                    if (!pieces[j].gap) {
-                        need += pieces[j].height;
-                        break;
-                    }
+            for (std::size_t j = i; pieces[j].keep_with_next;) {
+                std::size_t k = j + 1;
+                qreal between = 0;
+                for (; k < pieces.size() && pieces[k].gap; ++k) between += pieces[k].height;
+                if (k == pieces.size()) break;
+                need += between + pieces[k].height;
+                j = k;
+            }
+            if (need > body_.height()) need = p.height;
             if (y_ > 0 && y_ + need > body_.height()) {
                 ++page_;
                 y_ = 0;
@@ -183,7 +189,7 @@ public:
         out.push_back(gap(3));
     }
 
-    void paragraph(std::vector<Piece>& out, const ReportParagraph& p) const {
+    void paragraph(std::vector<Piece>& out, const ReportParagraph& p, bool keep_with_next) const {
         if (!p.caution) {
             out.push_back(text(qs(p.text), fonts_.body));
         } else {
@@ -197,6 +203,7 @@ public:
             };
             out.push_back(piece);
         }
+        out.back().keep_with_next = keep_with_next;
         out.push_back(gap(4));
     }
 
@@ -414,15 +421,21 @@ QByteArray report_pdf(const AnalysisReport& report) {
     const int logical_width = int(1.25 * paintable.width());
     for (const ReportSection& section : report.sections) {
         compose.heading(pieces, section.title);
-        for (const ReportBlock& block : section.blocks) {
+        for (std::size_t b = 0; b < section.blocks.size(); ++b) {
+            const ReportBlock& block = section.blocks[b];
             if (const auto* p = std::get_if<ReportParagraph>(&block)) {
-                compose.paragraph(pieces, *p);
+                // A paragraph that introduces a table, lines or a figure stays on its page.
+                const bool introduces = b + 1 < section.blocks.size() &&
+                                        !std::holds_alternative<ReportParagraph>(section.blocks[b + 1]);
+                compose.paragraph(pieces, *p, introduces);
             } else if (const auto* l = std::get_if<ReportLines>(&block)) {
                 compose.lines(pieces, *l);
             } else if (const auto* t = std::get_if<ReportTable>(&block)) {
                 compose.table(pieces, *t);
             } else if (const auto* g = std::get_if<TwistGridFigure>(&block)) {
-                const QSize logical(logical_width, int(0.7 * logical_width));
+                // The cells keep their shape from one row to four.
+                const double aspect = std::min(1.2, 0.2 + 0.25 * g->series.shape.rows);
+                const QSize logical(logical_width, int(aspect * logical_width));
                 plots.push_back(twist_grid_plot(*g, logical));
                 compose.figure(pieces, plots.back().get(), logical);
             } else if (const auto* e = std::get_if<EffectivenessFigure>(&block)) {

@@ -40,6 +40,9 @@ std::string caution_sentence(std::string line) {
     return "Caution: " + line;
 }
 
+// Whether the wing meets the speed margin, or has no margin to meet (no divergence, no V_max).
+bool margin_met(const DivergenceReport& r) { return !r.margin || r.margin->percent >= 0; }
+
 // ---- The sections, in the order of the document. Each is one function of the data. ---------------
 
 ReportSection wing_section(const ReportData& d) {
@@ -105,7 +108,7 @@ ReportSection divergence_section(const ReportData& d) {
 ReportSection margin_section(const ReportData& d) {
     ReportSection s{kMarginTitle, {}};
     const MarginTexts t = margin_texts(d.report);
-    s.blocks.push_back(text(t.margin.shown));
+    s.blocks.push_back(margin_met(d.report) ? text(t.margin.shown) : caution(t.margin.shown));
     if (t.required) {
         std::string needs = "V_D at 1.15 × V_max needs, each alone:";
         for (std::size_t i = 0; i < t.required->size(); ++i)
@@ -218,9 +221,11 @@ ReportSection plots_section(const ReportData& d) {
 }
 
 ReportSection cautions_section(const ReportData& d) {
-    ReportSection s{"Cautions", {}};
+    ReportSection s{std::string(kCautionsTitle), {}};
     const DivergenceReport& r = d.report;
     if (r.sweep_caution) s.blocks.push_back(caution("Caution: the sweep: " + *r.sweep_caution));
+    if (!margin_met(r))
+        s.blocks.push_back(caution(fmt::format("Caution: the {} is not met: {}", kMarginTitle, margin_texts(r).margin.shown)));
     if (!r.analysis.converged && std::holds_alternative<TwoTermDivergence>(r.analysis.two_term))
         s.blocks.push_back(caution(fmt::format("Caution: the Ritz series has not settled within {} terms; the margin "
                                                "is held against its last value",
@@ -234,9 +239,9 @@ ReportSection cautions_section(const ReportData& d) {
     if (d.loads.converged && !d.loads.converged->settled)
         s.blocks.push_back(caution("Caution: the loads at V_max: " + unsettled_loads_note(*d.loads.converged)));
     if (s.blocks.empty())
-        s.blocks.push_back(text("None applies: the sweep reports the two-term divergence, the series has settled, no "
-                                "speed of the plot grid is at or past divergence and every input lies within the "
-                                "range of real wings."));
+        s.blocks.push_back(text("None applies: the sweep reports the two-term divergence, the series has settled, the "
+                                "speed margin is met, no speed of the plot grid is at or past divergence and every "
+                                "input lies within the range of real wings."));
     return s;
 }
 
@@ -279,6 +284,14 @@ AnalysisReport analysis_report(const ReportSource& source) {
     out.front = {fmt::format("3D Wing Divergence {}", kVersion), "Written " + report_time_text(source.written),
                  divergence_line(data.report.analysis)};
     for (const SectionWriter section : kSections) out.sections.push_back(section(data));
+    // The cautions come after the results they qualify; the first page says whether there are any.
+    std::size_t cautions = 0;
+    for (const ReportSection& section : out.sections)
+        if (section.title == kCautionsTitle)
+            for (const ReportBlock& block : section.blocks)
+                if (const auto* p = std::get_if<ReportParagraph>(&block); p && p->caution) ++cautions;
+    out.front.push_back(cautions == 0 ? std::string("Cautions: none")
+                                      : fmt::format("Cautions: {}, listed under \"{}\"", cautions, kCautionsTitle));
     return out;
 }
 

@@ -23,6 +23,7 @@
 #include <optional>
 #include <stdexcept>
 #include <string>
+#include <string_view>
 #include <variant>
 #include <vector>
 
@@ -75,6 +76,9 @@ struct ReportSection {
     std::string title;
     std::vector<ReportBlock> blocks;
 };
+
+// The title of the section that gathers every caution that applies to the wing.
+inline constexpr std::string_view kCautionsTitle = "Cautions";
 
 struct AnalysisReport {
     std::string title;              // the document's title
