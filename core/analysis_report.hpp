@@ -17,7 +17,8 @@
 //
 // Cost: two divergence reports (the one `wingdiv divergence --json` writes, at the speeds of the plot
 // grid, and the analysis window's, whose lift effectiveness is a curve of 51 speeds), the loads of
-// both models at V_max and the speed series: about 1 ms. Pure and reentrant.
+// both models at V_max and the speed series: about 2 ms; painting the PDF's pages takes some 60 times
+// that (bench/report_bench). Pure and reentrant.
 
 #include <ctime>
 #include <optional>
