@@ -225,7 +225,7 @@ ReportSection cautions_section(const ReportData& d) {
     const DivergenceReport& r = d.report;
     if (r.sweep_caution) s.blocks.push_back(caution("Caution: the sweep: " + *r.sweep_caution));
     if (!margin_met(r))
-        s.blocks.push_back(caution(fmt::format("Caution: the {} is not met: {}", kMarginTitle, margin_texts(r).margin.shown)));
+        s.blocks.push_back(caution(fmt::format("Caution: {}: {}", kMarginTitle, margin_texts(r).margin.shown)));
     if (!r.analysis.converged && std::holds_alternative<TwoTermDivergence>(r.analysis.two_term))
         s.blocks.push_back(caution(fmt::format("Caution: the Ritz series has not settled within {} terms; the margin "
                                                "is held against its last value",

@@ -63,7 +63,8 @@ std::ostream& operator<<(std::ostream& out, const WingCase& c) { return out << c
 
 const std::vector<WingCase> kWings{
     // The margin against 1.15 × 300 m/s is not met: V_D = 322.94 m/s.
-    {"defaults", initial_texts(), true, {"15 % speed margin on the design dive speed is not met"}},
+    {"defaults", initial_texts(), true, {"15 % speed margin on the design dive speed: V_D = 322.94 m/s against 1.15 × V_max = 345.00 m/s: -6.40 %, "
+      "the margin is not met"}},
     // A slower design speed meets it, and nothing else calls for caution.
     {"meets_margin", with({{Param::V, "250"}}), true, {}},
     {"uniform", with({{Param::l1, "0"}, {Param::V, "250"}}), true, {}},
@@ -71,7 +72,7 @@ const std::vector<WingCase> kWings{
     {"past_divergence",
      with({{Param::V, "400"}, {Param::graphs, "8"}}),
      true,
-     {"not met", "V = 350.0, 400.0 m/s are at or above the divergence speed"}},
+     {"the margin is not met", "V = 350.0, 400.0 m/s are at or above the divergence speed"}},
     {"G_in_pascals", with({{Param::G, "30e9"}, {Param::V, "250"}}), true, {"G = 30000000000 GPa is far outside real wings"}},
 };
 
