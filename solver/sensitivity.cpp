@@ -15,24 +15,13 @@ namespace {
 using Matrix = model::DynamicMatrix;
 using Vector = Eigen::Matrix<double, Eigen::Dynamic, 1, Eigen::ColMajor, kMaxRitzTerms, 1>;
 
-// The sweep and the bending stiffness, by differences of the coupled series (zero for EI_GJ unswept).
-void add_model_keys(const SolverInputs& in, int terms, DivergenceSensitivities& out) {
-    const std::array<double SolverInputs::*, 2> fields{&SolverInputs::sweep_deg, &SolverInputs::EI_GJ};
-    for (std::size_t j = 0; j < 2; ++j) {
-        const std::size_t i = kSensitivityCount - 2 + j;
-        const auto s = swept_key_sensitivity(in, fields[j], terms);
-        out.of[i] = {kDivergenceKeys[i], s ? s->dVD_dp : 0.0, s ? s->elasticity : 0.0};
-    }
-}
-
 } // namespace
 
 SensitivityResult divergence_sensitivities(const SolverInputs& in, int terms) {
     ritz::check_terms(terms);
     if (is_swept(in)) {
-        // The coupled problem is not symmetric: its sensitivities are differences of the series.
-        const RitzResult r = swept_ritz_divergence(in, terms);
-        if (const auto* none = std::get_if<NoDivergence>(&r)) return *none;
+        // The coupled problem is not symmetric: its sensitivities need the left vector as well.
+        if (auto none = swept::SweptOperators(in, terms).no_divergence()) return *none;
         if (auto s = swept_sensitivities(in, terms)) return *s;
         return swept::kNoRealRoot;
     }
@@ -79,7 +68,12 @@ SensitivityResult divergence_sensitivities(const SolverInputs& in, int terms) {
     geometric(6, in.l0, dlog_lambda[0]);
     geometric(7, in.l1, dlog_lambda[1]);
     power(8, in.k, 0.5);
-    add_model_keys(in, terms, out);
+    // The sweep and the bending stiffness from the same mode, through the swept wing's pencil.
+    std::array<double, kMaxRitzTerms> twist{};
+    for (int j = 0; j < terms; ++j) twist[std::size_t(j)] = v(j);
+    const auto model_keys = unswept_model_sensitivities(in, terms, lambda / w.e, std::span(twist).first(std::size_t(terms)));
+    out.of[kSensitivityCount - 2] = model_keys[0];
+    out.of[kSensitivityCount - 1] = model_keys[1];
     return out;
 }
 

@@ -122,7 +122,7 @@ std::vector<double> SweptOperators::roots(int n, double sweep_deg, std::optional
         const auto mu = solver.eigenvalues()(i);
         // A real eigenvalue of the real Schur form has an imaginary part of exactly zero.
         if (mu.imag() != 0.0 || mu.real() == 0.0) continue;
-        const double q = 1.0 / (mu.real() * to_p);
+        const double q = (1.0 / mu.real()) / to_p;
         if (!(q > 0.0) || !std::isfinite(q)) continue;
         qs.push_back(q);
         if (best < 0 || q < best_q) {

@@ -3,6 +3,7 @@
 #include "solver/gauss_legendre.hpp"
 #include "solver/stations.hpp"
 #include "solver/swept_model.hpp"
+#include "solver/swept_roots.hpp"
 #include "solver/wing_inputs.hpp"
 #include "solver/wing_model.hpp"
 
@@ -17,6 +18,8 @@ namespace wing {
 namespace {
 
 using swept::SweptOperators;
+
+double degrees(double radians) { return radians * 180.0 / std::numbers::pi; }
 
 // The dynamic pressure of a root and its speed.
 std::optional<std::pair<double, double>> pressure_and_speed(const SweptOperators& op, double q) {
@@ -147,8 +150,14 @@ SweptResult swept_divergence(const SolverInputs& in, int max_terms) {
     if (auto none = op.no_divergence()) return *none;
     SweptDivergence out;
     out.series.reserve(std::size_t(max_terms));
-    for (int n = 1; n <= max_terms; ++n) out.series.push_back(value_of(op, op.lowest_root(n, false), n));
-    const auto two = op.lowest_root(2, true);
+    // Each N followed from N − 1 (swept_roots.hpp): the series costs a few LUs a term.
+    const auto roots = swept::series_roots(op, std::max(max_terms, 2), std::tan(radians(in.sweep_deg)), op.ag > 0.0 ? 1.0 : -1.0);
+    auto root_of = [&](int n) -> std::optional<swept::Root> {
+        if (const auto& r = roots[std::size_t(n - 1)]) return swept::Root{r->p / op.p_per_q, r->x};
+        return std::nullopt;
+    };
+    for (int n = 1; n <= max_terms; ++n) out.series.push_back(value_of(op, root_of(n), n));
+    const auto two = root_of(2);
     const RitzResult two_value = value_of(op, two, 2);
     if (const auto* v = std::get_if<RitzDivergence>(&two_value)) {
         out.two_term = *v;
@@ -157,7 +166,7 @@ SweptResult swept_divergence(const SolverInputs& in, int max_terms) {
     out.converged = converged_value(out.series);
     if (out.converged) {
         // The shape from every term, as the straight wing's (an eigenvector converges more slowly).
-        if (const auto root = op.lowest_root(max_terms, true)) out.converged_mode = mode_shape(op, *root, max_terms);
+        if (const auto root = root_of(max_terms)) out.converged_mode = mode_shape(op, *root, max_terms);
     }
     return out;
 }
@@ -192,30 +201,78 @@ double critical_sweep(const SolverInputs& in, double from, double to, int terms)
     return 0.5 * (a + b);
 }
 
+namespace {
+
+// The critical sweep back between d − 1 and d degrees: the fold of the first branch on the curve's
+// pencil from its roots at d − 1, polished with every function (swept_roots.hpp); by bisection on the
+// branch's existence should the fold be lost.
+double critical_sweep_from(const SolverInputs& in, const swept::Pencil& pencil, double tau, const swept::TrackedRoot& first,
+                           double p2, int d) {
+    if (const auto fold = swept::branch_fold(pencil, tau, first, p2)) {
+        const SweptOperators full(in, kCriticalSweepTerms);
+        if (const auto polished = swept::polish_fold(swept::Pencil(full, kCriticalSweepTerms), *fold, pencil.n)) {
+            const double sweep = degrees(std::atan(polished->tau));
+            if (sweep > d - 2.0 && sweep < d + 4.0) return sweep;
+        }
+    }
+    return critical_sweep(in, double(d - 1), double(d));
+}
+
+} // namespace
+
 SweepStudy sweep_study(const SolverInputs& in) {
     SweepStudy out;
-    const SweptOperators op(in, kSweepCurveTerms);
+    const int n = kSweepCurveTerms;
+    const SweptOperators op(in, n);
+    const swept::Pencil pencil(op, n);
+    const double sign = op.ag > 0.0 ? 1.0 : -1.0;
+    auto p_per_q = [&](int d) {
+        const double c = std::cos(radians(double(d)));
+        return c * c * op.b2 * op.b2 * op.ag;
+    };
+    auto solve_all = [&](int d) {
+        swept::AllRoots all = swept::all_roots(pencil, std::tan(radians(double(d))), sign);
+        return swept::RootPair{std::move(all.lowest), std::move(all.second)};
+    };
     // The reach of the curve's terms: roots far above the straight wing's first one are modes that
     // oscillate more often along the span than kSweepCurveTerms functions can follow.
-    const auto straight = op.real_roots(kSweepCurveTerms, 0.0);
-    const double reach = straight.empty() ? INFINITY : kSweepCurveReach * straight.front();
+    const swept::RootPair straight = solve_all(0);
+    const double reach = straight.lowest ? kSweepCurveReach * straight.lowest->p / p_per_q(0) : INFINITY;
+
     out.curve.reserve(std::size_t(kSweepCurveLast - kSweepCurveFirst + 1));
-    std::vector<double> before;
+    swept::RootPair before;
     for (int d = kSweepCurveFirst; d <= kSweepCurveLast; ++d) {
-        SweepCurvePoint point{double(d), std::nullopt};
-        std::vector<double> roots;
-        if (!op.no_divergence_at(double(d))) roots = op.real_roots(kSweepCurveTerms, double(d));
-        if (!roots.empty() && roots.front() <= reach)
-            if (const auto qv = pressure_and_speed(op, roots.front())) point.V_D = qv->second;
-        // The first two branches meet and leave the lowest root to a higher branch (or to none): the
-        // lowest root leaps above the value the first branch's partner had one degree before.
-        if (!out.critical_sweep_deg && d > 0 && before.size() >= 2 &&
-            (roots.empty() || roots.front() > before[1] * (1.0 + 1e-9))) {
-            out.critical_sweep_deg = critical_sweep(in, double(d - 1), double(d));
-            out.V_D_before = out.curve.back().V_D;
-            out.V_D_after = point.V_D;
+        // From one degree to the next the two lowest roots are followed by Newton (swept_roots.hpp);
+        // where that is in doubt (the two close on each other, a large move) the angle is solved in full.
+        swept::RootPair now;
+        bool solved = false;
+        if (!op.no_divergence_at(double(d))) {
+            std::optional<swept::RootPair> followed;
+            if (d == 0) followed = straight;
+            else if (d > kSweepCurveFirst) followed = swept::follow_pair(pencil, std::tan(radians(double(d))), before, n);
+            if (!followed) {
+                followed = solve_all(d);
+                solved = true;
+            }
+            now = std::move(*followed);
         }
-        before = std::move(roots);
+        SweepCurvePoint point{double(d), std::nullopt};
+        const std::optional<double> q = now.lowest ? std::optional(now.lowest->p / p_per_q(d)) : std::nullopt;
+        if (q && *q <= reach)
+            if (const auto qv = pressure_and_speed(op, *q)) point.V_D = qv->second;
+        // The first two branches meet and leave the lowest root to a higher branch (or to none): the
+        // lowest root leaps above the value the first branch's partner had one degree before. Where
+        // both were followed they have not met.
+        if (!out.critical_sweep_deg && d > 0 && solved && before.lowest && before.second) {
+            const double q2 = before.second->p / p_per_q(d - 1);
+            if (!q || *q > q2 * (1.0 + 1e-9)) {
+                out.critical_sweep_deg = critical_sweep_from(in, pencil, std::tan(radians(double(d - 1))), *before.lowest,
+                                                             before.second->p, d);
+                out.V_D_before = out.curve.back().V_D;
+                out.V_D_after = point.V_D;
+            }
+        }
+        before = std::move(now);
         out.curve.push_back(point);
     }
     return out;
@@ -241,22 +298,6 @@ std::optional<KeySensitivity> swept_key_sensitivity(const SolverInputs& in, doub
     if (!V || !V_up || !V_down) return std::nullopt;
     const double d = (*V_up - *V_down) / (2.0 * h);
     return KeySensitivity{d, p / *V * d};
-}
-
-std::optional<DivergenceSensitivities> swept_sensitivities(const SolverInputs& in, int terms) {
-    static constexpr std::array<double SolverInputs::*, kSensitivityCount> kFields{
-        &SolverInputs::ag, &SolverInputs::b2, &SolverInputs::e,  &SolverInputs::rho,       &SolverInputs::G,
-        &SolverInputs::t,  &SolverInputs::l0, &SolverInputs::l1, &SolverInputs::k, &SolverInputs::sweep_deg,
-        &SolverInputs::EI_GJ};
-    const auto V = ritz_speed(in, terms);
-    if (!V) return std::nullopt;
-    DivergenceSensitivities out{terms, *V, {}};
-    for (std::size_t i = 0; i < kSensitivityCount; ++i) {
-        const auto s = swept_key_sensitivity(in, kFields[i], terms);
-        if (!s) return std::nullopt;
-        out.of[i] = Sensitivity{kDivergenceKeys[i], s->dVD_dp, s->elasticity};
-    }
-    return out;
 }
 
 } // namespace wing

@@ -50,7 +50,9 @@
 // Cost: one assembly (about 6·P·N² multiply-adds), then one non-symmetric eigenproblem of size 2·N
 // per value. All functions are pure and reentrant and may run on any thread.
 
+#include <array>
 #include <optional>
+#include <span>
 #include <vector>
 
 #include "solver/divergence.hpp"
@@ -120,19 +122,26 @@ SweepStudy sweep_study(const SolverInputs& in);
 // `to`. Bisection on the branch's existence with `terms` functions per field, to kCriticalSweepWidth.
 double critical_sweep(const SolverInputs& in, double from, double to, int terms = kCriticalSweepTerms);
 
-// How the `terms`-term V_D of a wing answers to one input: dV_D/dp by central differences of the
-// swept series (relative step 1e-5, a step of 1e-4° for sweep_deg at zero), and the elasticity
-// (p/V_D)·dV_D/dp (zero for an unswept wing's sweep: dV_D/dp then carries the slope per degree). The
-// coupled problem has no symmetric eigenvalue derivative; the differences agree with the straight
-// wing's exact sensitivities to about 1e-8 (swept_test). Empty when the wing does not diverge on both
-// sides of the step.
+// How the `terms`-term V_D of a wing answers to one input by central differences of the series
+// (relative step 1e-5, a step of 1e-4° for sweep_deg at zero): dV_D/dp and the elasticity
+// (p/V_D)·dV_D/dp (zero for an unswept wing's sweep: dV_D/dp then carries the slope per degree). Empty
+// when the wing does not diverge on both sides of the step. The reports take the exact derivatives
+// below; this is their independent check (swept_test).
 struct KeySensitivity {
     double dVD_dp;
     double elasticity; // (p/V_D)·dV_D/dp
 };
 std::optional<KeySensitivity> swept_key_sensitivity(const SolverInputs& in, double SolverInputs::*key, int terms);
 
-// The sensitivities of sensitivity.hpp for a swept wing, each by swept_key_sensitivity.
+// The sensitivities of sensitivity.hpp for a swept wing, from the left and right vectors of its root:
+// dp = yᵀ·(dK − p·dB)·x / (yᵀ·B·x) with the operators' exact derivatives (swept_sensitivity.cpp).
+// Empty when the `terms`-term model has no root.
 std::optional<DivergenceSensitivities> swept_sensitivities(const SolverInputs& in, int terms);
+
+// sweep_deg and EI_GJ for an unswept wing whose `terms`-term torsion root is p = λ/e (the swept
+// pencil's, q·b2²·ag) with twist coefficients `twist`: the sweep's slope per degree (elasticity zero
+// at Λ = 0) and EI_GJ's zero (the twist of an unswept wing does not see its bending).
+std::array<Sensitivity, 2> unswept_model_sensitivities(const SolverInputs& in, int terms, double p,
+                                                      std::span<const double> twist);
 
 } // namespace wing
