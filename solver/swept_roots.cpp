@@ -5,14 +5,18 @@
 #include <Eigen/LU>
 #include <algorithm>
 #include <cmath>
+#include <complex>
 
 namespace wing::swept {
 namespace {
 
 constexpr int kNewtonSteps = 12;
-// Newton has converged when a step moves the root by less than this, relative: the next step would
-// only stir the last bits.
-constexpr double kNewtonTolerance = 1e-13;
+// Newton has converged when a step moves the root by less than this, relative: converging
+// quadratically, the root it gives is then right to the last bits or nearly so (the square of the step
+// over the distance to the next root).
+constexpr double kNewtonTolerance = 1e-10;
+// The fold's own Newton at fixed p settles τ to the last bits: the critical sweep is its arc tangent.
+constexpr double kFoldTolerance = 1e-13;
 
 // The left vector of the root p of K − p·B with right vector x, by inverse iteration on the transpose
 // a hair beside the root (the root's own matrix may be singular to the last bit).
@@ -47,6 +51,7 @@ std::optional<TrackedRoot> follow_root(const Pencil& pencil, double tau, double 
     // x ← u/(vᵀ·u), p ← p + 1/(vᵀ·u) with u = (K − p·B)⁻¹·B·x.
     const Vector v = x0 / x0.squaredNorm();
     Vector x = x0;
+    double last_step = INFINITY;
     for (int step = 0; step < kNewtonSteps; ++step) {
         const Eigen::PartialPivLU<Matrix> lu(pencil.K - p * B);
         const Vector u = lu.solve(B * x);
@@ -56,7 +61,22 @@ std::optional<TrackedRoot> follow_root(const Pencil& pencil, double tau, double 
         x = u / vu;
         p += dp;
         if (!(p * sign > 0.0) || !std::isfinite(p)) return std::nullopt;
-        if (std::abs(dp) <= kNewtonTolerance * std::abs(p)) return with_left(pencil, B, p, x);
+        // Converging quadratically, the next step would be about dp³/dp_last² (dp = C·dp_last²).
+        const double next = std::isfinite(last_step) ? std::abs(dp) * (dp / last_step) * (dp / last_step) : INFINITY;
+        if (std::abs(dp) <= kNewtonTolerance * std::abs(p) || next <= 1e-15 * std::abs(p)) {
+            // The last factors lie a rounding away from the root: inverse iteration on their transpose
+            // gives the left vector at once.
+            if (dp != 0.0) {
+                Vector y = lu.transpose().solve(B.transpose() * x);
+                y /= y.norm();
+                if (y.allFinite()) return TrackedRoot{p, x, y};
+            }
+            return with_left(pencil, B, p, x);
+        }
+        // Newton near a simple root at least halves its step each time; anything slower is not
+        // converging on a real root (the guess lies near a complex pair, or far from any root).
+        if (step >= 2 && std::abs(dp) > 0.5 * last_step) return std::nullopt;
+        last_step = std::abs(dp);
     }
     return std::nullopt;
 }
@@ -95,15 +115,41 @@ AllRoots all_roots(const Pencil& pencil, double tau, double sign) {
     return out;
 }
 
-std::optional<RootPair> follow_pair(const Pencil& pencil, double tau, const RootPair& from, int from_n) {
+bool root_may_lie_within(const Pencil& screen, double tau, double limit) {
+    const Eigen::LLT<Matrix> llt(screen.K);
+    if (llt.info() != Eigen::Success) return true;
+    Matrix C = llt.matrixL().solve(screen.B(tau));
+    C = llt.matrixL().solve(Matrix(C.transpose())).transpose();
+    const Eigen::EigenSolver<Matrix> solver(C, false);
+    if (solver.info() != Eigen::Success) return true;
+    for (int i = 0; i < 2 * screen.n; ++i) {
+        const std::complex<double> mu = solver.eigenvalues()(i);
+        if (mu == 0.0) continue;
+        const std::complex<double> p = 1.0 / mu;
+        if (p.real() * limit > 0.0 && std::abs(p) <= std::abs(limit) && std::abs(p.imag()) <= std::abs(p.real())) return true;
+    }
+    return false;
+}
+
+double root_slope(const Pencil& pencil, double tau, const TrackedRoot& r) {
+    return r.p * r.y.dot(pencil.B1 * r.x) / r.y.dot(pencil.B(tau) * r.x);
+}
+
+std::optional<RootPair> follow_pair(const Pencil& pencil, double tau, const RootPair& from, int from_n, double from_tau,
+                                    bool with_partner) {
     if (!from.lowest) return std::nullopt;
+    // Same functions at another sweep: start from the tangent, dp/dτ, so that one or two steps of
+    // Newton suffice.
+    const bool tangent = from_n == pencil.n && tau != from_tau;
     auto follow = [&](const TrackedRoot& r) {
-        return follow_root(pencil, tau, r.p, from_n == pencil.n ? r.x : widened(r.x, from_n, pencil.n));
+        const double p = tangent ? r.p + root_slope(pencil, from_tau, r) * (tau - from_tau) : r.p;
+        return follow_root(pencil, tau, std::isfinite(p) && p * r.p > 0.0 ? p : r.p,
+                           from_n == pencil.n ? r.x : widened(r.x, from_n, pencil.n));
     };
     const double p1 = from.lowest->p;
     RootPair out{follow(*from.lowest), std::nullopt};
     if (!out.lowest) return std::nullopt;
-    if (!from.second) {
+    if (!with_partner || !from.second) {
         if (std::abs(out.lowest->p - p1) > kFollowedStep * std::abs(p1)) return std::nullopt;
         return out;
     }
@@ -122,7 +168,7 @@ std::vector<std::optional<TrackedRoot>> series_roots(const SweptOperators& op, i
     for (int n = 1; n <= max_terms; ++n) {
         const Pencil pencil(op, n);
         std::optional<RootPair> pair;
-        if (n > kSolvedTerms) pair = follow_pair(pencil, tau, last, n - 1);
+        if (n > kSolvedTerms) pair = follow_pair(pencil, tau, last, n - 1, tau, true);
         if (!pair) {
             AllRoots all = all_roots(pencil, tau, sign);
             pair = RootPair{std::move(all.lowest), std::move(all.second)};
@@ -162,7 +208,7 @@ std::optional<BranchPoint> branch_at(const Pencil& pencil, double p, double tau,
         x = u / vu;
         tau += dtau;
         if (!std::isfinite(tau)) return std::nullopt;
-        if (std::abs(dtau) <= kNewtonTolerance * std::max(1.0, std::abs(tau))) {
+        if (std::abs(dtau) <= kFoldTolerance * std::max(1.0, std::abs(tau))) {
             const auto root = with_left(pencil, pencil.B(tau), p, x);
             if (!root) return std::nullopt;
             const double slope = tau_slope(pencil, p, tau, x, root->y);

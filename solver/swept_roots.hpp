@@ -67,15 +67,23 @@ std::vector<std::optional<TrackedRoot>> series_roots(const SweptOperators& op, i
 struct RootPair {
     std::optional<TrackedRoot> lowest, second;
 };
-// Both roots of `from` (of from_n functions per field) followed to τ on `pencil`, when the result may be
-// trusted: each moved by less than kFollowedStep of the gap between them (so neither can have met
-// the other or changed places with it); without a second root, the lowest moved by less than
-// kFollowedStep of itself. Empty otherwise: the caller solves in full.
+// The roots of `from` (of from_n functions per field, at from_tau) followed to τ on `pencil`, when the
+// result may be trusted: with its partner, each moved by less than kFollowedStep of the gap between
+// them (so neither can have met the other or changed places with it); alone (`with_partner` false or
+// no second root), the lowest moved by less than kFollowedStep of itself. Empty otherwise: the
+// caller solves in full.
 inline constexpr double kFollowedStep = 0.25;
-std::optional<RootPair> follow_pair(const Pencil& pencil, double tau, const RootPair& from, int from_n);
+std::optional<RootPair> follow_pair(const Pencil& pencil, double tau, const RootPair& from, int from_n, double from_tau,
+                                    bool with_partner);
 
-// x of a root with n functions as a guess with m ≥ n (the added coefficients zero).
-Vector widened(const Vector& x, int n, int m);
+// Whether a pencil of few functions has a root near the real segment from 0 to `limit` (of the sign of
+// `limit`): a real one there, or a complex one within 45° of it. Where the curve has had no root within
+// its reach, this screens an angle before the full solve: only a root the screen sees may have come
+// within reach (a root arrives from a complex pair meeting the real axis, or along it from beyond).
+bool root_may_lie_within(const Pencil& screen, double tau, double limit);
+
+// dp/dτ of a root at τ.
+double root_slope(const Pencil& pencil, double tau, const TrackedRoot& r);
 
 // The largest τ reached by the branch through the roots p1 < p2 at τ0 (both real), where they meet:
 // τ and p there, or empty when the secant loses the branch.

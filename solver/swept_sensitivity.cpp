@@ -21,6 +21,7 @@
 #include "solver/swept_roots.hpp"
 #include "solver/swept_wing.hpp"
 
+#include <algorithm>
 #include <cmath>
 #include <numbers>
 
@@ -138,10 +139,22 @@ std::optional<DivergenceSensitivities> swept_sensitivities(const SolverInputs& i
     const SweptOperators op(in, terms);
     if (op.no_divergence()) return std::nullopt;
     const double tau = std::tan(in.sweep_deg * kRadPerDeg), sign = op.ag > 0.0 ? 1.0 : -1.0;
-    const auto roots = swept::series_roots(op, terms, tau, sign);
-    if (!roots.back()) return std::nullopt;
+    // The root of `terms` functions: from the series' first terms straight to the last (its value
+    // moves by a few parts in 10⁴ and Newton follows), solved in full only if that is in doubt.
     const Pencil pencil(op, terms);
-    const auto s = root_sensitivities(in, op, pencil, *roots.back(), tau, terms, false);
+    std::optional<TrackedRoot> root;
+    const int start = std::min(terms, swept::kSolvedTerms);
+    const Pencil first(op, start);
+    swept::AllRoots all = swept::all_roots(first, tau, sign);
+    if (start == terms) {
+        root = std::move(all.lowest);
+    } else if (const auto pair = swept::follow_pair(pencil, tau, swept::RootPair{all.lowest, all.second}, start, tau, true)) {
+        root = pair->lowest;
+    } else {
+        root = swept::all_roots(pencil, tau, sign).lowest;
+    }
+    if (!root) return std::nullopt;
+    const auto s = root_sensitivities(in, op, pencil, *root, tau, terms, false);
     if (!std::isfinite(s.V_D)) return std::nullopt;
     for (const Sensitivity& k : s.of)
         if (!std::isfinite(k.dVD_dp) || !std::isfinite(k.elasticity)) return std::nullopt;

@@ -224,14 +224,15 @@ SweepStudy sweep_study(const SolverInputs& in) {
     SweepStudy out;
     const int n = kSweepCurveTerms;
     const SweptOperators op(in, n);
-    const swept::Pencil pencil(op, n);
+    const swept::Pencil pencil(op, n), screen(op, kSweepScreenTerms);
     const double sign = op.ag > 0.0 ? 1.0 : -1.0;
+    auto tau_at = [](int d) { return std::tan(radians(double(d))); };
     auto p_per_q = [&](int d) {
         const double c = std::cos(radians(double(d)));
         return c * c * op.b2 * op.b2 * op.ag;
     };
     auto solve_all = [&](int d) {
-        swept::AllRoots all = swept::all_roots(pencil, std::tan(radians(double(d))), sign);
+        swept::AllRoots all = swept::all_roots(pencil, tau_at(d), sign);
         return swept::RootPair{std::move(all.lowest), std::move(all.second)};
     };
     // The reach of the curve's terms: roots far above the straight wing's first one are modes that
@@ -242,14 +243,23 @@ SweepStudy sweep_study(const SolverInputs& in) {
     out.curve.reserve(std::size_t(kSweepCurveLast - kSweepCurveFirst + 1));
     swept::RootPair before;
     for (int d = kSweepCurveFirst; d <= kSweepCurveLast; ++d) {
-        // From one degree to the next the two lowest roots are followed by Newton (swept_roots.hpp);
-        // where that is in doubt (the two close on each other, a large move) the angle is solved in full.
+        // From one degree to the next the lowest root is followed by Newton (swept_roots.hpp), with its
+        // partner in sweep back until the first branch has ended; where that is in doubt (the two close
+        // on each other, a large move) the angle is solved in full. Where no root has been within
+        // reach, a pencil of few functions first screens the angle for one that may have come.
         swept::RootPair now;
         bool solved = false;
         if (!op.no_divergence_at(double(d))) {
+            const bool pair = d > 0 && !out.critical_sweep_deg;
+            const double far = 2.0 * reach * p_per_q(d);
             std::optional<swept::RootPair> followed;
-            if (d == 0) followed = straight;
-            else if (d > kSweepCurveFirst) followed = swept::follow_pair(pencil, std::tan(radians(double(d))), before, n);
+            if (d == 0) {
+                followed = straight;
+            } else if (d > kSweepCurveFirst && before.lowest && std::abs(before.lowest->p) <= std::abs(far)) {
+                followed = swept::follow_pair(pencil, tau_at(d), before, n, tau_at(d - 1), pair);
+            } else if (d > kSweepCurveFirst && !swept::root_may_lie_within(screen, tau_at(d), 3.0 * reach * p_per_q(d))) {
+                followed = swept::RootPair{};
+            }
             if (!followed) {
                 followed = solve_all(d);
                 solved = true;
@@ -266,8 +276,7 @@ SweepStudy sweep_study(const SolverInputs& in) {
         if (!out.critical_sweep_deg && d > 0 && solved && before.lowest && before.second) {
             const double q2 = before.second->p / p_per_q(d - 1);
             if (!q || *q > q2 * (1.0 + 1e-9)) {
-                out.critical_sweep_deg = critical_sweep_from(in, pencil, std::tan(radians(double(d - 1))), *before.lowest,
-                                                             before.second->p, d);
+                out.critical_sweep_deg = critical_sweep_from(in, pencil, tau_at(d - 1), *before.lowest, before.second->p, d);
                 out.V_D_before = out.curve.back().V_D;
                 out.V_D_after = point.V_D;
             }

@@ -69,6 +69,9 @@ inline constexpr int kSweepCurveTerms = 8;
 // A curve root above this many times the straight wing's first dynamic pressure is beyond the reach
 // of kSweepCurveTerms functions (a mode with several half-waves of twist): the point is left empty.
 inline constexpr double kSweepCurveReach = 50.0;
+// Where the curve has had no root within reach, an angle is first screened with this many functions
+// per field (swept_roots.hpp).
+inline constexpr int kSweepScreenTerms = 4;
 // The critical sweep back is solved with this many functions per field, to this width in degrees.
 inline constexpr int kCriticalSweepTerms = 12;
 inline constexpr double kCriticalSweepWidth = 0.002;
