@@ -17,6 +17,8 @@ constexpr int kNewtonSteps = 12;
 constexpr double kNewtonTolerance = 1e-10;
 // The fold's own Newton at fixed p settles τ to the last bits: the critical sweep is its arc tangent.
 constexpr double kFoldTolerance = 1e-13;
+// τ is stationary in p at the fold: p to a part in 10⁷ puts τ there to about 10⁻¹⁴.
+constexpr double kFoldWidth = 1e-7;
 
 // The left vector of the root p of K − p·B with right vector x, by inverse iteration on the transpose
 // a hair beside the root (the root's own matrix may be singular to the last bit).
@@ -107,6 +109,16 @@ AllRoots all_roots(const Pencil& pencil, double tau, double sign) {
     // The root keeps the eigen-solver's value, the one every full solve reports.
     auto root = [&](double p) -> std::optional<TrackedRoot> {
         auto r = follow_root(pencil, tau, p, Vector::Ones(n2));
+        if (!r) {
+            // K − p·B singular to the last bit at the solver's own root (a tiny pencil can be): the
+            // eigenvector from the solver itself.
+            const Eigen::EigenSolver<Matrix> with_vectors(C, true);
+            for (int i = 0; i < n2 && !r; ++i) {
+                const auto mu = with_vectors.eigenvalues()(i);
+                if (mu.imag() == 0.0 && mu.real() != 0.0 && 1.0 / mu.real() == p)
+                    r = with_left(pencil, B, p, llt.matrixU().solve(Vector(with_vectors.eigenvectors().col(i).real())));
+            }
+        }
         if (r) r->p = p;
         return r;
     };
@@ -223,12 +235,15 @@ std::optional<BranchPoint> branch_at(const Pencil& pencil, double p, double tau,
 // each new point followed from the nearer end.
 std::optional<Fold> fold_between(const Pencil& pencil, BranchPoint a, BranchPoint b) {
     int side = 0;
+    double last_p = INFINITY;
     for (int step = 0; step < 60; ++step) {
         const double p = (a.p * b.slope - b.p * a.slope) / (b.slope - a.slope);
+        const bool settled = std::abs(p - last_p) <= kFoldWidth * std::abs(p);
+        last_p = p;
         const BranchPoint& near = std::abs(p - a.p) < std::abs(p - b.p) ? a : b;
         const auto m = branch_at(pencil, p, near.tau + near.slope * (p - near.p), near.x);
         if (!m) return std::nullopt;
-        if (std::abs(b.p - a.p) <= 1e-10 * std::abs(p) || m->slope == 0.0) return Fold{m->tau, m->p, m->x};
+        if (settled || std::abs(b.p - a.p) <= kFoldWidth * std::abs(p) || m->slope == 0.0) return Fold{m->tau, m->p, m->x};
         if (m->slope > 0.0) {
             a = *m;
             if (side == -1) b.slope *= 0.5;

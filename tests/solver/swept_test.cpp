@@ -163,7 +163,8 @@ class UniformSwept : public testing::TestWithParam<Case> {};
 // sweep that root is a higher branch's, and the series gives it too.
 TEST_P(UniformSwept, SeriesMatchesTheCharacteristicEquation) {
     const SolverInputs in = GetParam().in;
-    const auto& d = series_of(wing::swept_divergence(in));
+    const wing::SweptResult result = wing::swept_divergence(in);
+    const auto& d = series_of(result);
     ASSERT_TRUE(d.converged.has_value());
     const double exact = exact_uniform_V_D(in);
     EXPECT_LT(rel(d.converged->V_D, exact), 1e-8) << d.converged->V_D << " against " << exact;
@@ -196,7 +197,8 @@ class TaperedSwept : public testing::TestWithParam<Case> {};
 
 TEST_P(TaperedSwept, SeriesSettlesOnTheShootingSolution) {
     const SolverInputs in = GetParam().in;
-    const auto& d = series_of(wing::swept_divergence(in));
+    const wing::SweptResult result = wing::swept_divergence(in);
+    const auto& d = series_of(result);
     ASSERT_TRUE(d.converged.has_value());
     EXPECT_LT(d.converged->terms, wing::kMaxRitzTerms);
     EXPECT_LT(rel(d.converged->V_D, shooting_V_D(in, d.converged->V_D)), 1e-7);
@@ -308,8 +310,9 @@ TEST(SweepStudy, CurveAgreesWithTheConvergedSeries) {
         }
         EXPECT_GE(compared, 50) << l1;
         // Every forward-swept point has its value.
-        for (const wing::SweepCurvePoint& p : study.curve)
+        for (const wing::SweepCurvePoint& p : study.curve) {
             if (p.sweep_deg <= 0) EXPECT_TRUE(p.V_D.has_value()) << p.sweep_deg;
+        }
     }
 }
 
