@@ -79,7 +79,7 @@ ReportSection divergence_section(const ReportData& d) {
     const SpeedPageTexts t = speed_page_texts(d.report);
     if (t.no_divergence) s.blocks.push_back(text(t.no_divergence->shown));
     if (t.two_term_q && t.two_term_v)
-        s.blocks.push_back(text(fmt::format("Two-term model (the plots and the sweep): {}, {}", t.two_term_q->shown,
+        s.blocks.push_back(text(fmt::format("{}: {}, {}", t.two_term_title, t.two_term_q->shown,
                                             t.two_term_v->shown)));
     s.blocks.push_back(text(t.sweep_reports.shown));
     if (t.sweep_caution) s.blocks.push_back(caution(t.sweep_caution->shown));
@@ -133,7 +133,8 @@ ReportSection sensitivity_section(const ReportData& d) {
     for (const SensitivityRow& row : sensitivity_rows(*r.two_term_sensitivities, *r.converged_sensitivities)) {
         const std::string_view key = kDivergenceKeys[row.input];
         table.rows.push_back({input_symbol(key), fmt::format("{:+.4f}", row.two_term),
-                              fmt::format("{:+.4f}", row.converged), elasticity_sentence(key, row.converged)});
+                              fmt::format("{:+.4f}", row.converged),
+                              sensitivity_sentence(*r.converged_sensitivities, r.inputs, row.input)});
     }
     s.blocks.push_back(std::move(table));
     s.blocks.push_back(text(kWithoutEffectText));

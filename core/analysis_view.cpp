@@ -1,5 +1,7 @@
 #include "core/analysis_view.hpp"
 
+#include "solver/swept_wing.hpp"
+
 #include <cmath>
 #include <fmt/format.h>
 #include <variant>
@@ -48,6 +50,7 @@ std::string with_unit(double value, const TotalRow& row) {
 SpeedPageTexts speed_page_texts(const DivergenceReport& report) {
     const DivergenceAnalysis& a = report.analysis;
     SpeedPageTexts t;
+    if (is_swept(report.inputs)) t.two_term_title = kSweptTwoTermTitle;
     if (const auto* two = std::get_if<TwoTermDivergence>(&a.two_term)) {
         t.two_term_q = ShownText{fmt::format("q_D = {:.3f} Pa", two->q_D),
                                  fmt::format("Two-term divergence dynamic pressure: {:.3f} Pa", two->q_D)};
@@ -129,6 +132,15 @@ std::optional<std::string> no_sensitivities_text(const DivergenceReport& report)
     return std::nullopt;
 }
 
+std::string sensitivity_sentence(const DivergenceSensitivities& converged, const SolverInputs& in, std::size_t input) {
+    const Sensitivity& s = converged.of[input];
+    if (s.key != "sweep_deg" || in.sweep_deg != 0.0) return elasticity_sentence(s.key, s.elasticity);
+    const std::string speed = fixed_text(std::abs(s.dVD_dp), 0, 2);
+    if (speed == "0.00") return "+1° of Λ changes V_D by less than 0.005 m/s";
+    return fmt::format("+1° of Λ {} V_D by {} m/s ({} %)", s.dVD_dp > 0 ? "raises" : "lowers", speed,
+                       fixed_text(std::abs(s.dVD_dp) / converged.V_D * 100.0, 0, 2));
+}
+
 MarginTexts margin_texts(const DivergenceReport& report) {
     const double* v_max = report.V_max_value();
     std::string why_not;
@@ -138,7 +150,7 @@ MarginTexts margin_texts(const DivergenceReport& report) {
         why_not = "V_max: " + std::get<std::string>(report.V_max);
     else if (!(std::isfinite(*v_max) && *v_max > 0) || !report.margin)
         why_not = fmt::format("V_max = {} m/s is not a positive speed", fixed_text(*v_max, 0, 1));
-    if (!why_not.empty()) return {{why_not, std::string(kMarginTitle) + ": " + why_not}, std::nullopt};
+    if (!why_not.empty()) return {{why_not, std::string(kMarginTitle) + ": " + why_not}, std::nullopt, std::nullopt};
 
     const DivergenceMargin& m = *report.margin;
     const std::string text =
@@ -149,8 +161,13 @@ MarginTexts margin_texts(const DivergenceReport& report) {
     const std::string k = "k alone: " + fixed_text(m.k_required, 0, 6);
     const std::string G = "G alone: " + fixed_text(m.G_required / 1e9, 0, 3) + " GPa";
     const std::string spoken = "for V_D at 1.15 × V_max, ";
+    std::optional<ShownText> EI;
+    if (report.margin_EI_GJ) {
+        const std::string e = "EI_GJ alone: " + fixed_text(*report.margin_EI_GJ, 0, 3);
+        EI = ShownText{e, spoken + e};
+    }
     return {{text, std::string(kMarginTitle) + ": " + text},
-            std::array<ShownText, 3>{ShownText{t, spoken + t}, ShownText{k, spoken + k}, ShownText{G, spoken + G}}};
+            std::array<ShownText, 3>{ShownText{t, spoken + t}, ShownText{k, spoken + k}, ShownText{G, spoken + G}}, EI};
 }
 
 std::string load_total_heading(LoadTotal row) {

@@ -23,6 +23,7 @@ struct ShownText {
 // ---- The divergence speed page
 
 struct SpeedPageTexts {
+    std::string_view two_term_title = kTwoTermTitle; // kSweptTwoTermTitle for a swept wing
     // With divergence: q_D and V_D of the two-term model, and the converged group (converged always,
     // the error and the closed form where the analysis has them). Without: the reason alone.
     std::optional<ShownText> two_term_q, two_term_v, no_divergence;
@@ -50,6 +51,10 @@ std::string input_symbol(std::string_view key);
 
 // "+1 % of t raises V_D by 0.50 %", or "lowers", or "changes V_D by less than 0.005 %".
 std::string elasticity_sentence(std::string_view key, double elasticity);
+// The sentence of input `input` (index into kDivergenceKeys) of the converged sensitivities of the
+// wing `in`: elasticity_sentence, except for an unswept wing's sweep, whose percentage of zero says
+// nothing: per degree there, "+1° of Λ raises V_D by 3.12 m/s (0.98 %)".
+std::string sensitivity_sentence(const DivergenceSensitivities& converged, const SolverInputs& in, std::size_t input);
 
 // "No divergence, no sensitivities: REASON" for a wing that does not diverge.
 std::optional<std::string> no_sensitivities_text(const DivergenceReport& report);
@@ -58,6 +63,8 @@ struct MarginTexts {
     ShownText margin; // the margin against 1.15 × V_max, or why there is none
     // t alone, k alone and G alone that put V_D at 1.15 × V_max; empty without a margin.
     std::optional<std::array<ShownText, 3>> required;
+    // A forward-swept wing's EI_GJ alone for it, when one does.
+    std::optional<ShownText> required_EI_GJ;
 };
 MarginTexts margin_texts(const DivergenceReport& report);
 

@@ -8,6 +8,7 @@
 #include "core/plot_series.hpp"
 #include "core/wing_cautions.hpp"
 #include "solver/loads.hpp"
+#include "solver/swept_wing.hpp"
 
 namespace wing {
 namespace {
@@ -59,6 +60,7 @@ DivergenceReport analysed(const SolverInputs& in, std::variant<double, std::stri
         r.margin_V_D = from.V_D;
         r.margin_terms = from.terms;
         r.margin_settled = a.converged.has_value();
+        if (in.sweep_deg < 0.0) r.margin_EI_GJ = swept_required_EI_GJ(in, r.margin->V_required, from.terms);
     }
     return r;
 }

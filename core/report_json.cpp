@@ -105,12 +105,14 @@ nlohmann::ordered_json report_extras_json(const DivergenceReport& r) {
                                   {"converged", sensitivities_json(*r.converged_sensitivities)}};
     else
         j["sensitivities"] = nullptr;
-    if (const auto& m = r.margin)
+    if (const auto& m = r.margin) {
         j["margin"] = Json{{"factor", m->factor},
                            {"percent", m->percent},
                            {"required", Json{{"t", m->t_required}, {"k", m->k_required}, {"G", m->G_required / 1e9}}}};
-    else
+        if (r.margin_EI_GJ) j["margin"]["required"]["EI_GJ"] = *r.margin_EI_GJ;
+    } else {
         j["margin"] = nullptr;
+    }
     if (r.sweep) {
         Json curve = Json::array();
         for (const SweepCurvePoint& p : r.sweep->curve)

@@ -9,6 +9,7 @@
 #include "core/sweep.hpp"
 #include "core/swept_report.hpp"
 #include "core/text_format.hpp"
+#include "solver/swept_wing.hpp"
 
 namespace wing {
 namespace {
@@ -25,14 +26,14 @@ std::string column(double value, int width, const char* notation) {
 
 } // namespace
 
-std::string analysis_text(const DivergenceAnalysis& a) {
+std::string analysis_text(const DivergenceAnalysis& a, std::string_view two_term_title) {
     std::string t;
     auto out = std::back_inserter(t);
     if (const auto* none = std::get_if<NoDivergence>(&a.two_term)) {
         fmt::format_to(out, "No divergence: {}\n", none->reason);
     } else {
         const auto& two = std::get<TwoTermDivergence>(a.two_term);
-        fmt::format_to(out, "Two-term model (the plots and the sweep)\n");
+        fmt::format_to(out, "{}\n", two_term_title);
         fmt::format_to(out, "  q_D              {:>16.3f} Pa\n", two.q_D);
         fmt::format_to(out, "  V_D              {:>16.6f} m/s\n", two.V_D);
     }
@@ -80,6 +81,8 @@ std::string report_extras_text(const DivergenceReport& x) {
         fmt::format_to(out, "  t alone for it   {} m\n", column(m->t_required, 16, ".7g"));
         fmt::format_to(out, "  k alone for it   {}\n", column(m->k_required, 16, ".7g"));
         fmt::format_to(out, "  G alone for it   {} GPa\n", column(m->G_required / 1e9, 16, ".7g"));
+        // Forward sweep: stiffer bending washes the strips in less.
+        if (x.margin_EI_GJ) fmt::format_to(out, "  EI_GJ alone      {}\n", column(*x.margin_EI_GJ, 16, ".7g"));
     } else {
         fmt::format_to(out, "  none: {}\n", diverges ? "V_max is not a positive speed" : "the wing does not diverge");
     }
@@ -87,12 +90,12 @@ std::string report_extras_text(const DivergenceReport& x) {
     fmt::format_to(out, "\nSensitivities of V_D (dV_D/dp in m/s per SI unit of p, G per Pa; elasticity (p/V_D)·dV_D/dp)\n");
     if (diverges) {
         const std::string series = fmt::format("{} terms", x.max_terms);
-        fmt::format_to(out, "  {:<5} {:>16} {:>11} {:>16} {:>11}\n", "key", "two-term dV_D/dp", "elasticity",
+        fmt::format_to(out, "  {:<9} {:>16} {:>11} {:>16} {:>11}\n", "key", "two-term dV_D/dp", "elasticity",
                        series + " dV_D/dp", "elasticity");
         for (std::size_t i = 0; i < kSensitivityCount; ++i) {
             const Sensitivity& two = x.two_term_sensitivities->of[i];
             const Sensitivity& ritz = x.converged_sensitivities->of[i];
-            fmt::format_to(out, "  {:<5} {} {} {} {}\n", two.key, column(two.dVD_dp, 16, ".6e"),
+            fmt::format_to(out, "  {:<9} {} {} {} {}\n", two.key, column(two.dVD_dp, 16, ".6e"),
                            column(two.elasticity, 11, "+.6f"), column(ritz.dVD_dp, 16, ".6e"),
                            column(ritz.elasticity, 11, "+.6f"));
         }
@@ -126,7 +129,8 @@ std::string report_extras_text(const DivergenceReport& x) {
 }
 
 std::string divergence_report_text(const DivergenceReport& report) {
-    return analysis_text(report.analysis) + report_extras_text(report);
+    return analysis_text(report.analysis, is_swept(report.inputs) ? kSweptTwoTermTitle : kTwoTermTitle) +
+           report_extras_text(report);
 }
 
 } // namespace wing

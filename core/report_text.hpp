@@ -12,7 +12,7 @@
 namespace wing {
 
 // The analysis part: q_D with three decimals, speeds with six, the two-term error with four.
-std::string analysis_text(const DivergenceAnalysis& analysis);
+std::string analysis_text(const DivergenceAnalysis& analysis, std::string_view two_term_title = kTwoTermTitle);
 
 // The three sections that follow it. Speeds and the margin in fixed point with six decimals,
 // dV_D/dp with seven significant digits, elasticities and η with six decimals.

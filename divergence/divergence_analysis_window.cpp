@@ -148,7 +148,7 @@ QWidget* DivergenceAnalysisWindow::build_speed_page() {
 QWidget* DivergenceAnalysisWindow::build_results(QWidget* page) {
     auto* results = new QWidget(page);
 
-    two_term_box_ = new QGroupBox("Two-term model (the plots and the sweep)", results);
+    two_term_box_ = new QGroupBox(QString::fromUtf8(kTwoTermTitle.data(), qsizetype(kTwoTermTitle.size())), results);
     two_term_q_ = make_value_label(two_term_box_, "two_term_q");
     two_term_v_ = make_value_label(two_term_box_, "two_term_v");
     sweep_reports_ = make_value_label(two_term_box_, "sweep_reports");
@@ -285,6 +285,7 @@ void DivergenceAnalysisWindow::show_analysis(const DivergenceReport& report) {
         else label->setVisible(false);
     };
     const SpeedPageTexts t = speed_page_texts(report);
+    two_term_box_->setTitle(QString::fromUtf8(t.two_term_title.data(), qsizetype(t.two_term_title.size())));
     show(two_term_q_, t.two_term_q);
     show(two_term_v_, t.two_term_v);
     show(no_divergence_, t.no_divergence);

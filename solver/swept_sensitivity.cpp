@@ -161,6 +161,43 @@ std::optional<DivergenceSensitivities> swept_sensitivities(const SolverInputs& i
     return s;
 }
 
+std::optional<double> swept_required_EI_GJ(const SolverInputs& in, double V_target, int terms) {
+    ritz::check_terms(terms);
+    if (!(in.sweep_deg < 0.0) || !(V_target > 0.0) || !std::isfinite(V_target)) return std::nullopt;
+    const SweptOperators op(in, terms);
+    if (op.no_divergence()) return std::nullopt;
+    const double tau = std::tan(in.sweep_deg * kRadPerDeg), sign = op.ag > 0.0 ? 1.0 : -1.0;
+    const double p_target = 0.5 * op.rho * V_target * V_target * op.p_per_q;
+    // Rigid in bending the wing keeps only its twist, whose root bounds what any EI_GJ can reach.
+    Pencil pencil(op, terms);
+    {
+        Pencil rigid = pencil;
+        rigid.K.bottomRightCorner(terms, terms) *= 1e12;
+        const auto roots = swept::all_roots(rigid, tau, sign);
+        if (roots.lowest && std::abs(roots.lowest->p) <= std::abs(p_target) * (1.0 + 1e-9)) return std::nullopt;
+    }
+    // K's bending block scales with EI_GJ alone: Newton on ln EI_GJ, the root followed from one EI_GJ to
+    // the next (V_D rises with EI_GJ in forward sweep: bending washes the strips in less).
+    const Matrix Sw = pencil.K.bottomRightCorner(terms, terms) / in.EI_GJ;
+    double EI = in.EI_GJ;
+    std::optional<TrackedRoot> root = swept::all_roots(pencil, tau, sign).lowest;
+    for (int step = 0; step < 40 && root; ++step) {
+        const Vector& x = root->x;
+        const Vector& y = root->y;
+        const double yBx = y.dot(pencil.B(tau) * x);
+        // d ln p/d ln EI = yᵀ·[0 0; 0 EI·Sw]·x / (p·yᵀ·B·x)
+        const double slope = y.tail(terms).dot(EI * Sw * x.tail(terms)) / (root->p * yBx);
+        const double miss = std::log(p_target / root->p);
+        if (std::abs(miss) <= 1e-12) return EI;
+        if (!(slope > 0.0) || !std::isfinite(slope)) return std::nullopt;
+        EI *= std::exp(std::clamp(miss / slope, -0.5, 0.5));
+        pencil.K.bottomRightCorner(terms, terms) = EI * Sw;
+        auto followed = swept::follow_pair(pencil, tau, swept::RootPair{root, std::nullopt}, terms, tau, false);
+        root = followed ? followed->lowest : swept::all_roots(pencil, tau, sign).lowest;
+    }
+    return std::nullopt;
+}
+
 std::array<Sensitivity, 2> unswept_model_sensitivities(const SolverInputs& in, int terms, double p,
                                                       std::span<const double> twist) {
     const SweptOperators op(in, terms);

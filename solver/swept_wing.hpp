@@ -141,6 +141,12 @@ std::optional<KeySensitivity> swept_key_sensitivity(const SolverInputs& in, doub
 // Empty when the `terms`-term model has no root.
 std::optional<DivergenceSensitivities> swept_sensitivities(const SolverInputs& in, int terms);
 
+// The margin's bending stiffness: the EI_GJ that puts the `terms`-term V_D of a forward-swept wing at
+// V_target (m/s), the wing's other inputs held, by Newton on ln EI_GJ with the exact derivative. Empty
+// for a wing not swept forward (stiffer bending would lower V_D or not move it), and when no EI_GJ
+// reaches V_target: a wing rigid in bending still twists, and its torsion root bounds V_D.
+std::optional<double> swept_required_EI_GJ(const SolverInputs& in, double V_target, int terms);
+
 // sweep_deg and EI_GJ for an unswept wing whose `terms`-term torsion root is p = λ/e (the swept
 // pencil's, q·b2²·ag) with twist coefficients `twist`: the sweep's slope per degree (elasticity zero
 // at Λ = 0) and EI_GJ's zero (the twist of an unswept wing does not see its bending).

@@ -11,10 +11,14 @@
 #include <cmath>
 
 #include "core/divergence_report.hpp"
+#include "core/analysis_view.hpp"
 #include "core/report_json.hpp"
+#include "core/report_text.hpp"
 #include "core/wing_file.hpp"
 #include "core/wing_params.hpp"
+#include "core/text_format.hpp"
 #include "solver/loads.hpp"
+#include "solver/swept_wing.hpp"
 #include "tests/solver/default_wing.h"
 
 namespace {
@@ -111,3 +115,91 @@ TEST(SweptReport, SteepSweepWarnsAndRightAngleIsRefused) {
 }
 
 } // namespace
+
+// ---- The margin's bending stiffness, the two-term title, the sweep's sentence, the key column ---------------
+
+namespace margin_and_texts {
+
+wing::WingParams form_with(double sweep_deg, double V_max) {
+    wing::FormTexts texts = wing::initial_texts();
+    texts[std::size_t(wing::Param::sweep_deg)] = fmt::format("{}", sweep_deg);
+    texts[std::size_t(wing::Param::V)] = fmt::format("{}", V_max);
+    return std::get<wing::WingParams>(wing::read_params(texts));
+}
+
+struct MarginCase {
+    const char* name;
+    double sweep_deg, V_max;
+    bool has_EI_GJ;
+};
+
+class MarginBending : public testing::TestWithParam<MarginCase> {};
+
+// Forward sweep: the EI_GJ found puts the margin's V_D (same terms) at 1.15·V_max; other wings, and a
+// target beyond what a wing rigid in bending reaches (the straight wing's V_D over cos Λ, 343.7 m/s at
+// −20°: 1.15·305 m/s lies above it), have none, and their JSON keeps t, k and G alone.
+TEST_P(MarginBending, EI_GJThatMeetsTheMarginWhenOneDoes) {
+    const MarginCase& c = GetParam();
+    const wing::DivergenceReport r = wing::divergence_report(form_with(c.sweep_deg, c.V_max));
+    ASSERT_TRUE(r.margin);
+    ASSERT_EQ(r.margin_EI_GJ.has_value(), c.has_EI_GJ);
+    const auto j = wing::divergence_report_json(form_with(c.sweep_deg, c.V_max), wing::kMaxRitzTerms);
+    EXPECT_EQ(j["margin"]["required"].contains("EI_GJ"), c.has_EI_GJ);
+    const wing::MarginTexts t = wing::margin_texts(r);
+    EXPECT_EQ(t.required_EI_GJ.has_value(), c.has_EI_GJ);
+    if (!c.has_EI_GJ) return;
+    SolverInputs stiffer = r.inputs;
+    stiffer.EI_GJ = *r.margin_EI_GJ;
+    const wing::RitzResult at = wing::swept_ritz_divergence(stiffer, r.margin_terms);
+    EXPECT_NEAR(std::get<wing::RitzDivergence>(at).V_D / r.margin->V_required, 1.0, 1e-9);
+    EXPECT_EQ(j["margin"]["required"]["EI_GJ"].get<double>(), *r.margin_EI_GJ);
+    EXPECT_EQ(t.required_EI_GJ->shown, "EI_GJ alone: " + wing::fixed_text(*r.margin_EI_GJ, 0, 3));
+    // More stiffness where the margin is not met, less where it is.
+    EXPECT_EQ(*r.margin_EI_GJ > r.inputs.EI_GJ, r.margin->percent < 0) << *r.margin_EI_GJ;
+}
+
+INSTANTIATE_TEST_SUITE_P(SweptReport, MarginBending,
+                         testing::Values(MarginCase{"forward_not_met", -20, 220, true}, MarginCase{"forward_met", -20, 120, true},
+                                         MarginCase{"forward_beyond_reach", -20, 305, false},
+                                         MarginCase{"straight", 0, 300, false}, MarginCase{"back", 4, 300, false}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// The two-term group names the plots' model only for an unswept wing.
+TEST(SweptReport, TwoTermTitleSaysWhoseModelItIs) {
+    const wing::DivergenceReport straight = wing::divergence_report(form_with(0, 300));
+    const wing::DivergenceReport swept = wing::divergence_report(form_with(-10, 300));
+    EXPECT_EQ(wing::speed_page_texts(straight).two_term_title, wing::kTwoTermTitle);
+    EXPECT_EQ(wing::speed_page_texts(swept).two_term_title, wing::kSweptTwoTermTitle);
+    EXPECT_NE(wing::divergence_report_text(straight).find("Two-term model (the plots and the sweep)\n"), std::string::npos);
+    EXPECT_NE(wing::divergence_report_text(swept).find("Two-term model (two functions per field)\n"), std::string::npos);
+}
+
+// An unswept wing's sweep has an elasticity of zero: its sentence goes per degree, with the slope.
+TEST(SweptReport, SweepSentenceOfAnUnsweptWingIsPerDegree) {
+    const wing::DivergenceReport straight = wing::divergence_report(form_with(0, 300));
+    const std::size_t sweep = wing::kSensitivityCount - 2;
+    const wing::Sensitivity& s = straight.converged_sensitivities->of[sweep];
+    EXPECT_EQ(wing::sensitivity_sentence(*straight.converged_sensitivities, straight.inputs, sweep),
+              fmt::format("+1° of Λ raises V_D by {} m/s ({} %)", wing::fixed_text(s.dVD_dp, 0, 2),
+                          wing::fixed_text(s.dVD_dp / straight.converged_sensitivities->V_D * 100.0, 0, 2)));
+    const wing::DivergenceReport swept = wing::divergence_report(form_with(-10, 300));
+    const wing::Sensitivity& t = swept.converged_sensitivities->of[sweep];
+    EXPECT_EQ(wing::sensitivity_sentence(*swept.converged_sensitivities, swept.inputs, sweep),
+              wing::elasticity_sentence(t.key, t.elasticity));
+}
+
+// The text table's key column holds the longest key: every row is as long as the heading, its
+// columns under the heading's.
+TEST(SweptReport, SensitivityTableKeyColumnFitsEveryKey) {
+    const std::string text = wing::divergence_report_text(wing::divergence_report(form_with(-10, 300)));
+    const std::size_t heading = text.find("  key ");
+    ASSERT_NE(heading, std::string::npos);
+    const std::size_t width = text.find('\n', heading) - heading;
+    for (const std::string_view key : wing::kDivergenceKeys) {
+        const std::size_t row = text.find(fmt::format("\n  {} ", key), heading);
+        ASSERT_NE(row, std::string::npos) << key;
+        EXPECT_EQ(text.find('\n', row + 1) - (row + 1), width) << key;
+    }
+}
+
+} // namespace margin_and_texts

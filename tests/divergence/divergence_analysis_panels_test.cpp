@@ -131,13 +131,13 @@ private slots:
                                   fixed_text(converged_lift_effectiveness(at_v_max).eta, 0, 4),
                                   fixed_text(lift_effectiveness(at_v_max, 2), 0, 4))));
 
-        // Sensitivities: ranked by size, each sentence the core's elasticity.
+        // Sensitivities: ranked by size, each sentence the core's (per degree for the unswept wing's sweep).
         const SensitivityPanel* sens = w->sensitivity_panel();
         const auto core = std::get<DivergenceSensitivities>(divergence_sensitivities(in, kMaxRitzTerms));
         QCOMPARE(sens->ranking().size(), kSensitivityCount);
         for (std::size_t r = 0; r < kSensitivityCount; ++r) {
             const Sensitivity& s = core.of[sens->ranking()[r]];
-            QCOMPARE(sens->sentences()[r]->text(), text(elasticity_sentence(s.key, s.elasticity)));
+            QCOMPARE(sens->sentences()[r]->text(), text(sensitivity_sentence(core, in, sens->ranking()[r])));
             QVERIFY(sens->sentences()[r]->isVisibleTo(w->sensitivity_panel()));
             if (r > 0) QVERIFY(std::abs(core.of[sens->ranking()[r - 1]].elasticity) >= std::abs(s.elasticity));
         }

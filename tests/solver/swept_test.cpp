@@ -311,7 +311,9 @@ TEST(SweepStudy, CurveAgreesWithTheConvergedSeries) {
         EXPECT_GE(compared, 50) << l1;
         // Every forward-swept point has its value.
         for (const wing::SweepCurvePoint& p : study.curve) {
-            if (p.sweep_deg <= 0) EXPECT_TRUE(p.V_D.has_value()) << p.sweep_deg;
+            if (p.sweep_deg <= 0) {
+                EXPECT_TRUE(p.V_D.has_value()) << p.sweep_deg;
+            }
         }
     }
 }

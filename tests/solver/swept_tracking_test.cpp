@@ -136,12 +136,15 @@ class SweptSeries : public testing::TestWithParam<WingCase> {};
 // Each term of the followed series is the full solve's lowest root of that many functions, to 1e-10.
 TEST_P(SweptSeries, EveryTermIsTheFullSolvesLowestRoot) {
     const SolverInputs in = GetParam().in;
-    const auto& d = std::get<wing::SweptDivergence>(wing::swept_divergence(in));
+    const wing::SweptResult result = wing::swept_divergence(in);
+    const auto& d = std::get<wing::SweptDivergence>(result);
     for (int n = 1; n <= wing::kMaxRitzTerms; ++n) {
         const auto V = full_solve(in, n);
         const auto* v = std::get_if<wing::RitzDivergence>(&d.series[std::size_t(n - 1)]);
         ASSERT_EQ(v != nullptr, V.has_value()) << n;
-        if (v) EXPECT_LT(rel(v->V_D, *V), 1e-10) << n;
+        if (v) {
+            EXPECT_LT(rel(v->V_D, *V), 1e-10) << n;
+        }
     }
 }
 
@@ -190,7 +193,8 @@ TEST(SweptSensitivities, UnsweptWingHasTheSweepsSlopeAndNoneForEI_GJ) {
     for (const double l1 : {0.0, 0.06}) {
         const SolverInputs in = wing_of(0, l1, 2.0);
         for (const int terms : {2, wing::kMaxRitzTerms}) {
-            const auto& s = std::get<wing::DivergenceSensitivities>(wing::divergence_sensitivities(in, terms));
+            const wing::SensitivityResult r = wing::divergence_sensitivities(in, terms);
+            const auto& s = std::get<wing::DivergenceSensitivities>(r);
             const auto d = wing::swept_key_sensitivity(in, &SolverInputs::sweep_deg, terms);
             ASSERT_TRUE(d);
             const wing::Sensitivity& sweep = s.of[wing::kSensitivityCount - 2];
