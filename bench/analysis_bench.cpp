@@ -35,6 +35,18 @@ void BM_WholeAnalysisVaryingWing(benchmark::State& state) {
 }
 BENCHMARK(BM_WholeAnalysisVaryingWing)->Unit(benchmark::kMicrosecond);
 
+// A swept wing (20° forward): the coupled bending-torsion series, each term followed from the last.
+void BM_WholeAnalysisSwept(benchmark::State& state) {
+    auto in = defaults();
+    in.sweep_deg = -20.0;
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(in);
+        auto a = wing::analyse_divergence(in);
+        benchmark::DoNotOptimize(a);
+    }
+}
+BENCHMARK(BM_WholeAnalysisSwept)->Unit(benchmark::kMicrosecond);
+
 void BM_TwoTermRoot(benchmark::State& state) {
     auto in = defaults();
     for (auto _ : state) {

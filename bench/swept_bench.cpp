@@ -53,4 +53,11 @@ int main() {
     std::printf("whole report, straight (for scale):      %9.1f us\n", median_us([&] {
                     sink = wing::divergence_report(straight, 300.0, speeds).margin_V_D;
                 }, 3));
+    std::printf("sweep curve of the straight wing:        %9.1f us\n", median_us([&] {
+                    sink = double(wing::sweep_study(straight).curve.size());
+                }, 5));
+    const std::vector<double> none;
+    std::printf("report without eta, swept -20 deg:       %9.1f us\n", median_us([&] {
+                    sink = wing::divergence_report(swept, 300.0, none).margin_V_D;
+                }, 3));
 }

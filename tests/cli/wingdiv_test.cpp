@@ -229,7 +229,7 @@ TEST(Divergence, JsonReadsBackExactly) {
         if (two) {
             EXPECT_EQ(keys, (std::vector<std::string>{"divergence", "two_term", "series", "converged",
                                                       "two_term_error_percent", "closed_form", "sensitivities",
-                                                      "margin", "lift_effectiveness"}));
+                                                      "margin", "sweep", "lift_effectiveness"}));
             EXPECT_EQ(j["two_term"]["V_D"].get<double>(), two->V_D);
             EXPECT_EQ(j["two_term"]["q_D"].get<double>(), two->q_D);
             EXPECT_EQ(j["closed_form"]["V_D"].get<double>(), *a.closed_form_V_D);
@@ -552,7 +552,7 @@ TEST(Divergence, TextShowsWhatTheJsonHolds) {
     EXPECT_NE(text.out.find(fmt::format("  margin           {:>+16.6f} %\n", j["margin"]["percent"].get<double>())),
               std::string::npos) << text.out;
     const auto& ag = j["sensitivities"]["converged"]["ag"];
-    EXPECT_NE(text.out.find(fmt::format("  ag    {:>16.6e} {:>+11.6f} {:>16.6e} {:>+11.6f}\n",
+    EXPECT_NE(text.out.find(fmt::format("  ag        {:>16.6e} {:>+11.6f} {:>16.6e} {:>+11.6f}\n",
                                         j["sensitivities"]["two_term"]["ag"]["dVD_dp"].get<double>(),
                                         j["sensitivities"]["two_term"]["ag"]["elasticity"].get<double>(),
                                         ag["dVD_dp"].get<double>(), ag["elasticity"].get<double>())),

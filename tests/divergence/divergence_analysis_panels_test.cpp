@@ -25,6 +25,7 @@
 #include "divergence/lift_effectiveness_panel.h"
 #include "divergence/loads_panel.h"
 #include "divergence/sensitivity_panel.h"
+#include "divergence/sweep_panel.h"
 #include "divergence/analysis_form.h"
 #include "gui_support.h"
 #include "solver/loads.hpp"
@@ -74,7 +75,7 @@ private slots:
         Form form;
         auto* w = form.open();
         QTabWidget* tabs = w->tabs();
-        QCOMPARE(tabs->count(), 4);
+        QCOMPARE(tabs->count(), 5);
         QCOMPARE(tabs->tabText(0), QString("Divergence speed"));
         QCOMPARE(tabs->tabText(1), QString("Lift effectiveness"));
         QCOMPARE(tabs->tabText(2), QString("Sensitivities and margin"));
@@ -83,6 +84,8 @@ private slots:
         QCOMPARE(tabs->widget(1), static_cast<QWidget*>(w->lift_effectiveness_panel()));
         QCOMPARE(tabs->widget(2), static_cast<QWidget*>(w->sensitivity_panel()));
         QCOMPARE(tabs->widget(3), static_cast<QWidget*>(w->loads_panel()));
+        QCOMPARE(tabs->tabText(4), QString("Sweep"));
+        QCOMPARE(tabs->widget(4), static_cast<QWidget*>(w->sweep_panel()));
     }
 
     // The curves, the sensitivities, the margin and the loads equal the core's for several wings.

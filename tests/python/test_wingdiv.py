@@ -143,6 +143,29 @@ def test_divergence_speed_broadcasts(kwargs, shape):
         assert np.asarray(v)[index] == wingdiv.divergence_speed(**one)
 
 
+def test_divergence_speed_broadcasts_over_sweep():
+    # Forward, unswept, a little back, and past the critical sweep back (5.2 degrees for this wing),
+    # where V_D belongs to a higher branch.
+    sweeps = np.array([-30.0, -10.0, 0.0, 2.0, 7.0])
+    v, status = wingdiv.divergence_speed(sweep_deg=sweeps, explain=True)
+    assert v.shape == (5,) and [wingdiv.SPEED_STATUS[s] for s in status] == ["diverges"] * 5
+    for sweep, value in zip(sweeps, v):
+        d = wingdiv.divergence(sweep_deg=float(sweep))
+        assert value == pytest.approx(d["converged"]["V_D"], rel=1e-13, abs=0)
+        assert value == wingdiv.divergence_speed(sweep_deg=float(sweep))
+        # Past the critical sweep two functions per field may find no root at all (no higher branch).
+        two = wingdiv.divergence_speed(sweep_deg=float(sweep), terms=2)
+        assert two == d["two_term"]["V_D"] if d["two_term"]["V_D"] is not None else np.isnan(two)
+    # Sweeping forward lowers V_D, sweeping back raises it; past the critical sweep it jumps.
+    assert np.all(np.diff(v) > 0) and v[4] > 2 * v[3]
+    # Against the bending stiffness: stiffer bending washes a forward-swept wing in less (V_D rises)
+    # and a swept-back one out less (V_D falls); the unswept wing does not see it.
+    w = wingdiv.divergence_speed(sweep_deg=sweeps[:4, None], EI_GJ=[[1.0, 4.0]])
+    assert w.shape == (4, 2)
+    assert w[0, 1] > w[0, 0] and w[1, 1] > w[1, 0] and w[3, 1] < w[3, 0]
+    assert w[2, 0] == w[2, 1] == v[2]
+
+
 def test_divergence_speed_explains_nan():
     v, status = wingdiv.divergence_speed(e=[-0.1, 0.0, 0.2, 0.2], rho=[1.2, 1.2, 0.0, 1.2], explain=True)
     assert np.isnan(v[:3]).all() and v[3] > 0
