@@ -62,6 +62,15 @@ void add_effectiveness(DivergenceReport& r, std::span<const double> speeds) {
     r.lift_effectiveness = std::move(etas);
 }
 
+// The wing by sections or with an elastic root, beside the form's analysis.
+void add_sections(DivergenceReport& r, const WingParams& params, std::span<const double> speeds) {
+    try {
+        r.sections = sections_report(params, speeds);
+    } catch (const SolverError& e) {
+        r.sections_refusal = e.what();
+    }
+}
+
 } // namespace
 
 std::optional<double> reference_V_D(const DivergenceAnalysis& a) {
@@ -110,15 +119,19 @@ DivergenceReport divergence_report(const WingParams& params, int max_terms) {
         r.lift_effectiveness.reset();
         r.speeds_refusal = count.refusal;
     }
+    add_sections(r, params, speeds);
     return r;
 }
 
 std::variant<DivergenceReport, std::string> analysis_window_report(const FormTexts& texts) {
     const auto read = read_params(texts, kWingParamsOnly); // V and the graphs play no part in divergence
+    if (const auto* failure = std::get_if<ReadFailure>(&read); failure && is_text_param(*failure->param))
+        return failure->description; // the table's own refusal: file, line and column
     if (const auto* failure = std::get_if<ReadFailure>(&read))
         return fmt::format("Field '{}' is not a number: '{}'", param_row(*failure->param).label, failure->text);
     // Nor does the speed; G goes from GPa to Pa here.
-    const SolverInputs in = std::get<WingParams>(read).solver_inputs(0.0);
+    const WingParams& params = std::get<WingParams>(read);
+    const SolverInputs in = params.solver_inputs(0.0);
 
     // The design dive speed, or why its entry does not read: only the margin and η at V_max need it.
     const std::size_t v = static_cast<std::size_t>(Param::V);
@@ -139,6 +152,11 @@ std::variant<DivergenceReport, std::string> analysis_window_report(const FormTex
         }
         if (v_max && std::isfinite(*v_max) && *v_max > 0 && !(lowest && *v_max >= *lowest))
             r.at_V_max = effectiveness_at(in, *v_max, INFINITY, INFINITY, kMaxRitzTerms);
+        if (r.lift_effectiveness) {
+            std::vector<double> speeds;
+            for (const EffectivenessAt& e : *r.lift_effectiveness) speeds.push_back(e.V);
+            add_sections(r, params, speeds);
+        }
         return r;
     } catch (const SolverError& e) {
         return fmt::format("The solver cannot take this wing: {}", e.what());

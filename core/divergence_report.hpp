@@ -19,6 +19,7 @@
 #include <variant>
 #include <vector>
 
+#include "core/sections_report.hpp"
 #include "core/wing_params.hpp"
 #include "solver/divergence.hpp"
 #include "solver/galerkin.hpp"
@@ -66,6 +67,13 @@ struct DivergenceReport {
     // lowest V_D, which keeps the knee of the curve in view whatever the wing (1 without divergence).
     std::optional<EffectivenessAt> at_V_max;
     double eta_axis_top = 1.0;
+
+    // A wing given by sections or with an elastic root: its own analysis (core/sections_report.hpp).
+    // The fields above then describe the form's straight wing with a clamped root, the clamped V_D
+    // beside an elastic one. Empty for the form's clamped wing.
+    std::optional<SectionsReport> sections;
+    // Why the sections' analysis could not be made (the solver refused the table's wing), or empty.
+    std::string sections_refusal;
 
     // V_max when it reads as a number, else null.
     const double* V_max_value() const { return std::get_if<double>(&V_max); }

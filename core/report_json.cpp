@@ -127,6 +127,9 @@ nlohmann::ordered_json divergence_report_json(const DivergenceReport& r) {
     // Held by name: items() only refers to the object, and a temporary would be gone before the loop.
     const Json extras = report_extras_json(r);
     for (const auto& [key, value] : extras.items()) report[key] = value;
+    // Only for a wing by sections or with an elastic root: the form's clamped wing keeps its object.
+    if (r.sections) report["sections"] = sections_report_json(*r.sections);
+    if (!r.sections_refusal.empty()) report["sections_refusal"] = r.sections_refusal;
     return report;
 }
 

@@ -121,7 +121,10 @@ std::string report_extras_text(const DivergenceReport& x) {
 }
 
 std::string divergence_report_text(const DivergenceReport& report) {
-    return analysis_text(report.analysis) + report_extras_text(report);
+    std::string t = analysis_text(report.analysis) + report_extras_text(report);
+    if (report.sections) t += sections_report_text(*report.sections);
+    if (!report.sections_refusal.empty()) t += fmt::format("\nWing by sections: the solver cannot take this wing: {}\n", report.sections_refusal);
+    return t;
 }
 
 } // namespace wing
