@@ -78,7 +78,8 @@ std::string wing_file_text(const WingTexts& texts) {
         // The full model's keys only where they change the model: a file of the form's wing stays the
         // form's thirteen lines.
         if (i >= kFormParamCount && at_initial_value(Param(i), texts[i])) continue;
-        const std::string value = bare(texts[i]) ? texts[i] : quoted(texts[i]);
+        // (quoted): not std::quoted, which <filesystem> would bring in by argument-dependent lookup.
+        const std::string value = bare(texts[i]) ? texts[i] : (quoted)(texts[i]);
         out += fmt::format("{:<9} = {:<8}  # {}\n", kWingParams[i].key, value, label_comment(kWingParams[i]));
     }
     return out;

@@ -27,6 +27,7 @@
 #include "core/loads_report.hpp"
 #include "core/plot_series.hpp"
 #include "core/report_json.hpp"
+#include "core/sections_file.hpp"
 #include "core/sweep.hpp"
 #include "core/text_format.hpp"
 #include "core/wing_cautions.hpp"
@@ -108,17 +109,61 @@ double scalar_value(Param p, const py::handle& value) {
     }
 }
 
+// The sections of a call: None, a path (str or os.PathLike) of a CSV, or a mapping of arrays with the
+// table's columns (y, l, GJ; EI, e, ag). A refused table raises ValueError with the table's reason.
+std::shared_ptr<const LoadedSections> sections_of(const py::object& value) {
+    if (value.is_none()) return nullptr;
+    if (py::isinstance<py::dict>(value) || py::hasattr(value, "keys")) {
+        sections::SectionTable t;
+        const py::object mapping = value;
+        for (const auto& [key, column] : {std::pair{"y", &sections::SectionTable::y}, std::pair{"l", &sections::SectionTable::l},
+                                          std::pair{"GJ", &sections::SectionTable::GJ}, std::pair{"EI", &sections::SectionTable::EI},
+                                          std::pair{"e", &sections::SectionTable::e}, std::pair{"ag", &sections::SectionTable::ag}}) {
+            if (!py::bool_(mapping.attr("__contains__")(key))) {
+                if (std::string_view(key) == "y" || std::string_view(key) == "l" || std::string_view(key) == "GJ")
+                    throw py::value_error(fmt::format("sections: the column '{}' is missing", key));
+                continue;
+            }
+            const auto a = py::array_t<double, py::array::c_style | py::array::forcecast>::ensure(mapping[key]);
+            if (!a || a.ndim() != 1)
+                throw py::value_error(fmt::format("sections: the column '{}' must be a one-dimensional array of numbers", key));
+            (t.*column).assign(a.data(), a.data() + a.size());
+        }
+        if (const auto why = sections::table_refusal(t)) throw py::value_error(fmt::format("sections: {}", *why));
+        return std::make_shared<const LoadedSections>(LoadedSections{"", std::move(t)});
+    }
+    std::string path;
+    try {
+        path = py::module_::import("os").attr("fspath")(value).cast<std::string>();
+    } catch (py::error_already_set&) {
+        throw py::type_error("sections: expected None, a path or a mapping of column arrays");
+    }
+    if (path.empty()) return nullptr;
+    try {
+        return std::make_shared<const LoadedSections>(LoadedSections{path, read_sections_file(path)});
+    } catch (const SectionsFileError& e) {
+        throw py::value_error(e.what());
+    }
+}
+
 // The wing of a call: the form's initial values with the given keys replaced.
 template <std::size_t N>
 WingParams wing_of(const std::array<Param, N>& keys, const std::array<py::object, N>& values) {
     WingParams params = initial_params();
-    for (std::size_t i = 0; i < N; ++i) params[keys[i]] = scalar_value(keys[i], values[i]);
+    for (std::size_t i = 0; i < N; ++i) {
+        if (is_text_param(keys[i])) {
+            params.sections = sections_of(values[i]);
+            continue;
+        }
+        params[keys[i]] = scalar_value(keys[i], values[i]);
+    }
     if (const auto why = model_key_refusal(params)) throw py::value_error(*why);
     return params;
 }
 
 // The default of a key as Python shows it in help(): the form's initial value.
 py::object default_of(Param p) {
+    if (is_text_param(p)) return py::none();
     const double v = std::get<double>(read_number(param_row(p).initial));
     if (p == Param::graphs) return py::int_(long(v));
     return py::float_(v);
@@ -282,6 +327,14 @@ py::object divergence_speed(const WingValues& values, std::optional<int> terms, 
     std::array<py::array, kWingKeys.size()> arrays;
     py::list to_broadcast;
     for (std::size_t i = 0; i < keys.size(); ++i) {
+        if (is_text_param(keys[i])) {
+            if (!values[i].is_none())
+                throw py::value_error("sections: divergence_speed broadcasts the form's numbers; for a wing by sections "
+                                      "call divergence(sections=…)");
+            arrays[i] = numeric_array(keys[i], py::float_(0.0));
+            to_broadcast.append(arrays[i]);
+            continue;
+        }
         // A text is one value, read by the form's rule.
         arrays[i] = py::isinstance<py::str>(values[i]) ? numeric_array(keys[i], py::float_(scalar_value(keys[i], values[i])))
                                                         : numeric_array(keys[i], values[i]);
@@ -434,6 +487,14 @@ void write_wing(const AllValues& values, const py::object& path) {
     WingTexts texts;
     WingParams params;
     for (std::size_t i = 0; i < kParamCount; ++i) {
+        if (is_text_param(Param(i))) { // a path only: the table stays in its own file
+            if (values[i].is_none()) continue;
+            if (py::isinstance<py::dict>(values[i]) || py::hasattr(values[i], "keys"))
+                throw py::value_error("sections: write_wing takes the path of a CSV of sections, not a table");
+            texts[i] = path_of(values[i]);
+            (void)sections_of(values[i]); // refused before anything is written
+            continue;
+        }
         texts[i] = file_text(Param(i), values[i]);
         params[Param(i)] = scalar_value(Param(i), values[i]);
     }
@@ -570,7 +631,10 @@ const char* kept(std::string text) {
 }
 
 // The initial text of a key, as write_wing shows its default.
-py::object initial_text_of(Param p) { return py::str(std::string(param_row(p).initial)); }
+py::object initial_text_of(Param p) {
+    if (is_text_param(p)) return py::none();
+    return py::str(std::string(param_row(p).initial));
+}
 
 template <class R, std::size_t N, class... Lead, std::size_t... I, class... LeadArgs>
 void def_wing(py::module_& m, const char* name, const char* head, R (*f)(const std::array<py::object, N>&, Lead...),

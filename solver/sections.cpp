@@ -200,54 +200,49 @@ struct Eigenpair {
     Vec v; // vᵀ·S·v = 1
 };
 
+// Up to this many unknowns the problem is solved dense (Eigen's generalised self-adjoint solver, as
+// the form's series is): robust whatever the conditioning a soft root spring gives S.
+constexpr int kDenseUnknowns = 800;
+
 std::optional<Eigenpair> largest(const SpMat& S, const SpMat& W) {
-    const Eigen::SimplicialLDLT<SpMat> ldlt(S);
-    if (ldlt.info() != Eigen::Success) throw SolverError("the stiffness of the sections is not positive definite");
     const int n = int(S.rows());
-    const int m = std::min(n, 24);
-    Vec start(n);
-    for (int i = 0; i < n; ++i) start(i) = 1.0 + 0.25 * double(i) / n; // no symmetry to miss a mode by
-    Mat V(n, m), SV(n, m);
-    double previous = 0.0;
-    for (int restart = 0; restart < 60; ++restart) {
-        Vec v = start, Sv = S * v;
-        double norm = std::sqrt(v.dot(Sv));
-        v /= norm;
-        Sv /= norm;
-        int k = 0;
-        for (int j = 0; j < m; ++j) {
-            V.col(j) = v;
-            SV.col(j) = Sv;
-            k = j + 1;
-            if (j == m - 1) break;
-            Vec Sw = W * v;
-            Vec w = ldlt.solve(Sw);
-            const double before = w.dot(Sw);
-            for (int pass = 0; pass < 2; ++pass) // full reorthogonalisation, twice
-                for (int i = 0; i <= j; ++i) {
-                    const double h = V.col(i).dot(Sw);
-                    w -= h * V.col(i);
-                    Sw -= h * SV.col(i);
-                }
-            const double after = w.dot(Sw);
-            if (!(after > 1e-26 * std::abs(before))) break; // an invariant subspace: exact
-            norm = std::sqrt(after);
-            v = w / norm;
-            Sv = Sw / norm;
-        }
-        const Mat T = V.leftCols(k).transpose() * (W * V.leftCols(k));
-        const Eigen::SelfAdjointEigenSolver<Mat> eig(0.5 * (T + T.transpose()));
-        const double mu = eig.eigenvalues()(k - 1);
+    if (n <= kDenseUnknowns) {
+        const Eigen::GeneralizedSelfAdjointEigenSolver<Mat> eig(Mat(W), Mat(S), Eigen::ComputeEigenvectors);
+        if (eig.info() != Eigen::Success) throw SolverError("the divergence eigenproblem of the sections did not converge");
+        const double mu = eig.eigenvalues()(n - 1);
         if (!std::isfinite(mu)) throw SolverError("the divergence analysis of the sections is not finite");
         if (!(mu > 0.0)) return std::nullopt;
-        start = V.leftCols(k) * eig.eigenvectors().col(k - 1);
-        if (k == n || std::abs(mu - previous) <= 8.0 * std::numeric_limits<double>::epsilon() * mu) {
-            const double s = std::sqrt(start.dot(S * start));
-            return Eigenpair{mu, start / s};
-        }
-        previous = mu;
+        return Eigenpair{mu, eig.eigenvectors().col(n - 1)}; // vᵀ·S·v = 1
     }
-    throw SolverError("the divergence eigenproblem of the sections did not settle");
+    // A long table: inverse iteration v ← S⁻¹·W·v with S factored once (sparse LDLᵀ). The torsion
+    // modes' μ fall like the inverse square of their number (μ2/μ1 ≲ 1/9), so the Rayleigh quotient,
+    // whose error shrinks with the square of that ratio per step, settles within some twenty steps.
+    // Should the largest |μ| be negative (e < 0 over much of the span), the shift σ = |μ| makes the
+    // largest positive μ the dominant one.
+    const Eigen::SimplicialLDLT<SpMat> ldlt(S);
+    if (ldlt.info() != Eigen::Success) throw SolverError("the stiffness of the sections is not positive definite");
+    double shift = 0.0;
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        Vec v(n);
+        for (int i = 0; i < n; ++i) v(i) = 1.0 + 0.25 * double(i) / n; // no symmetry to miss a mode by
+        v /= std::sqrt(v.dot(S * v));
+        double mu = 0.0, previous = NAN;
+        bool settled = false;
+        for (int iteration = 0; iteration < 1000 && !settled; ++iteration) {
+            const Vec Wv = W * v;
+            mu = v.dot(Wv); // vᵀ·S·v = 1
+            Vec w = ldlt.solve(Wv) + shift * v;
+            w /= std::sqrt(w.dot(S * w));
+            if (w.dot(S * v) < 0) w = -w;
+            settled = std::abs(mu - previous) <= 1e-13 * std::abs(mu); // rounding of the long sums
+            previous = mu;
+            v = w;
+        }
+        if (!settled) throw SolverError("the divergence eigenproblem of the sections did not settle");
+        if (mu > 0.0) return Eigenpair{mu, v};
+        if (attempt == 0) shift = -2.0 * mu;
+    }
+    return std::nullopt;
 }
 
 double speed(double q, double rho) { return std::sqrt(2.0 * q / rho); }
@@ -351,6 +346,28 @@ double moment_integral(const SpanWing& wing) { // ∫ (ag·α·e + Cmac)·l² dy
     return sum;
 }
 
+// A long panel is split into pieces of at most an eighth of the span. The series converges on each
+// piece as fast as the twist is analytic around it, and a stiffness that falls steeply along a panel
+// (its linear extension reaching zero just beyond the tip) would otherwise slow it to a crawl; on a
+// short piece the nearest such point is many piece-lengths away. The distributions stay polynomial
+// on every piece, so the integration stays exact.
+void split_long_panels(SpanWing& wing) {
+    const double longest = wing.span() / 8.0;
+    std::vector<Panel> out;
+    for (const Panel& p : wing.panels) {
+        const int pieces = std::max(1, int(std::ceil((p.yb - p.ya) / longest - 1e-12)));
+        for (int k = 0; k < pieces; ++k) {
+            const double ya = k == 0 ? p.ya : p.ya + (p.yb - p.ya) * k / pieces;
+            const double yb = k == pieces - 1 ? p.yb : p.ya + (p.yb - p.ya) * (k + 1) / pieces;
+            Panel piece{ya, yb, p.l(ya), p.l(yb), p.GJ(ya), p.GJ(yb), p.e(ya), p.e(yb), p.ag(ya), p.ag(yb), p.gkt};
+            if (k == 0) piece.l_a = p.l_a, piece.GJ_a = p.GJ_a, piece.e_a = p.e_a, piece.ag_a = p.ag_a;
+            if (k == pieces - 1) piece.l_b = p.l_b, piece.GJ_b = p.GJ_b, piece.e_b = p.e_b, piece.ag_b = p.ag_b;
+            out.push_back(piece);
+        }
+    }
+    wing.panels = std::move(out);
+}
+
 void require_speed(double V) {
     if (!std::isfinite(V)) throw SolverError("V is not a finite number");
 }
@@ -363,7 +380,9 @@ SpanWing taper_wing(const SolverInputs& in) {
     Panel p{0.0, w.b2, w.l0, w.l0 - w.l1 * w.b2, 0, 0, w.e, w.e, w.ag, w.ag, w.gkt};
     p.GJ_a = p.GJ(p.ya);
     p.GJ_b = p.GJ(p.yb);
-    return SpanWing{{p}, in.root_spring, w.rho, w.alpha, in.Cmac};
+    SpanWing wing{{p}, in.root_spring, w.rho, w.alpha, in.Cmac};
+    split_long_panels(wing);
+    return wing;
 }
 
 std::optional<std::string> table_refusal(const SectionTable& t) {
@@ -411,6 +430,7 @@ SpanWing table_wing(const SectionTable& t, const SolverInputs& in) {
                                     col(t.e, i, in.e), col(t.e, i + 1, in.e), col(t.ag, i, in.ag),
                                     col(t.ag, i + 1, in.ag)});
     }
+    split_long_panels(wing);
     return wing;
 }
 
@@ -472,7 +492,7 @@ SpanAnalysis analyse(const SpanWing& wing, int max_degree) {
     // vᵀ·S·v = 1 splits into the panels' share and the spring's k_r·θ(0)².
     const double spring_share = wing.clamped() ? 0.0 : wing.root_spring * last->v(0) * last->v(0);
     const double GJ_share = 1.0 - spring_share;
-    const bool taper = wing.panels.size() == 1 && wing.panels[0].gkt == wing.panels[0].gkt;
+    const bool taper = wing.panels[0].gkt == wing.panels[0].gkt; // GJ = G·k·t·l³: l scales the stiffness too
     out.sensitivities = SpanSensitivities{0.5 * GJ_share, 0.5 * ((taper ? 3.0 * GJ_share : 0.0) - 2.0), -0.5, -0.5,
                                           0.0, 0.5 * spring_share};
     return out;

@@ -16,7 +16,7 @@
 // in which the root spring is a natural condition: the functions need not vanish at the root.
 //
 // Discretisation. The span is split into panels at every row of the table (the form's wing is one
-// panel); on each panel θ is a polynomial of degree p in a hierarchical basis: the two end (hat)
+// panel), and a panel longer than an eighth of the span into equal pieces; on each panel θ is a polynomial of degree p in a hierarchical basis: the two end (hat)
 // functions, shared with the neighbouring panels so that θ is continuous, and the bubbles
 // Nk = (Pk − Pk−2)/√(2·(2k − 1)), k = 2 … p, that vanish at both ends (Pk the Legendre polynomials on
 // the panel mapped to −1 … 1; dNk/dξ = √((2k − 1)/2)·Pk−1, so their stiffness is nearly diagonal).
@@ -27,16 +27,15 @@
 // the table steps; a single polynomial over a step would converge only algebraically.
 //
 // Divergence is the lowest q > 0 with a non-zero solution of S·v = q·W·v: the largest μ > 0 of
-// W·v = μ·S·v (S is positive definite; W is indefinite where e changes sign). The unknowns of a long
-// table are many and the matrices banded, so the problem is solved by Lanczos steps in the S inner
-// product (S factored once, sparse LDLᵀ), restarted from the best Ritz vector until μ settles to
-// rounding; for a few unknowns the Krylov space is the whole space and the result exact.
+// W·v = μ·S·v (S is positive definite; W is indefinite where e changes sign), solved dense up to 800
+// unknowns; the unknowns of a long table are many and the matrices banded, and there the problem is
+// solved by inverse iteration with S factored once (sparse LDLᵀ) until the Rayleigh quotient settles.
 //
 // Two-term value: the two-term model over the whole span, φ1 = 1 − u², φ2 = 1 − u³ (u = 1 − y/s) for
 // the clamped root, and {1, 1 − u²} for the elastic root (θ(0) free), integrated piecewise exactly.
 //
-// Cost: one degree p costs a sparse factorisation and some 20 to 60 sparse products of size
-// panels·p: microseconds for the form's wing, about 30 ms a degree for a 10,000-row table. Everything
+// Cost (bench/sections_bench): a dense eigenproblem per degree for the form's wing and short tables,
+// a sparse factorisation and some twenty sparse solves per degree for a 10,000-row table. Everything
 // here is pure and reentrant.
 
 #include <array>
@@ -91,7 +90,7 @@ struct SpanWing {
     bool clamped() const { return !(root_spring < std::numeric_limits<double>::infinity()); }
 };
 
-// The form's tapered wing as one panel, with its root spring. Checks the wing as divergence.hpp
+// The form's tapered wing (one panel, split into eight pieces), with its root spring. Checks the wing as divergence.hpp
 // describes (SolverError); a mirrored wing (b2 < 0) is refused here.
 SpanWing taper_wing(const SolverInputs& in);
 

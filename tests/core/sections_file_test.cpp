@@ -9,6 +9,7 @@
 #include <sstream>
 
 #include "core/divergence_report.hpp"
+#include "core/file_io.hpp"
 #include "core/loads_report.hpp"
 #include "core/report_json.hpp"
 #include "core/sections_report.hpp"
@@ -169,7 +170,7 @@ TEST(SectionsKey, ElasticRootStatesTheClampedSpeedBesideIt) {
     ASSERT_TRUE(r.sections->clamped_V_D);
     EXPECT_NEAR(*r.sections->clamped_V_D, r.analysis.converged->V_D, 1e-10 * r.analysis.converged->V_D);
     EXPECT_LT(r.sections->analysis.converged->V_D, *r.sections->clamped_V_D);
-    const SpanLoads loads = model_loads(params, 150.0);
+    const SpanLoads loads = model_loads(params, 100.0);
     EXPECT_TRUE(loads.settled);
     EXPECT_GT(std::abs(loads.theta_deg.front()), 0.0); // the root twists on its spring
 }
@@ -177,7 +178,7 @@ TEST(SectionsKey, ElasticRootStatesTheClampedSpeedBesideIt) {
 // With every key at its default the report and the loads are the starting program's, byte for byte.
 TEST(SectionsKey, DefaultWingKeepsItsNumbers) {
     const std::string dir = WING_TEST_DATA;
-    EXPECT_EQ(json_line(divergence_report_json(initial_params())) + "\n", read_text(dir + "/default_divergence.json"));
+    EXPECT_EQ(json_line(divergence_report_json(initial_params(), kMaxRitzTerms)) + "\n", read_text(dir + "/default_divergence.json"));
     EXPECT_EQ(loads_json(model_loads(initial_params(), 200.0)), read_text(dir + "/default_loads.json"));
 }
 

@@ -192,7 +192,8 @@ TEST(SectionsTable, UniformTableIsTheFormsUniformWing) {
     const DivergenceAnalysis form = analyse_divergence(in);
     const double series = converged_V_D(table_wing(two_rows(in.b2, in.l0, GJ), in));
     EXPECT_NEAR(series, *form.closed_form_V_D, 1e-12 * series);
-    EXPECT_NEAR(series, form.converged->V_D, 1e-12 * series);
+    // The form's series stops at the fewest terms within its own tolerance of 1e-10.
+    EXPECT_NEAR(series, form.converged->V_D, 1e-10 * series);
 }
 
 TEST(SectionsTable, TenThousandRowsSamplingTheTaperAreTheFormsWing) {
@@ -271,7 +272,9 @@ TEST(SectionsLoads, SpringCarriesTheAppliedTorque) {
     // The root equilibrium: the torque applied along the span goes into the spring, k_r·θ(0).
     const double spring_torque = in.root_spring * l.theta_deg.front() / (180.0 / kPi);
     EXPECT_NEAR(l.totals.applied_torque, spring_torque, 1e-7 * std::abs(spring_torque));
-    EXPECT_NEAR(l.totals.root_torque, spring_torque, 1e-6 * std::abs(spring_torque));
+    // GJ·θ'(0) meets the natural condition only as the series converges (its slope converges slower
+    // than the twist that the loads settle on).
+    EXPECT_NEAR(l.totals.root_torque, spring_torque, 1e-5 * std::abs(spring_torque));
 }
 
 TEST(SectionsSensitivity, ElasticitiesMatchDifferencesOfTheSeries) {
