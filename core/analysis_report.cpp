@@ -130,9 +130,9 @@ ReportSection sensitivity_section(const ReportData& d) {
     ReportTable table{{"Input", "Two terms", fmt::format("Converged ({} terms)", r.max_terms), "+1 % of the input"},
                       {false, true, true, false},
                       {}};
-    for (const SensitivityRow& row : sensitivity_rows(*r.two_term_sensitivities, *r.converged_sensitivities)) {
-        const std::string_view key = kDivergenceKeys[row.input];
-        table.rows.push_back({input_symbol(key), fmt::format("{:+.4f}", row.two_term),
+    for (const SensitivityRow& row : report_sensitivity_rows(r)) {
+        const std::string_view key = row.key;
+        table.rows.push_back({input_symbol(key), std::isnan(row.two_term) ? std::string("–") : fmt::format("{:+.4f}", row.two_term),
                               fmt::format("{:+.4f}", row.converged), elasticity_sentence(key, row.converged)});
     }
     s.blocks.push_back(std::move(table));

@@ -109,6 +109,7 @@ std::string input_symbol(std::string_view key) {
     if (key == "rho") return "ρ";
     if (key == "l0") return "l₀";
     if (key == "l1") return "l₁";
+    if (key == "root_spring") return "k_root";
     return std::string(key);
 }
 
@@ -136,6 +137,8 @@ MarginTexts margin_texts(const DivergenceReport& report) {
     if (!why_not.empty()) return {{why_not, std::string(kMarginTitle) + ": " + why_not}, std::nullopt};
 
     const DivergenceMargin& m = *report.margin;
+    // A wing by sections has no G, k or t that alone scales V_D² (adopt_sections leaves them NaN).
+    const bool scalable = std::isfinite(m.t_required);
     const std::string text =
         fmt::format("V_D = {} m/s against {} × V_max = {} m/s: {} %, {}", fixed_text(report.margin_V_D, 0, 2),
                     fixed_text(m.factor, 0, 2), fixed_text(m.V_required, 0, 2), fmt::format("{:+.2f}", m.percent),
@@ -144,6 +147,7 @@ MarginTexts margin_texts(const DivergenceReport& report) {
     const std::string k = "k alone: " + fixed_text(m.k_required, 0, 6);
     const std::string G = "G alone: " + fixed_text(m.G_required / 1e9, 0, 3) + " GPa";
     const std::string spoken = "for V_D at 1.15 × V_max, ";
+    if (!scalable) return {{text, std::string(kMarginTitle) + ": " + text}, std::nullopt};
     return {{text, std::string(kMarginTitle) + ": " + text},
             std::array<ShownText, 3>{ShownText{t, spoken + t}, ShownText{k, spoken + k}, ShownText{G, spoken + G}}};
 }

@@ -66,9 +66,37 @@ void add_effectiveness(DivergenceReport& r, std::span<const double> speeds) {
 void add_sections(DivergenceReport& r, const WingParams& params, std::span<const double> speeds) {
     try {
         r.sections = sections_report(params, speeds);
+        if (r.sections) adopt_sections(r);
     } catch (const SolverError& e) {
         r.sections_refusal = e.what();
     }
+}
+
+// The window's report of a wing by sections or on an elastic root: the curve's speeds and the η axis
+// follow that wing's V_D, not the form's.
+DivergenceReport sections_window_report(DivergenceReport r, const WingParams& params) {
+    r.sections = sections_report(params, {});
+    const sections::SpanAnalysis& a = r.sections->analysis;
+    std::optional<double> lowest;
+    if (!a.series.empty()) lowest = std::min(a.series.back().V_D, a.two_term_V_D.value_or(INFINITY));
+    const double* v_max = r.V_max_value();
+    std::vector<double> speeds = effectiveness_curve_speeds(lowest, v_max);
+    const bool at_V_max = v_max && std::isfinite(*v_max) && *v_max > 0 && !(lowest && *v_max >= *lowest);
+    if (lowest) speeds.push_back(0.9 * *lowest);
+    if (at_V_max) speeds.push_back(*v_max);
+    add_sections_effectiveness(*r.sections, params, speeds);
+    std::vector<std::pair<double, std::optional<double>>>& etas = r.sections->lift_effectiveness;
+    if (at_V_max) {
+        r.at_V_max = EffectivenessAt{*v_max, std::nullopt, etas.back().second};
+        etas.pop_back();
+    }
+    if (lowest) {
+        r.eta_axis_top = 1.25 * std::max(1.0, etas.back().second.value_or(1.0));
+        etas.pop_back();
+    }
+    r.lift_effectiveness.emplace();
+    adopt_sections(r);
+    return r;
 }
 
 } // namespace
@@ -142,6 +170,7 @@ std::variant<DivergenceReport, std::string> analysis_window_report(const FormTex
 
     try {
         DivergenceReport r = analysed(in, std::move(V_max), kMaxRitzTerms);
+        if (has_sections_model(params)) return sections_window_report(std::move(r), params);
         const std::optional<double> lowest = lowest_V_D(r.analysis);
         const double* v_max = r.V_max_value();
         add_effectiveness(r, effectiveness_curve_speeds(lowest, v_max));

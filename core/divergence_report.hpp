@@ -68,10 +68,13 @@ struct DivergenceReport {
     std::optional<EffectivenessAt> at_V_max;
     double eta_axis_top = 1.0;
 
-    // A wing given by sections or with an elastic root: its own analysis (core/sections_report.hpp).
-    // The fields above then describe the form's straight wing with a clamped root, the clamped V_D
-    // beside an elastic one. Empty for the form's clamped wing.
+    // A wing given by sections or with an elastic root: its own analysis (core/sections_report.hpp),
+    // for what only it has (the file, the span, the clamped root's V_D, the distributions). The fields
+    // above are then this wing's too (adopt_sections): its series by degree, its margin, its η, and
+    // its sensitivities as scale factors on the table's columns and the spring in scale_sensitivities
+    // (the form's keys' sensitivities are then empty). Empty for the form's clamped wing.
     std::optional<SectionsReport> sections;
+    std::optional<std::vector<Sensitivity>> scale_sensitivities; // key: GJ, l, e, ag, EI, root_spring
     // Why the sections' analysis could not be made (the solver refused the table's wing), or empty.
     std::string sections_refusal;
 

@@ -1,5 +1,6 @@
 #include "core/report_json.hpp"
 
+#include <cmath>
 #include <variant>
 
 namespace wing {
@@ -100,7 +101,12 @@ std::string analysis_json_text(const DivergenceAnalysis& analysis) { return json
 
 nlohmann::ordered_json report_extras_json(const DivergenceReport& r) {
     Json j = Json::object();
-    if (r.two_term_sensitivities && r.converged_sensitivities)
+    if (r.scale_sensitivities) { // a wing by sections: a scale factor s on each column, dV_D/ds at s = 1
+        Json scale = Json::object();
+        for (const Sensitivity& entry : *r.scale_sensitivities)
+            scale[std::string(entry.key)] = Json{{"dVD_dp", entry.dVD_dp}, {"elasticity", entry.elasticity}};
+        j["sensitivities"] = Json{{"two_term", nullptr}, {"converged", std::move(scale)}};
+    } else if (r.two_term_sensitivities && r.converged_sensitivities)
         j["sensitivities"] = Json{{"two_term", sensitivities_json(*r.two_term_sensitivities)},
                                   {"converged", sensitivities_json(*r.converged_sensitivities)}};
     else
@@ -108,7 +114,9 @@ nlohmann::ordered_json report_extras_json(const DivergenceReport& r) {
     if (const auto& m = r.margin)
         j["margin"] = Json{{"factor", m->factor},
                            {"percent", m->percent},
-                           {"required", Json{{"t", m->t_required}, {"k", m->k_required}, {"G", m->G_required / 1e9}}}};
+                           {"required", std::isfinite(m->t_required) // none for a wing by sections: no G, k or t scales it alone
+                                             ? Json{{"t", m->t_required}, {"k", m->k_required}, {"G", m->G_required / 1e9}}
+                                             : Json{{"t", nullptr}, {"k", nullptr}, {"G", nullptr}}}};
     else
         j["margin"] = nullptr;
     if (r.lift_effectiveness) {

@@ -5,6 +5,7 @@
 #include <fmt/format.h>
 #include <iterator>
 
+#include "core/divergence_report.hpp"
 #include "solver/divergence.hpp"
 
 namespace wing {
@@ -16,6 +17,84 @@ bool has_sections_model(const WingParams& params) {
 sections::SpanWing span_wing_of(const WingParams& params) {
     const SolverInputs in = params.solver_inputs(params[Param::V]);
     return params.sections ? sections::table_wing(params.sections->table, in) : sections::taper_wing(in);
+}
+
+namespace {
+
+void add_effectiveness(SectionsReport& r, const sections::SpanWing& wing, std::span<const double> speeds) {
+    const std::optional<double> V_D = r.analysis.series.empty() ? std::nullopt : std::optional(r.analysis.series.back().V_D);
+    r.lift_effectiveness.clear();
+    for (const double V : speeds)
+        r.lift_effectiveness.emplace_back(
+            V, V_D && std::abs(V) >= *V_D ? std::nullopt : std::optional(sections::lift_effectiveness(wing, V).eta));
+}
+
+// Why the two-term model of a wing whose series diverges finds no root: its two functions cannot
+// follow a twist that the aerodynamic moment turns one way over part of the span only.
+constexpr std::string_view kTwoTermNoRoot =
+    "the two-term model of this wing finds no positive root: its two functions over the span cannot follow the twist "
+    "where ag·e changes sign";
+
+} // namespace
+
+void add_sections_effectiveness(SectionsReport& r, const WingParams& params, std::span<const double> speeds) {
+    add_effectiveness(r, span_wing_of(params), speeds);
+}
+
+void adopt_sections(DivergenceReport& r) {
+    const SectionsReport& s = *r.sections;
+    const sections::SpanAnalysis& a = s.analysis;
+    DivergenceAnalysis d;
+    d.sweep_reports = r.analysis.sweep_reports;
+    if (a.none) {
+        d.two_term = *a.none;
+        d.series = {RitzResult(*a.none)};
+    } else {
+        if (a.two_term_V_D) d.two_term = TwoTermDivergence{*a.two_term_q_D, *a.two_term_V_D};
+        else d.two_term = NoDivergence{NoDivergenceCause::restoring_moment, kTwoTermNoRoot};
+        for (const sections::SpanDivergence& p : a.series) d.series.push_back(RitzDivergence{p.degree, p.q_D, p.V_D});
+        if (a.converged) {
+            d.converged = RitzDivergence{a.converged->degree, a.converged->q_D, a.converged->V_D};
+            d.converged_mode = a.mode;
+            if (a.two_term_V_D) d.two_term_error_percent = (*a.two_term_V_D - a.converged->V_D) / a.converged->V_D * 100.0;
+        }
+    }
+    r.analysis = std::move(d);
+    r.max_terms = a.series.empty() ? sections::kMaxDegree : a.series.back().degree;
+
+    // Sensitivities: a scale on each column and on the spring (the form's keys do not describe a table).
+    r.two_term_sensitivities.reset();
+    r.converged_sensitivities.reset();
+    r.scale_sensitivities.reset();
+    if (a.sensitivities && !a.series.empty()) {
+        const sections::SpanSensitivities& e = *a.sensitivities;
+        const double V_D = a.converged ? a.converged->V_D : a.series.back().V_D;
+        const std::array<std::pair<std::string_view, double>, 6> of{
+            {{"GJ", e.GJ}, {"l", e.l}, {"e", e.e}, {"ag", e.ag}, {"EI", e.EI}, {"root_spring", e.root_spring}}};
+        std::vector<Sensitivity> rows;
+        for (const auto& [key, elasticity] : of)
+            if (key != "root_spring" || !std::isinf(s.root_spring)) rows.push_back({key, elasticity * V_D, elasticity});
+        r.scale_sensitivities = std::move(rows);
+    }
+
+    // The margin with this wing's V_D. V_D² is no longer proportional to G·k·t alone (a table has no
+    // G, k or t; a spring does not scale with them): none of them is given alone.
+    r.margin.reset();
+    if (const double* v_max = r.V_max_value(); !a.series.empty() && v_max && *v_max > 0.0 && std::isfinite(*v_max)) {
+        const sections::SpanDivergence& from = a.converged ? *a.converged : a.series.back();
+        DivergenceMargin m = divergence_margin(r.inputs, from.V_D, *v_max);
+        m.t_required = m.k_required = m.G_required = std::numeric_limits<double>::quiet_NaN();
+        r.margin = m;
+        r.margin_V_D = from.V_D;
+        r.margin_terms = from.degree;
+        r.margin_settled = a.converged.has_value();
+    }
+
+    if (r.lift_effectiveness) {
+        std::vector<EffectivenessAt> etas;
+        for (const auto& [V, eta] : s.lift_effectiveness) etas.push_back({V, std::nullopt, eta});
+        r.lift_effectiveness = std::move(etas);
+    }
 }
 
 std::optional<SectionsReport> sections_report(const WingParams& params, std::span<const double> speeds) {
@@ -33,10 +112,7 @@ std::optional<SectionsReport> sections_report(const WingParams& params, std::spa
         const sections::SpanAnalysis c = sections::analyse(clamped);
         if (c.converged) r.clamped_V_D = c.converged->V_D;
     }
-    const std::optional<double> V_D = r.analysis.series.empty() ? std::nullopt : std::optional(r.analysis.series.back().V_D);
-    for (const double V : speeds)
-        r.lift_effectiveness.emplace_back(
-            V, V_D && std::abs(V) >= *V_D ? std::nullopt : std::optional(sections::lift_effectiveness(wing, V).eta));
+    add_effectiveness(r, wing, speeds);
     auto add = [&](const sections::Panel& p, double y) {
         r.y.push_back(y);
         r.l.push_back(p.l(y));

@@ -19,6 +19,8 @@
 
 namespace wing {
 
+struct DivergenceReport;
+
 struct SectionsReport {
     std::string source;            // the table's path as given; empty for the form's taper law
     double span = 0.0;             // m: the table's last y (or b2)
@@ -44,6 +46,18 @@ std::optional<SectionsReport> sections_report(const WingParams& params, std::spa
 
 // The wing the sections' solver is given: the table's, or the form's taper law with its root spring.
 sections::SpanWing span_wing_of(const WingParams& params);
+
+// The converged lift effectiveness of the report's wing at each of `speeds`, empty at and above its
+// lowest V_D (the last degree's): fills r.lift_effectiveness.
+void add_sections_effectiveness(SectionsReport& r, const WingParams& params, std::span<const double> speeds);
+
+// Makes the report's top-level results those of the wing by sections or on its elastic root, which is
+// the wing the user gave: the two-term and converged V_D, the series by degree (its "terms" are the
+// degree on each panel), the mode, the margin with that V_D, η at the report's speeds (the converged
+// series; the two-term model gives no η here) and the sensitivities, which become scale factors on
+// the table's columns and the spring (scale_sensitivities). The form's stepped sweep report stays:
+// it is the main window's sweep of the form's straight wing. r.sections must hold a report.
+void adopt_sections(DivergenceReport& r);
 
 // "the table's span 6.2 m replaces the form's b2 = 5 m" and the like: what a reader must know to read
 // the numbers; empty when nothing needs saying.

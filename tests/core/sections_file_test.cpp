@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -13,6 +14,7 @@
 #include "core/loads_report.hpp"
 #include "core/report_json.hpp"
 #include "core/sections_report.hpp"
+#include "core/sensitivity_table.hpp"
 #include "core/wing_file.hpp"
 
 namespace wing {
@@ -168,11 +170,97 @@ TEST(SectionsKey, ElasticRootStatesTheClampedSpeedBesideIt) {
     const DivergenceReport r = divergence_report(params);
     ASSERT_TRUE(r.sections);
     ASSERT_TRUE(r.sections->clamped_V_D);
-    EXPECT_NEAR(*r.sections->clamped_V_D, r.analysis.converged->V_D, 1e-10 * r.analysis.converged->V_D);
+    // The clamped root's speed beside it is the form's clamped wing (two methods, 1e-10 apart when settled).
+    const DivergenceAnalysis clamped = analyse_divergence(params.solver_inputs(0.0));
+    EXPECT_NEAR(*r.sections->clamped_V_D, clamped.converged->V_D, 1e-10 * clamped.converged->V_D);
     EXPECT_LT(r.sections->analysis.converged->V_D, *r.sections->clamped_V_D);
+    EXPECT_EQ(r.analysis.converged->V_D, r.sections->analysis.converged->V_D); // the top level is the spring's wing
     const SpanLoads loads = model_loads(params, 100.0);
     EXPECT_TRUE(loads.settled);
     EXPECT_GT(std::abs(loads.theta_deg.front()), 0.0); // the root twists on its spring
+}
+
+// A wing by sections (or on a spring) is the wing of every top-level result: the series, its two-term
+// value, the margin, η and the sensitivities are those of the table's wing, never the form's taper.
+class TopLevelIsTheActualWing : public testing::TestWithParam<const char*> {};
+
+TEST_P(TopLevelIsTheActualWing, EveryResultIsTheTablesWing) {
+    Scratch s;
+    write_text(s.dir / "wing_sections.csv", kStepped);
+    FormTexts texts = initial_texts();
+    const std::string which = GetParam();
+    if (which != "spring") texts[std::size_t(Param::sections)] = (s.dir / "wing_sections.csv").string();
+    if (which != "table") texts[std::size_t(Param::root_spring)] = "4e4";
+    const WingParams params = std::get<WingParams>(read_params(texts));
+    const DivergenceReport r = divergence_report(params);
+    ASSERT_TRUE(r.sections);
+    const sections::SpanAnalysis& a = r.sections->analysis;
+    ASSERT_TRUE(a.converged);
+    ASSERT_TRUE(r.analysis.converged);
+    EXPECT_EQ(r.analysis.converged->V_D, a.converged->V_D);
+    EXPECT_EQ(r.analysis.converged->terms, a.converged->degree);
+    ASSERT_EQ(r.analysis.series.size(), a.series.size());
+    EXPECT_EQ(std::get<RitzDivergence>(r.analysis.series.front()).V_D, a.series.front().V_D);
+    EXPECT_EQ(std::get<TwoTermDivergence>(r.analysis.two_term).V_D, *a.two_term_V_D);
+    EXPECT_FALSE(r.analysis.closed_form_V_D);
+    EXPECT_NEAR(*r.analysis.two_term_error_percent, (*a.two_term_V_D / a.converged->V_D - 1) * 100, 1e-9);
+    // It differs from the form's clamped taper, or this test would show nothing.
+    const DivergenceAnalysis form = analyse_divergence(params.solver_inputs(0.0));
+    EXPECT_GT(std::abs(form.converged->V_D - a.converged->V_D), 1.0);
+
+    // The margin with this V_D; no G, k or t alone makes it up.
+    ASSERT_TRUE(r.margin);
+    EXPECT_EQ(r.margin_V_D, a.converged->V_D);
+    EXPECT_DOUBLE_EQ(r.margin->percent, (a.converged->V_D / (1.15 * 300.0) - 1) * 100);
+    EXPECT_TRUE(std::isnan(r.margin->t_required));
+    // η at the plot grid's speeds: the table's converged values, none past its V_D.
+    ASSERT_TRUE(r.lift_effectiveness);
+    ASSERT_EQ(r.lift_effectiveness->size(), r.sections->lift_effectiveness.size());
+    for (std::size_t i = 0; i < r.lift_effectiveness->size(); ++i) {
+        EXPECT_EQ((*r.lift_effectiveness)[i].converged, r.sections->lift_effectiveness[i].second);
+        EXPECT_FALSE((*r.lift_effectiveness)[i].two_term);
+    }
+    // Sensitivities: a scale on each column (and the spring when there is one), not the form's keys.
+    EXPECT_FALSE(r.converged_sensitivities);
+    ASSERT_TRUE(r.scale_sensitivities);
+    std::string keys;
+    for (const Sensitivity& e : *r.scale_sensitivities) keys += std::string(e.key) + " ";
+    EXPECT_EQ(keys, which == "table" ? "GJ l e ag EI " : "GJ l e ag EI root_spring ");
+    EXPECT_EQ(r.scale_sensitivities->front().elasticity, a.sensitivities->GJ);
+    EXPECT_DOUBLE_EQ(r.scale_sensitivities->front().dVD_dp, a.sensitivities->GJ * a.converged->V_D);
+
+    const auto json = divergence_report_json(r);
+    EXPECT_EQ(json["converged"]["V_D"].get<double>(), a.converged->V_D);
+    EXPECT_EQ(json["two_term"]["V_D"].get<double>(), *a.two_term_V_D);
+    EXPECT_EQ(json["sensitivities"]["converged"]["GJ"]["elasticity"].get<double>(), a.sensitivities->GJ);
+    EXPECT_TRUE(json["sensitivities"]["two_term"].is_null());
+    EXPECT_TRUE(json["margin"]["required"]["t"].is_null());
+    EXPECT_EQ(json["sections"]["converged"]["V_D"].get<double>(), a.converged->V_D);
+    // The loads are the table's wing too: beyond its V_D there is none, below it the root may twist.
+    EXPECT_THROW(model_loads(params, a.converged->V_D * 1.0001), BeyondDivergence);
+    const SpanLoads loads = model_loads(params, 0.5 * a.converged->V_D);
+    EXPECT_NEAR(loads.lift_effectiveness, sections::lift_effectiveness(span_wing_of(params), 0.5 * a.converged->V_D).eta, 1e-9);
+}
+
+INSTANTIATE_TEST_SUITE_P(Wings, TopLevelIsTheActualWing, testing::Values("table", "spring", "table_and_spring"),
+                         [](const auto& info) { return std::string(info.param); });
+
+// The analysis window's report of such a wing: its η curve runs up to this wing's V_D, not the form's.
+TEST(SectionsKey, WindowReportFollowsTheTablesSpeed) {
+    Scratch s;
+    write_text(s.dir / "wing_sections.csv", kStepped);
+    FormTexts texts = initial_texts();
+    texts[std::size_t(Param::sections)] = (s.dir / "wing_sections.csv").string();
+    const auto result = analysis_window_report(texts);
+    ASSERT_TRUE(std::holds_alternative<DivergenceReport>(result));
+    const DivergenceReport& r = std::get<DivergenceReport>(result);
+    ASSERT_TRUE(r.sections && r.lift_effectiveness);
+    const double lowest = std::min(r.sections->analysis.series.back().V_D, *r.sections->analysis.two_term_V_D);
+    EXPECT_EQ(r.lift_effectiveness->size(), std::size_t(kEffectivenessSpeedCount));
+    EXPECT_DOUBLE_EQ(r.lift_effectiveness->back().V, kEffectivenessLastFraction * lowest);
+    EXPECT_TRUE(r.lift_effectiveness->back().converged);
+    EXPECT_GT(r.eta_axis_top, 1.25);
+    EXPECT_EQ(report_sensitivity_rows(r).size(), 5u);
 }
 
 // With every key at its default the report and the loads are the starting program's, byte for byte.
