@@ -245,6 +245,42 @@ ReportSection cautions_section(const ReportData& d) {
     return s;
 }
 
+// A wing by sections or on an elastic root: the file and the distributions the results above belong
+// to, and the clamped root's speed beside an elastic one. Only in the document of such a wing.
+ReportSection sections_section(const ReportData& d) {
+    ReportSection s{"Wing by sections", {}};
+    const DivergenceReport& r = d.report;
+    if (!r.sections) {
+        s.blocks.push_back(caution("Caution: the solver cannot take the wing by sections: " + r.sections_refusal));
+        return s;
+    }
+    const SectionsReport& x = *r.sections;
+    s.blocks.push_back(text(fmt::format("The results above are those of this wing: {}. Span {} m; the series raises the "
+                                        "polynomial degree on each panel between the table's rows.",
+                                        sections_note(x), fixed_text(x.span, 0, 3))));
+    if (x.clamped_V_D)
+        s.blocks.push_back(text(fmt::format("With a clamped root the same wing would diverge at V_D = {} m/s.",
+                                            fixed_text(*x.clamped_V_D, 0, 2))));
+    ReportTable table{{"y [m]", "l [m]", "GJ [N·m²]", "e", "ag [1/rad]"}, {true, true, true, true, true}, {}};
+    // The points of the distributions, once each (neighbouring panels share their ends; a step shows as
+    // two rows at one y); a long table or the taper law sampled to about twenty rows.
+    std::vector<std::size_t> points;
+    for (std::size_t i = 0; i < x.y.size(); ++i)
+        if (points.empty() || x.y[i] != x.y[points.back()] || x.GJ[i] != x.GJ[points.back()] || x.l[i] != x.l[points.back()] ||
+            x.e[i] != x.e[points.back()] || x.ag[i] != x.ag[points.back()])
+            points.push_back(i);
+    const std::size_t n = points.size();
+    const std::size_t every = n <= 24 ? 1 : (n + 19) / 20;
+    for (std::size_t i = 0; i < n; i += every) {
+        const std::size_t k = points[i + every >= n ? n - 1 : i];
+        table.rows.push_back({fixed_text(x.y[k], 0, 3), fixed_text(x.l[k], 0, 4), fmt::format("{:.4g}", x.GJ[k]),
+                              fixed_text(x.e[k], 0, 4), fixed_text(x.ag[k], 0, 4)});
+        if (i + every >= n) break;
+    }
+    s.blocks.push_back(std::move(table));
+    return s;
+}
+
 // The document's sections in order. A new result gets its section by one function added here.
 using SectionWriter = ReportSection (*)(const ReportData&);
 constexpr std::array<SectionWriter, 9> kSections{
@@ -284,6 +320,8 @@ AnalysisReport analysis_report(const ReportSource& source) {
     out.front = {fmt::format("3D Wing Divergence {}", kVersion), "Written " + report_time_text(source.written),
                  divergence_line(data.report.analysis)};
     for (const SectionWriter section : kSections) out.sections.push_back(section(data));
+    if (data.report.sections || !data.report.sections_refusal.empty()) // after the divergence speed it qualifies
+        out.sections.insert(out.sections.begin() + 3, sections_section(data));
     // The cautions come after the results they qualify; the first page says whether there are any.
     std::size_t cautions = 0;
     for (const ReportSection& section : out.sections)

@@ -468,6 +468,7 @@ py::dict read_wing(const py::object& path, bool texts) {
         const char* key = kWingParams[i].key.data();
         // The reader has read every value by the form's rule already.
         if (texts) wing[key] = py::str(read[i]);
+        else if (is_text_param(Param(i))) wing[key] = read[i].empty() ? py::object(py::none()) : py::object(py::str(read[i]));
         else wing[key] = std::get<double>(read_number(read[i]));
     }
     return wing;

@@ -5,6 +5,8 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <filesystem>
+#include <fstream>
 #include <ctime>
 #include <fmt/format.h>
 #include <regex>
@@ -12,6 +14,8 @@
 #include <vector>
 
 #include "core/analysis_report.hpp"
+#include "core/divergence_report.hpp"
+#include "core/text_format.hpp"
 #include "core/report_json.hpp"
 #include "core/wing_file.hpp"
 #include "solver/galerkin.hpp"
@@ -244,6 +248,42 @@ TEST(AnalysisReport, AWingTheSolverRefusesThrowsItsError) {
 }
 
 // ---- The date -----------------------------------------------------------------------------------
+
+// A wing by sections on a spring: its part follows the divergence speed, names the file, lists the
+// distributions with the step as two rows at one y, and gives the clamped root's speed; the speed
+// quoted is the table's wing's.
+TEST(AnalysisReport, WingBySectionsHasItsPart) {
+    const std::string csv = (std::filesystem::temp_directory_path() / "analysis_report_steps.csv").string();
+    {
+        std::ofstream out(csv);
+        out << "y,l,GJ\n0,0.8,5e5\n2,0.7,4e5\n2,0.7,2e5\n5,0.5,1e5\n";
+    }
+    const WingTexts texts = with({{Param::sections, csv}, {Param::root_spring, "4e4"}});
+    const AnalysisReport r = report_of(texts);
+    ASSERT_GE(r.sections.size(), 4u);
+    EXPECT_EQ(r.sections[3].title, "Wing by sections");
+    const auto paragraphs = blocks<ReportParagraph>(r.sections[3]);
+    ASSERT_EQ(paragraphs.size(), 2u);
+    EXPECT_TRUE(contains(paragraphs[0]->text, "sections from analysis_report_steps.csv")) << paragraphs[0]->text;
+    EXPECT_TRUE(contains(paragraphs[0]->text, "elastic root k_root = 40000")) << paragraphs[0]->text;
+    const DivergenceReport d = divergence_report(std::get<WingParams>(read_params(texts)));
+    EXPECT_TRUE(contains(paragraphs[1]->text, fixed_text(*d.sections->clamped_V_D, 0, 2))) << paragraphs[1]->text;
+    const auto tables = blocks<ReportTable>(r.sections[3]);
+    ASSERT_EQ(tables.size(), 1u);
+    // Each point once, root to tip, and the step as two rows at y = 2 m.
+    const auto& rows = tables[0]->rows;
+    ASSERT_GE(rows.size(), 5u);
+    EXPECT_EQ(rows.front()[0], "0.000");
+    EXPECT_EQ(rows.back()[0], "5.000");
+    std::vector<std::string> at_step;
+    for (std::size_t i = 1; i < rows.size(); ++i) {
+        EXPECT_NE(rows[i], rows[i - 1]);
+        if (rows[i][0] == "2.000") at_step.push_back(rows[i][2]);
+    }
+    EXPECT_EQ(at_step, (std::vector<std::string>{"4e+05", "2e+05"}));
+    EXPECT_TRUE(contains(r.front[2], fixed_text(d.analysis.converged->V_D, 0, 2))) << r.front[2];
+    std::filesystem::remove(csv);
+}
 
 TEST(ReportTimeText, LocalTimeWithItsOffsetFromUtc) {
     const char* saved = std::getenv("TZ");

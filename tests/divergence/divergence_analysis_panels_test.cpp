@@ -74,11 +74,12 @@ private slots:
         Form form;
         auto* w = form.open();
         QTabWidget* tabs = w->tabs();
-        QCOMPARE(tabs->count(), 4);
+        QCOMPARE(tabs->count(), 5);
         QCOMPARE(tabs->tabText(0), QString("Divergence speed"));
         QCOMPARE(tabs->tabText(1), QString("Lift effectiveness"));
         QCOMPARE(tabs->tabText(2), QString("Sensitivities and margin"));
         QCOMPARE(tabs->tabText(3), QString("Loads at V"));
+        QCOMPARE(tabs->tabText(4), QString("Sections"));
         QCOMPARE(tabs->currentIndex(), 0); // the window opens on the divergence speed
         QCOMPARE(tabs->widget(1), static_cast<QWidget*>(w->lift_effectiveness_panel()));
         QCOMPARE(tabs->widget(2), static_cast<QWidget*>(w->sensitivity_panel()));
