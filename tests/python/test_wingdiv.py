@@ -464,3 +464,17 @@ def test_constants_come_from_the_program():
     for key, text in defaults.items():
         assert f"{key:<10}" in wingdiv.divergence.__doc__ and f"default {text}" in wingdiv.divergence.__doc__
     assert wingdiv.STATIONS == len(wingdiv.twist()[0]) == len(cli("twist", "--V", "100").splitlines()) - 2
+
+
+def test_divergence_speed_of_wings_on_an_elastic_root():
+    # Broadcast over the spring: each the report's own converged V_D (the sections' solver), the clamped
+    # root the form's series; the two-term model the report's two-term value; no divergence its status.
+    springs = [1e4, 5e5, float("inf")]
+    speeds = wingdiv.divergence_speed(root_spring=springs)
+    for k, V in zip(springs, speeds):
+        assert V == wingdiv.divergence(root_spring=k)["converged"]["V_D"]
+    assert speeds[0] < speeds[1] < speeds[2]
+    two, status = wingdiv.divergence_speed(root_spring=[5e5], terms=2, explain=True)
+    assert two[0] == wingdiv.divergence(root_spring=5e5)["two_term"]["V_D"] and status[0] == 0
+    V, code = wingdiv.divergence_speed(root_spring=1e4, e=-0.1, explain=True)
+    assert np.isnan(V) and wingdiv.SPEED_STATUS[code] == "restoring_moment"
