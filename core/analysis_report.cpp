@@ -47,8 +47,8 @@ bool margin_met(const DivergenceReport& r) { return !r.margin || r.margin->perce
 
 ReportSection wing_section(const ReportData& d) {
     ReportSection s{"Wing", {}};
-    s.blocks.push_back(text(fmt::format("The lines of the wing file of {}: the thirteen texts of the form, G in GPa "
-                                        "and α in degrees. `wingdiv divergence --params FILE` reads the same lines.",
+    s.blocks.push_back(text(fmt::format("The lines of the wing file of {}: the thirteen texts of the form and the full "
+                                        "model's keys that differ from their defaults, G in GPa and α in degrees. `wingdiv divergence --params FILE` reads the same lines.",
                                         d.source.wing_name)));
     ReportLines lines;
     const std::string file = wing_file_text(d.source.texts);

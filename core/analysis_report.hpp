@@ -87,7 +87,7 @@ struct AnalysisReport {
     std::vector<ReportSection> sections;
 };
 
-// What a report is made from: the wing's thirteen texts, where they came from ("defaults.wing", or
+// What a report is made from: the wing's texts, where they came from ("defaults.wing", or
 // "the form of the main window") and the moment it is written.
 struct ReportSource {
     WingTexts texts;

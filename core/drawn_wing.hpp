@@ -18,7 +18,7 @@ std::vector<Param> changed_params(const FormTexts& drawn, const FormTexts& now);
 
 // The caption of a saved figure of the grid.
 struct FigureCaption {
-    // The thirteen inputs in table order as "key = value", each number in its shortest exact
+    // The form's thirteen inputs in table order as "key = value", each number in its shortest exact
     // decimal form ("ag = 4.774", "G = 30"), in the form's units (G in GPa, alpha_deg in degrees).
     std::vector<std::string> inputs;
     // The divergence speed in one line: the converged Ritz value and the two-term one,

@@ -1,5 +1,6 @@
 #pragma once
-// The wing file: the thirteen texts of the form as UTF-8 `key = value` lines.
+// The wing file: the thirteen texts of the form as UTF-8 `key = value` lines, then the full model's keys
+// (sweep, aileron, root spring, …) that differ from their initial values.
 //
 //     # 3D Wing Divergence wing file: key = value, G in GPa, α in degrees
 //     ag        = 4.774     # ag [1/rad]
@@ -37,7 +38,7 @@ public:
 
 inline constexpr std::size_t kMaxWingLineBytes = 4096;
 
-// The file's text for these thirteen texts, in table order, LF line ends and a final newline.
+// The file's text for these texts (the full model's only where not initial), in table order, LF line ends and a final newline.
 // Every text is written, readable or not; reading refuses a text that the number rule refuses.
 std::string wing_file_text(const WingTexts& texts);
 
