@@ -93,9 +93,16 @@ std::vector<double> effectiveness_curve_speeds(std::optional<double> lowest, con
     return speeds;
 }
 
+// The series' last V_D, below which both the converged η and the aileron's effectiveness are given.
+static std::optional<double> series_last_V_D(const DivergenceAnalysis& a) {
+    if (const auto* last = std::get_if<RitzDivergence>(&a.series.back())) return last->V_D;
+    return std::nullopt;
+}
+
 DivergenceReport divergence_report(const SolverInputs& in, double V_max, std::span<const double> speeds, int max_terms) {
     DivergenceReport r = analysed(in, V_max, max_terms);
     add_effectiveness(r, speeds);
+    r.reversal = reversal_report(in, speeds, series_last_V_D(r.analysis), &V_max, max_terms);
     return r;
 }
 
@@ -139,6 +146,9 @@ std::variant<DivergenceReport, std::string> analysis_window_report(const FormTex
         }
         if (v_max && std::isfinite(*v_max) && *v_max > 0 && !(lowest && *v_max >= *lowest))
             r.at_V_max = effectiveness_at(in, *v_max, INFINITY, INFINITY, kMaxRitzTerms);
+        r.reversal = reversal_report(
+            in, [&](const ReversalAnalysis& a) { return aileron_curve_speeds(a, lowest, v_max); }, series_last_V_D(r.analysis),
+            v_max, kMaxRitzTerms);
         return r;
     } catch (const SolverError& e) {
         return fmt::format("The solver cannot take this wing: {}", e.what());

@@ -19,6 +19,7 @@
 #include <variant>
 #include <vector>
 
+#include "core/aileron_report.hpp"
 #include "core/wing_params.hpp"
 #include "solver/divergence.hpp"
 #include "solver/galerkin.hpp"
@@ -66,6 +67,10 @@ struct DivergenceReport {
     // lowest V_D, which keeps the knee of the curve in view whatever the wing (1 without divergence).
     std::optional<EffectivenessAt> at_V_max;
     double eta_axis_top = 1.0;
+
+    // The aileron (core/aileron_report.hpp): its reversal and margin, and its effectiveness at the speeds
+    // of the lift effectiveness below the series' V_D (the window: on its own curve of speeds).
+    ReversalReport reversal;
 
     // V_max when it reads as a number, else null.
     const double* V_max_value() const { return std::get_if<double>(&V_max); }

@@ -108,7 +108,8 @@ nlohmann::ordered_json report_extras_json(const DivergenceReport& r) {
     if (const auto& m = r.margin)
         j["margin"] = Json{{"factor", m->factor},
                            {"percent", m->percent},
-                           {"required", Json{{"t", m->t_required}, {"k", m->k_required}, {"G", m->G_required / 1e9}}}};
+                           {"required", Json{{"t", m->t_required}, {"k", m->k_required}, {"G", m->G_required / 1e9}}},
+                           {"reversal", reversal_margin_json(r.reversal)}};
     else
         j["margin"] = nullptr;
     if (r.lift_effectiveness) {
@@ -119,6 +120,7 @@ nlohmann::ordered_json report_extras_json(const DivergenceReport& r) {
     } else {
         j["lift_effectiveness"] = nullptr;
     }
+    j["reversal"] = reversal_json(r.reversal);
     return j;
 }
 

@@ -1,0 +1,97 @@
+#pragma once
+// The aileron's part of the divergence report: the reversal (two-term and converged, or why there is
+// none before divergence), the three effectivenesses at a set of speeds, and the reversal's margin
+// against the design dive speed. Computed once (solver/aileron.hpp does the physics) and presented by
+// every front end: `wingdiv divergence` (text and JSON), `wingdiv reversal`, the analysis window's
+// "Aileron" tab and Python.
+//
+// Cost: one aileron assembly, the reversal series (about 0.1 ms) and a converged effectiveness per
+// speed (10–20 µs each). Pure and reentrant.
+
+#include <functional>
+#include <nlohmann/json.hpp>
+#include <optional>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "core/wing_file.hpp"
+#include "solver/aileron.hpp"
+#include "solver/galerkin.hpp"
+
+namespace wing {
+
+// The three effectivenesses of the converged series at one speed.
+struct AileronEffectivenessAt {
+    double V; // m/s
+    AileronEffectiveness value;
+    int terms;
+    bool settled;
+};
+
+// V_R against 1.15·V_max, and what alone would put V_R there: G (q_R ∝ G·k·t exactly) or cm_beta (the
+// rolling moment is affine in e·cl_beta + cm_beta, so the cm_beta whose reversal falls at 1.15·V_max
+// is found in one solve). cm_beta is empty when no flap moment can do it: 1.15·V_max at or above the
+// divergence speed.
+struct ReversalMargin {
+    double factor;     // 1.15
+    double V_required; // m/s
+    double V_R;        // m/s, the converged value it is taken from
+    double percent;    // (V_R − V_required)/V_required·100: positive when the wing meets the rule
+    double G_required; // Pa
+    std::optional<double> cm_beta_required; // 1/rad
+};
+
+struct ReversalReport {
+    ReversalAnalysis analysis;
+    // At the speeds asked for, those below the divergence speed (empty without speeds).
+    std::vector<AileronEffectivenessAt> effectiveness;
+    // Empty without a converged V_R or without a positive, finite V_max.
+    std::optional<ReversalMargin> margin;
+};
+
+// The report of `in` (its V is not read): the converged effectiveness at each speed |V| < V_D (all of
+// them when V_D is empty: a wing that does not diverge), and the margin against V_max when V_max is
+// non-null, positive and finite. Throws SolverError for a wing the solver refuses.
+ReversalReport reversal_report(const SolverInputs& in, std::span<const double> speeds, std::optional<double> V_D,
+                               const double* V_max, int max_terms = kMaxRitzTerms);
+// The same at speeds that depend on the reversal found (the analysis window's curve).
+ReversalReport reversal_report(const SolverInputs& in,
+                               const std::function<std::vector<double>(const ReversalAnalysis&)>& speeds,
+                               std::optional<double> V_D, const double* V_max, int max_terms = kMaxRitzTerms);
+
+// The margin alone, from a converged V_R. std::invalid_argument unless V_R and V_max are positive and
+// finite.
+ReversalMargin reversal_margin(const SolverInputs& in, double V_R, double V_max, std::optional<double> V_D,
+                               int max_terms = kMaxRitzTerms);
+
+// The speeds of the analysis window's effectiveness curves: kAileronCurveSpeedCount from 0 to just past
+// V_R (1.25·V_R) or just below the lowest V_D (0.995 of it), whichever is lower; up to V_max when there
+// is neither. None when there is no top at all.
+inline constexpr int kAileronCurveSpeedCount = 51;
+std::vector<double> aileron_curve_speeds(const ReversalAnalysis& reversal, std::optional<double> lowest_V_D,
+                                         const double* V_max);
+
+// "Reversal: 241.3 m/s converged (7 terms), 243.0 m/s with two terms" or "No reversal: REASON".
+std::string reversal_sentence(const ReversalAnalysis& reversal);
+
+// The aileron section of `wingdiv divergence` and `wingdiv reversal`: V_R (two-term and converged) or
+// the reason, then the effectiveness table, in fixed point.
+std::string reversal_text(const ReversalReport& report);
+
+// The reversal's lines of the margin section: V_R against 1.15·V_max, G and cm_beta for it, or why none.
+std::string reversal_margin_text(const ReversalReport& report);
+
+// The report's JSON member "reversal": {"two_term": {"q_R", "V_R"} | null, "converged": {"q_R", "V_R",
+// "terms"} | null, "reason": why there is no converged V_R | null, "effectiveness": [{"V",
+// "rolling_moment", "lift", "roll_rate"}, …]}; an effectiveness that is not a number (no aileron) is null.
+nlohmann::ordered_json reversal_json(const ReversalReport& report);
+// The margin's member "reversal": {"V_R", "percent", "required": {"G" [GPa], "cm_beta" [1/rad] | null}}, or
+// null without a reversal margin.
+nlohmann::ordered_json reversal_margin_json(const ReversalReport& report);
+
+// The effectiveness table as CSV (`wingdiv reversal -o`): the wing as comment lines, "V [m/s],
+// rolling_moment,lift,roll_rate,terms", one row per speed, then "# V_R = …" (or "# V_R = none: …").
+std::string reversal_csv(const ReversalReport& report, const WingTexts& wing);
+
+} // namespace wing
