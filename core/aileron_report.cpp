@@ -1,7 +1,9 @@
 #include "core/aileron_report.hpp"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
+#include <limits>
 #include <fmt/format.h>
 #include <iterator>
 #include <numbers>
@@ -84,6 +86,26 @@ std::string reversal_sentence(const ReversalAnalysis& a) {
         return s;
     }
     return "No reversal: " + (a.none ? a.none->reason : std::string("none found"));
+}
+
+std::string aileron_inputs_text(const SolverInputs& in) {
+    return fmt::format("Aileron from {} to {} of b2 ({} m to {} m), cl_β = {} and cm_β = {} per radian, e·cl_β + cm_β = {}",
+                       fixed_text(in.aileron_from, 0, 2), fixed_text(in.aileron_to, 0, 2),
+                       fixed_text(in.aileron_from * in.b2, 0, 3), fixed_text(in.aileron_to * in.b2, 0, 3),
+                       fixed_text(in.cl_beta, 0, 4), fixed_text(in.cm_beta, 0, 4),
+                       fixed_text(in.e * in.cl_beta + in.cm_beta, 0, 4));
+}
+
+std::string reversal_margin_sentence(const ReversalReport& r) {
+    if (!r.margin)
+        return r.analysis.converged ? "No reversal margin: V_max is not a positive speed" : "No reversal margin: no reversal speed";
+    const ReversalMargin& m = *r.margin;
+    std::string s = fmt::format("V_R = {} m/s is {} % {} {} × V_max = {} m/s; G = {} GPa", fixed_text(m.V_R, 0, 1),
+                                fixed_text(std::abs(m.percent), 0, 2), m.percent >= 0 ? "above" : "below", m.factor,
+                                fixed_text(m.V_required, 0, 1), fmt::format("{:.4g}", m.G_required / 1e9));
+    if (m.cm_beta_required) s += fmt::format(" or cm_β = {}", fixed_text(*m.cm_beta_required, 0, 4));
+    s += " alone would put it there";
+    return s;
 }
 
 namespace {
@@ -191,6 +213,39 @@ std::string reversal_csv(const ReversalReport& r, const WingTexts& wing) {
     line("V_R_two_term", a.two_term);
     if (a.none) csv += fmt::format("# V_R = none: {}\r\n", a.none->reason);
     return csv;
+}
+
+std::vector<SpeedFailure> reversal_speeds(std::size_t count, const WingsAt& wings_at, int terms, double* V_R,
+                                          ReversalStatus* status) {
+    if (terms < 0 || terms > kMaxRitzTerms) throw std::invalid_argument("terms must be 0 (converged) or 1 to 16");
+    std::vector<std::vector<SpeedFailure>> parts(slice_count(count, 4));
+    parallel_slices(count, 4, [&](std::size_t slice, std::size_t begin, std::size_t end) {
+        std::array<SolverInputs, kWingChunk> wings;
+        for (std::size_t first = begin; first < end; first += kWingChunk) {
+            const std::size_t n = std::min(kWingChunk, end - first);
+            wings_at(first, n, wings.data());
+            for (std::size_t j = 0; j < n; ++j) {
+                const std::size_t i = first + j;
+                V_R[i] = std::numeric_limits<double>::quiet_NaN();
+                try {
+                    const ReversalAnalysis r = analyse_reversal(wings[j], terms == kConvergedSeries ? kMaxRitzTerms : terms);
+                    const std::optional<ReversalValue>& v = terms == kConvergedSeries ? r.converged : r.series.back();
+                    if (v) {
+                        V_R[i] = v->V_R;
+                        status[i] = ReversalStatus::reverses;
+                    } else {
+                        status[i] = ReversalStatus(1 + int(r.none ? r.none->cause : NoReversalCause::not_settled));
+                    }
+                } catch (const SolverError& e) {
+                    status[i] = ReversalStatus::failed;
+                    parts[slice].push_back({i, e.what()});
+                }
+            }
+        }
+    });
+    std::vector<SpeedFailure> failures;
+    for (auto& part : parts) failures.insert(failures.end(), part.begin(), part.end());
+    return failures;
 }
 
 } // namespace wing

@@ -8,6 +8,7 @@
 // Cost: one aileron assembly, the reversal series (about 0.1 ms) and a converged effectiveness per
 // speed (10–20 µs each). Pure and reentrant.
 
+#include <cstdint>
 #include <functional>
 #include <nlohmann/json.hpp>
 #include <optional>
@@ -15,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "core/batch.hpp"
 #include "core/wing_file.hpp"
 #include "solver/aileron.hpp"
 #include "solver/galerkin.hpp"
@@ -75,6 +77,15 @@ std::vector<double> aileron_curve_speeds(const ReversalAnalysis& reversal, std::
 // "Reversal: 241.3 m/s converged (7 terms), 243.0 m/s with two terms" or "No reversal: REASON".
 std::string reversal_sentence(const ReversalAnalysis& reversal);
 
+// The "Aileron" tab's texts: its inputs ("Aileron from 0.60 to 1.00 of b2 (3.000 m to 5.000 m), cl_β =
+// 3.4546 and cm_β = -0.6400 per radian, e·cl_β + cm_β = 0.2237"), and the margin in a sentence ("V_R =
+// 379.4 m/s is 9.98 % above 1.15 × V_max = 345.0 m/s; G = 24.99 GPa or cm_β = -0.8107 alone would put
+// it there"), or why there is none.
+std::string aileron_inputs_text(const SolverInputs& in);
+std::string reversal_margin_sentence(const ReversalReport& report);
+// The name the tab's export writes.
+inline constexpr const char* kAileronCsvName = "Aileron_effectiveness.csv";
+
 // The aileron section of `wingdiv divergence` and `wingdiv reversal`: V_R (two-term and converged) or
 // the reason, then the effectiveness table, in fixed point.
 std::string reversal_text(const ReversalReport& report);
@@ -93,5 +104,22 @@ nlohmann::ordered_json reversal_margin_json(const ReversalReport& report);
 // The effectiveness table as CSV (`wingdiv reversal -o`): the wing as comment lines, "V [m/s],
 // rolling_moment,lift,roll_rate,terms", one row per speed, then "# V_R = …" (or "# V_R = none: …").
 std::string reversal_csv(const ReversalReport& report, const WingTexts& wing);
+
+// ---- Many wings at once (Python's reversal_speed)
+
+// What became of one wing: it reverses, one of NoReversalCause (in its order, from no_span = 1), or it
+// failed (a SolverError).
+enum class ReversalStatus : std::uint8_t {
+    reverses, no_span, no_lift, no_lift_slope, no_air, moment_adds, diverges_first, never_reaches, not_settled, failed
+};
+inline constexpr std::size_t kReversalStatusCount = 10;
+
+// For i in [0, count): V_R[i] the reversal speed in m/s of wing i, NaN when it has none, and status[i]
+// why. terms == kConvergedSeries takes the converged value of the series of up to kMaxRitzTerms terms;
+// any other count 1 … kMaxRitzTerms that many terms (2: the two-term model). The wings are solved in
+// slices on every core (some 0.1 ms a wing); failures come back in index order with the solver's
+// reason. Throws std::invalid_argument for a count of terms outside 0 … kMaxRitzTerms, before any work.
+std::vector<SpeedFailure> reversal_speeds(std::size_t count, const WingsAt& wings_at, int terms, double* V_R,
+                                          ReversalStatus* status);
 
 } // namespace wing

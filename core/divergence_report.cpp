@@ -99,10 +99,23 @@ static std::optional<double> series_last_V_D(const DivergenceAnalysis& a) {
     return std::nullopt;
 }
 
+// The aileron's part; a wing whose divergence analysis stands keeps it when the aileron's fails.
+template <class Speeds>
+static ReversalReport aileron_part(const SolverInputs& in, const Speeds& speeds, const DivergenceAnalysis& a,
+                                   const double* V_max, int max_terms) {
+    try {
+        return reversal_report(in, speeds, series_last_V_D(a), V_max, max_terms);
+    } catch (const SolverError& e) {
+        ReversalReport r;
+        r.analysis.none = NoReversal{NoReversalCause::failed, fmt::format("the aileron analysis failed: {}", e.what())};
+        return r;
+    }
+}
+
 DivergenceReport divergence_report(const SolverInputs& in, double V_max, std::span<const double> speeds, int max_terms) {
     DivergenceReport r = analysed(in, V_max, max_terms);
     add_effectiveness(r, speeds);
-    r.reversal = reversal_report(in, speeds, series_last_V_D(r.analysis), &V_max, max_terms);
+    r.reversal = aileron_part(in, speeds, r.analysis, &V_max, max_terms);
     return r;
 }
 
@@ -146,9 +159,10 @@ std::variant<DivergenceReport, std::string> analysis_window_report(const FormTex
         }
         if (v_max && std::isfinite(*v_max) && *v_max > 0 && !(lowest && *v_max >= *lowest))
             r.at_V_max = effectiveness_at(in, *v_max, INFINITY, INFINITY, kMaxRitzTerms);
-        r.reversal = reversal_report(
-            in, [&](const ReversalAnalysis& a) { return aileron_curve_speeds(a, lowest, v_max); }, series_last_V_D(r.analysis),
-            v_max, kMaxRitzTerms);
+        const std::function<std::vector<double>(const ReversalAnalysis&)> curve = [&](const ReversalAnalysis& a) {
+            return aileron_curve_speeds(a, lowest, v_max);
+        };
+        r.reversal = aileron_part(in, curve, r.analysis, v_max, kMaxRitzTerms);
         return r;
     } catch (const SolverError& e) {
         return fmt::format("The solver cannot take this wing: {}", e.what());

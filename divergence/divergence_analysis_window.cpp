@@ -19,6 +19,7 @@
 #include "core/analysis_view.hpp"
 #include "core/divergence_report.hpp"
 #include "divergence/analysis_panel.h"
+#include "divergence/aileron_panel.h"
 #include "divergence/lift_effectiveness_panel.h"
 #include "divergence/loads_panel.h"
 #include "divergence/sensitivity_panel.h"
@@ -217,6 +218,8 @@ void DivergenceAnalysisWindow::build_panels() {
     tabs_->addTab(lift_effectiveness_, "Lift effectiveness");
     tabs_->addTab(sensitivities_, "Sensitivities and margin");
     tabs_->addTab(loads_, "Loads at V");
+    aileron_ = new AileronPanel(tabs_);
+    tabs_->addTab(aileron_, "Aileron");
     // The loads start at the design dive speed; from then on their speed is the user's.
     loads_->set_speed_text(qs(form_()[static_cast<std::size_t>(Param::V)]));
 }
@@ -244,6 +247,7 @@ void DivergenceAnalysisWindow::refresh() {
         lift_effectiveness_->show_report(report, texts);
         sensitivities_->show_report(report, texts);
         loads_->show_report(report, texts); // solves the loads at the panel's own speed
+        aileron_->show_report(report, texts);
     } catch (const SolverError& e) {
         show_no_results(fmt::format("The solver cannot take this wing: {}", e.what()));
     }
@@ -266,6 +270,7 @@ void DivergenceAnalysisWindow::show_no_results(const std::string& why) {
     lift_effectiveness_->show_no_wing(why);
     sensitivities_->show_no_wing(why);
     loads_->show_no_wing(why);
+    aileron_->show_no_wing(why);
 }
 
 void DivergenceAnalysisWindow::show_analysis(const DivergenceReport& report) {

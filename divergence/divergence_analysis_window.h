@@ -45,6 +45,7 @@ namespace wing {
 
 class LiftEffectivenessPanel;
 class LoadsPanel;
+class AileronPanel;
 class ResultsOrReason;
 class SensitivityPanel;
 struct DivergenceAnalysis;
@@ -76,6 +77,7 @@ public:
     LiftEffectivenessPanel* lift_effectiveness_panel() const { return lift_effectiveness_; }
     SensitivityPanel* sensitivity_panel() const { return sensitivities_; }
     LoadsPanel* loads_panel() const { return loads_; }
+    AileronPanel* aileron_panel() const { return aileron_; }
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -123,6 +125,7 @@ private:
     LiftEffectivenessPanel* lift_effectiveness_ = nullptr;
     SensitivityPanel* sensitivities_ = nullptr;
     LoadsPanel* loads_ = nullptr;
+    AileronPanel* aileron_ = nullptr;
 };
 
 } // namespace wing

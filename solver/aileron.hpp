@@ -92,6 +92,7 @@ enum class NoReversalCause {
     diverges_first, // the wing diverges before the rolling moment reaches zero
     never_reaches,  // ag·e ≤ 0: no divergence, and the rolling moment tends to a positive limit
     not_settled,    // the series has a reversal but has not settled by max_terms
+    failed,         // the analysis failed (a report that catches a SolverError says so)
 };
 
 struct NoReversal {
