@@ -36,7 +36,7 @@ ReversalReport reversal_report(const SolverInputs& in,
                                const std::function<std::vector<double>(const ReversalAnalysis&)>& speeds_of,
                                std::optional<double> V_D, const double* V_max, int max_terms) {
     const AileronModel model(in, max_terms);
-    ReversalReport r{model.reversal(), {}, std::nullopt};
+    ReversalReport r{model.reversal(), {}, std::nullopt, std::nullopt};
     const std::vector<double> speeds = speeds_of(r.analysis);
     r.effectiveness.reserve(speeds.size());
     for (const double V : speeds) {
@@ -46,6 +46,7 @@ ReversalReport reversal_report(const SolverInputs& in,
     }
     if (r.analysis.converged && V_max && *V_max > 0.0 && std::isfinite(*V_max))
         r.margin = reversal_margin(in, r.analysis.converged->V_R, *V_max, V_D, max_terms);
+    if (r.analysis.converged) r.sensitivities = reversal_sensitivities(in, *r.analysis.converged);
     return r;
 }
 
@@ -127,6 +128,13 @@ std::string reversal_text(const ReversalReport& r) {
     if (a.converged) t += speed_line("converged V_R", a.converged);
     if (a.none) fmt::format_to(out, "  none: {}\n", a.none->reason);
 
+    if (r.sensitivities) {
+        fmt::format_to(out, "\nSensitivities of the converged V_R (dV_R/dp in m/s per SI unit of p, G per Pa; "
+                            "elasticity (p/V_R)·dV_R/dp)\n");
+        for (const ReversalSensitivity& s : r.sensitivities->of)
+            fmt::format_to(out, "  {:<12} {:>16.6e} {:>+11.6f}\n", s.key, s.dVR_dp, s.elasticity);
+    }
+
     fmt::format_to(out, "\nAileron effectiveness, flexible over rigid (rolling moment and lift with the wing held, "
                         "steady roll rate at zero rolling moment)\n");
     if (r.effectiveness.empty()) {
@@ -192,6 +200,15 @@ nlohmann::ordered_json reversal_margin_json(const ReversalReport& r) {
                 {"percent", m.percent},
                 {"required", Json{{"G", m.G_required / 1e9},
                                   {"cm_beta", m.cm_beta_required ? Json(*m.cm_beta_required) : Json(nullptr)}}}};
+}
+
+nlohmann::ordered_json reversal_sensitivities_json(const ReversalReport& r) {
+    using Json = nlohmann::ordered_json;
+    if (!r.sensitivities) return Json(nullptr);
+    Json j = Json::object();
+    for (const ReversalSensitivity& s : r.sensitivities->of)
+        j[std::string(s.key)] = Json{{"dVR_dp", s.dVR_dp}, {"elasticity", s.elasticity}};
+    return j;
 }
 
 std::string reversal_csv(const ReversalReport& r, const WingTexts& wing) {

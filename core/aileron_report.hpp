@@ -50,6 +50,8 @@ struct ReversalReport {
     std::vector<AileronEffectivenessAt> effectiveness;
     // Empty without a converged V_R or without a positive, finite V_max.
     std::optional<ReversalMargin> margin;
+    // Of the converged V_R; empty without one.
+    std::optional<ReversalSensitivities> sensitivities;
 };
 
 // The report of `in` (its V is not read): the converged effectiveness at each speed |V| < V_D (all of
@@ -100,6 +102,9 @@ nlohmann::ordered_json reversal_json(const ReversalReport& report);
 // The margin's member "reversal": {"V_R", "percent", "required": {"G" [GPa], "cm_beta" [1/rad] | null}}, or
 // null without a reversal margin.
 nlohmann::ordered_json reversal_margin_json(const ReversalReport& report);
+// The report's member "reversal_sensitivities": {KEY: {"dVR_dp", "elasticity"}, …} for the keys of
+// kReversalKeys, of the converged V_R (dVR_dp in m/s per SI unit, G per pascal), or null.
+nlohmann::ordered_json reversal_sensitivities_json(const ReversalReport& report);
 
 // The effectiveness table as CSV (`wingdiv reversal -o`): the wing as comment lines, "V [m/s],
 // rolling_moment,lift,roll_rate,terms", one row per speed, then "# V_R = …" (or "# V_R = none: …").

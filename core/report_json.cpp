@@ -121,6 +121,7 @@ nlohmann::ordered_json report_extras_json(const DivergenceReport& r) {
         j["lift_effectiveness"] = nullptr;
     }
     j["reversal"] = reversal_json(r.reversal);
+    j["reversal_sensitivities"] = reversal_sensitivities_json(r.reversal);
     return j;
 }
 

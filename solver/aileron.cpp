@@ -350,4 +350,62 @@ ConvergedAileronEffectiveness converged_aileron_effectiveness(const SolverInputs
     return AileronModel(in, max_terms).converged_effectiveness(in.V);
 }
 
+ReversalSensitivities reversal_sensitivities(const SolverInputs& in, const ReversalValue& at) {
+    const int n = at.terms;
+    const AileronModel model(in, n);
+    const AileronModel::Data& d = *model.d_;
+    const double q = at.q_R;
+    // ∂ε/∂q, and the pieces of ∂ε/∂c and ∂ε/∂w at q.
+    const Matrix M = d.S - (q * d.w) * d.W;
+    const Eigen::PartialPivLU<Matrix> lu(M);
+    const Vector x = lu.solve(Vector(d.f));
+    const Vector z = lu.transpose().solve(Vector(d.r));
+    const double X = d.r.dot(x), Y = z.dot(d.W * x);
+    const double slope = d.c * X + q * d.c * d.w * Y;
+    if (!(slope != 0.0) || !std::isfinite(slope)) throw SolverError("the reversal is not a simple zero: no sensitivities");
+    const double dE_dc = q * X, dE_dw = q * q * d.c * Y;
+
+    ReversalSensitivities out{n, at.V_R, {}};
+    // From d ln q_R/dp: d ln V_R/dp = ½·d ln q_R/dp (rho aside).
+    const auto from_dq = [&](std::size_t i, double p, double dq_dp) {
+        const double dlogV = 0.5 * dq_dp / q;
+        out.of[i] = {kReversalKeys[i], at.V_R * dlogV, p * dlogV};
+    };
+    const auto power = [&](std::size_t i, double p, double elasticity) {
+        out.of[i] = {kReversalKeys[i], at.V_R * elasticity / p, elasticity};
+    };
+    // ε at q of the wing with one input changed.
+    const auto moment_with = [&](double SolverInputs::*field, double value) {
+        SolverInputs changed = in;
+        changed.*field = value;
+        return AileronModel(changed, n).rolling_moment_at_pressure(q, n).first;
+    };
+    // The step is relative to the input's own scale (the semi-span for l1 is l0/|b2|, 1 for an end).
+    const auto geometric = [&](std::size_t i, double SolverInputs::*field, double scale, double low, double high) {
+        const double p = in.*field;
+        const double h = 1e-6 * std::max(std::abs(p), scale);
+        const double up = std::min(p + h, high), down = std::max(p - h, low);
+        const double dE_dp = (moment_with(field, up) - moment_with(field, down)) / (up - down);
+        from_dq(i, p, -dE_dp / slope);
+    };
+    const double inf = std::numeric_limits<double>::infinity();
+    power(0, in.ag, -0.5);
+    geometric(1, &SolverInputs::b2, std::abs(in.b2), -inf, inf);
+    // e: c = a·b2²·(e·cl_beta + cm_beta)/(cl_beta·F_r) and w = b2²·a·e.
+    from_dq(2, in.e, -(dE_dc * d.ag * d.b2 * d.b2 / d.F_r + dE_dw * d.b2 * d.b2 * d.ag) / slope);
+    power(3, in.rho, -0.5);
+    power(4, in.G, 0.5);
+    power(5, in.t, 0.5);
+    geometric(6, &SolverInputs::l0, std::abs(in.l0), -inf, inf);
+    geometric(7, &SolverInputs::l1, std::abs(in.l0 / in.b2), -inf, inf);
+    power(8, in.k, 0.5);
+    geometric(9, &SolverInputs::aileron_from, 1.0, 0.0, in.aileron_to);
+    geometric(10, &SolverInputs::aileron_to, 1.0, in.aileron_from, 1.0);
+    // c ∝ e + cm_beta/cl_beta.
+    const double c_unit = d.ag * d.b2 * d.b2 / d.F_r;
+    from_dq(11, in.cl_beta, -(dE_dc * c_unit * (-in.cm_beta / (in.cl_beta * in.cl_beta))) / slope);
+    from_dq(12, in.cm_beta, -(dE_dc * c_unit / in.cl_beta) / slope);
+    return out;
+}
+
 } // namespace wing

@@ -72,7 +72,9 @@
 // eigenproblem: about 0.1 ms for the reversal series of 1 … 16 terms; 10–20 µs per speed for the
 // converged effectiveness. Everything is pure and reentrant and may run on any thread.
 
+#include <array>
 #include <memory>
+#include <string_view>
 #include <optional>
 #include <string>
 #include <vector>
@@ -150,6 +152,31 @@ AileronEffectiveness aileron_effectiveness(const SolverInputs& in, int terms);
 // The converged effectiveness at in.V.
 ConvergedAileronEffectiveness converged_aileron_effectiveness(const SolverInputs& in, int max_terms = kMaxRitzTerms);
 
+// How V_R answers to each input that moves it, in the order of kReversalKeys. V_R² ∝ q_R, and q_R is a
+// simple zero of the rolling moment ε(q; p), so dq_R/dp = −(∂ε/∂p)/(∂ε/∂q) at fixed terms. Exact power
+// laws: q_R ∝ G·k·t (S ∝ G·k·t) and q_R ∝ 1/ag (c and w are both ∝ ag), V_R ∝ 1/√rho. cl_beta, cm_beta and
+// e enter ε only through c and w, whose partial derivatives are closed: ∂ε/∂c = q·X, ∂ε/∂w = q²·c·zᵀW·x.
+// b2, l0, l1 and the aileron's ends change the integrals: ∂ε/∂p by a central difference of ε at fixed
+// q (relative step 1e-6, one-sided at an end of the span; about 1e-9 relative). dVR_dp in m/s per SI
+// unit (G per pascal), elasticity (p/V_R)·dV_R/dp.
+inline constexpr std::size_t kReversalKeyCount = 13;
+inline constexpr std::array<std::string_view, kReversalKeyCount> kReversalKeys{
+    "ag", "b2", "e", "rho", "G", "t", "l0", "l1", "k", "aileron_from", "aileron_to", "cl_beta", "cm_beta"};
+
+struct ReversalSensitivity {
+    std::string_view key;
+    double dVR_dp, elasticity;
+};
+struct ReversalSensitivities {
+    int terms;
+    double V_R;
+    std::array<ReversalSensitivity, kReversalKeyCount> of;
+};
+
+// The sensitivities of the `at.terms`-term reversal `at` of the wing `in` (as analyse_reversal gave it).
+// SolverError for a wing the solver refuses.
+ReversalSensitivities reversal_sensitivities(const SolverInputs& in, const ReversalValue& at);
+
 // One assembly of the aileron's operators for many questions about the same wing: the reversal and
 // the effectiveness at as many speeds as wanted. Immutable after construction; any thread.
 class AileronModel {
@@ -175,6 +202,7 @@ public:
     struct Data;
 
 private:
+    friend ReversalSensitivities reversal_sensitivities(const SolverInputs&, const ReversalValue&);
     std::shared_ptr<const Data> d_;
 };
 

@@ -66,6 +66,7 @@ INSTANTIATE_TEST_SUITE_P(
 // The JSON without the aileron's members.
 nlohmann::ordered_json without_reversal(nlohmann::ordered_json j) {
     j.erase("reversal");
+    j.erase("reversal_sensitivities");
     if (j["margin"].is_object()) j["margin"].erase("reversal");
     return j;
 }
@@ -124,12 +125,17 @@ std::vector<std::string> command(const char* sub, std::vector<std::string> extra
     return args;
 }
 
-wing::DivergenceReport reversing_report() {
+// The texts of kReversing.
+wing::WingTexts reversing_texts() {
     auto texts = wing::initial_texts();
-    texts[std::size_t(wing::Param::e)] = "0.1";
-    texts[std::size_t(wing::Param::V)] = "300";
-    texts[std::size_t(wing::Param::graphs)] = "4";
-    return wing::divergence_report(std::get<wing::WingParams>(wing::read_params(texts)));
+    texts[std::size_t(wing::Param::e)] = std::string("0.1");
+    texts[std::size_t(wing::Param::V)] = std::string("300");
+    texts[std::size_t(wing::Param::graphs)] = std::string("4");
+    return texts;
+}
+
+wing::DivergenceReport reversing_report() {
+    return wing::divergence_report(std::get<wing::WingParams>(wing::read_params(reversing_texts())));
 }
 
 TEST(Reversal, JsonHasTheShapeAndTheNumbersOfTheReport) {
@@ -175,10 +181,7 @@ TEST(Reversal, CsvWithDashO) {
     const Outcome r = wingdiv(command("reversal", {"-o", "aileron.csv"}), scratch.path());
     ASSERT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(r.out, "");
-    auto texts = wing::initial_texts();
-    texts[std::size_t(wing::Param::e)] = "0.1";
-    texts[std::size_t(wing::Param::V)] = "300";
-    texts[std::size_t(wing::Param::graphs)] = "4";
+    const wing::WingTexts texts = reversing_texts();
     const std::string csv = slurp(scratch / "aileron.csv");
     EXPECT_EQ(csv, wing::reversal_csv(reversing_report().reversal, texts));
     EXPECT_EQ(csv.rfind(wing::wing_csv_preamble(texts) + "V [m/s],rolling_moment,lift,roll_rate,terms\r\n", 0), 0u);

@@ -129,8 +129,10 @@ SolverInputs uniform_reversing(const UniformCase& c) {
 
 class UniformAileron : public testing::TestWithParam<UniformCase> {};
 
-// Each effectiveness of the converged series is the closed form's at q_D/2 and q_D/5, to 1e-9: the
-// series settles to 1e-10, and the closed form loses a few digits to cancellation in its 1/k² terms.
+// Each effectiveness of the converged series is the closed form's at q_D/2 and q_D/5, to 1e-9 of the
+// rigid value (an effectiveness is a ratio to 1 that passes through zero: the lift of the outer-half
+// aileron is down to 0.03 at q_D/2): the series settles to 1e-10, and the closed form loses a few
+// digits to cancellation in its 1/k² terms.
 TEST_P(UniformAileron, EffectivenessIsTheClosedForm) {
     const SolverInputs in = uniform_reversing(GetParam());
     const wing::AileronModel model(in);
@@ -139,9 +141,10 @@ TEST_P(UniformAileron, EffectivenessIsTheClosedForm) {
         const auto got = model.converged_effectiveness(speed(in, q));
         const ClosedForm exact = uniform_closed_form(in, q);
         EXPECT_TRUE(got.settled);
-        EXPECT_NEAR(got.value.rolling_moment, exact.moment, 1e-9 * std::abs(exact.moment)) << fraction;
-        EXPECT_NEAR(got.value.lift, exact.lift, 1e-9 * std::abs(exact.lift)) << fraction;
-        EXPECT_NEAR(got.value.roll_rate, exact.roll_rate, 1e-9 * std::abs(exact.roll_rate)) << fraction;
+        const auto tolerance = [](double v) { return 1e-9 * std::max(1.0, std::abs(v)); };
+        EXPECT_NEAR(got.value.rolling_moment, exact.moment, tolerance(exact.moment)) << fraction;
+        EXPECT_NEAR(got.value.lift, exact.lift, tolerance(exact.lift)) << fraction;
+        EXPECT_NEAR(got.value.roll_rate, exact.roll_rate, tolerance(exact.roll_rate)) << fraction;
     }
 }
 
@@ -478,6 +481,46 @@ TEST(Aileron, TermsOutsideTheRangeAreRefused) {
     EXPECT_THROW(wing::analyse_reversal(defaults(), 17), std::invalid_argument);
     EXPECT_THROW(wing::AileronModel(defaults(), 4).effectiveness(10.0, 5), std::invalid_argument);
     EXPECT_THROW(wing::AileronModel(defaults()).effectiveness(NAN, 5), wing::SolverError);
+}
+
+} // namespace
+
+namespace {
+
+// Each sensitivity of V_R is the central difference of the reversal itself, solved again at the same
+// number of terms with the input moved by ±1e-5 of its scale: a second-order difference that close is
+// good to about 1e-8, and the sensitivities' own steps to about 1e-9.
+TEST(ReversalSensitivities, AreTheDifferencesOfTheReversal) {
+    for (const SolverInputs& in : {reversing(), with([](SolverInputs& w) { w = reversing(0.0); w.aileron_from = 0.0; })}) {
+        const auto r = wing::analyse_reversal(in);
+        ASSERT_TRUE(r.converged);
+        const wing::ReversalSensitivities s = wing::reversal_sensitivities(in, *r.converged);
+        EXPECT_EQ(s.V_R, r.converged->V_R);
+        const std::array<double SolverInputs::*, wing::kReversalKeyCount> fields{
+            &SolverInputs::ag, &SolverInputs::b2, &SolverInputs::e, &SolverInputs::rho, &SolverInputs::G,
+            &SolverInputs::t, &SolverInputs::l0, &SolverInputs::l1, &SolverInputs::k, &SolverInputs::aileron_from,
+            &SolverInputs::aileron_to, &SolverInputs::cl_beta, &SolverInputs::cm_beta};
+        for (std::size_t i = 0; i < fields.size(); ++i) {
+            const double p = in.*fields[i];
+            const bool fraction = i == 9 || i == 10;
+            const double h = 1e-5 * (fraction ? 1.0 : std::max(std::abs(p), i == 7 ? in.l0 / in.b2 : 1e-3));
+            const auto V_at = [&](double value) {
+                SolverInputs moved = in;
+                moved.*fields[i] = value;
+                return wing::analyse_reversal(moved, r.converged->terms).series.back()->V_R;
+            };
+            // One-sided at an end of the span (an aileron from the root), second order all the same.
+            const double expected = (fraction && p - 2 * h < 0.0)
+                                        ? (-3 * r.converged->V_R + 4 * V_at(p + h) - V_at(p + 2 * h)) / (2 * h)
+                                    : (fraction && p + 2 * h > 1.0)
+                                        ? (3 * r.converged->V_R - 4 * V_at(p - h) + V_at(p - 2 * h)) / (2 * h)
+                                        : (V_at(p + h) - V_at(p - h)) / (2 * h);
+            EXPECT_EQ(s.of[i].key, wing::kReversalKeys[i]);
+            EXPECT_NEAR(s.of[i].dVR_dp, expected, 1e-6 * std::abs(expected) + 1e-9 * r.converged->V_R / std::max(std::abs(p), 1e-3))
+                << s.of[i].key;
+            EXPECT_NEAR(s.of[i].elasticity, p * s.of[i].dVR_dp / r.converged->V_R, 1e-12) << s.of[i].key;
+        }
+    }
 }
 
 } // namespace
