@@ -245,13 +245,19 @@ std::vector<SpeedFailure> reversal_speeds(std::size_t count, const WingsAt& wing
                 const std::size_t i = first + j;
                 V_R[i] = std::numeric_limits<double>::quiet_NaN();
                 try {
-                    const ReversalAnalysis r = analyse_reversal(wings[j], terms == kConvergedSeries ? kMaxRitzTerms : terms);
-                    const std::optional<ReversalValue>& v = terms == kConvergedSeries ? r.converged : r.series.back();
+                    // The whole series, as the report solves it: the N-term value is then the report's to
+                    // the last bit (a smaller assembly would start Newton's steps from other roundings).
+                    const ReversalAnalysis r = analyse_reversal(wings[j]);
+                    const std::optional<ReversalValue>& v =
+                        terms == kConvergedSeries ? r.converged : r.series[std::size_t(terms - 1)];
                     if (v) {
                         V_R[i] = v->V_R;
                         status[i] = ReversalStatus::reverses;
-                    } else {
+                    } else if (terms == kConvergedSeries || !r.converged) {
                         status[i] = ReversalStatus(1 + int(r.none ? r.none->cause : NoReversalCause::not_settled));
+                    } else {
+                        // The series reverses, but not with this few terms below their own divergence.
+                        status[i] = ReversalStatus::diverges_first;
                     }
                 } catch (const SolverError& e) {
                     status[i] = ReversalStatus::failed;

@@ -151,14 +151,15 @@ void AileronPanel::draw() {
     const std::optional<double> V_R =
         report_ && report_->analysis.converged ? std::optional(report_->analysis.converged->V_R) : std::nullopt;
     const double right = V.empty() ? 1.0 : V.back();
-    // V_D is marked where it falls within the curves' reach (they stop just below it or past V_R).
-    const std::optional<double> V_D = V_D_ && *V_D_ <= 1.05 * right ? V_D_ : std::nullopt;
+    // V_D is marked where it is in reach of the curves (they stop just below it, or past V_R); a V_D
+    // far beyond would squeeze them against the axis, and the speed page gives it.
+    const std::optional<double> V_D = V_D_ && *V_D_ <= 1.6 * right ? V_D_ : std::nullopt;
     place_marker(reversal_line_, reversal_text_, V.empty() ? std::nullopt : V_R, "V_R", 0.0);
     place_marker(divergence_line_, divergence_text_, V.empty() ? std::nullopt : V_D, "V_D", 0.08);
     if (!V.empty()) {
-        // Towards V_D the curves grow without bound: the range follows them up to 0.9 of the last speed
-        // when they end there, which keeps the knee in view.
-        const double reach = V_D ? 0.9 * right : right;
+        // Past V_R and towards V_D the curves grow without bound: the range follows them up to a little
+        // past V_R, or to 0.9 of the last speed when they end near V_D, which keeps the knee in view.
+        const double reach = V_R ? std::min(right, 1.1 * *V_R) : V_D ? 0.9 * right : right;
         double top = 1.0, bottom = 0.0;
         for (std::size_t i = 0; i < V.size(); ++i) {
             if (V[i] > reach) break;
@@ -170,7 +171,7 @@ void AileronPanel::draw() {
         }
         const double air = 0.08 * (top - bottom);
         canvas_->yAxis->setRange(bottom - air, top + air);
-        canvas_->xAxis->setRange(0, V_D ? std::max(right, 1.02 * *V_D) : right);
+        canvas_->xAxis->setRange(0, V_D ? std::max(right, 1.03 * *V_D) : right);
     }
     toolbar_->restart_history();
     replot_when_seen(canvas_);

@@ -502,7 +502,8 @@ def test_reversal_speed_explains_nan():
     assert v[0] > 0 and np.isnan(v[1:]).all()
     with pytest.raises(ValueError, match="aileron_to"):
         wingdiv.reversal_speed(aileron_to=1.5)
-    v, status = wingdiv.reversal_speed(e=0.1, aileron_to=[1.0, 1.5], explain=True)
+    with pytest.warns(wingdiv.WingWarning, match="aileron_to = 1.5"):  # far outside real wings, as for any key
+        v, status = wingdiv.reversal_speed(e=0.1, aileron_to=[1.0, 1.5], explain=True)
     assert [wingdiv.REVERSAL_STATUS[s] for s in status] == ["reverses", "failed"]
     with pytest.raises(wingdiv.SolverError, match="aileron_to"):
         wingdiv.reversal_speed(e=0.1, aileron_to=[1.0, 1.5])
