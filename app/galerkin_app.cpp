@@ -35,6 +35,7 @@
 #include "detail/logo_popup.h"
 #include "detail/pop_out_window.h"
 #include "divergence/divergence_analysis_window.h"
+#include "divergence/design_map_window.h"
 #include "divergence/divergence_window.h"
 #include "widgets/busy_overlay.h"
 #include "widgets/clickable_label.h"
@@ -120,7 +121,7 @@ QWidget* GalerkinApp::build_left_column() {
     control->setFont(arial(12, true));
     control->setContentsMargins(0, 10, 0, 2);
     // Below the parameters: one row for the heading, one for the buttons.
-    const int below_form = start_row_ + int(kWingParams.size());
+    const int below_form = start_row_ + int(kFormParamCount);
     form_grid_->addWidget(control, below_form, 0, 1, 2, Qt::AlignHCenter);
 
     form_grid_->addWidget(build_buttons(), below_form + 1, 0, 1, 2, Qt::AlignHCenter);
@@ -217,6 +218,10 @@ void GalerkinApp::build_menus() {
     divergence->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_D));
     connect(divergence, &QAction::triggered, this,
             guarded("Divergence analysis", [this] { open_divergence_analysis(); }));
+    QAction* design_map = analysis->addAction("Design map…");
+    design_map->setObjectName("design_map");
+    design_map->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_M));
+    connect(design_map, &QAction::triggered, this, guarded("Design map", [this] { open_design_map(); }));
 
     QMenu* help = menuBar()->addMenu("&Help");
     QAction* about = help->addAction("About 3D Wing Divergence");
@@ -438,6 +443,18 @@ void GalerkinApp::open_divergence_analysis() {
     auto* window = new DivergenceAnalysisWindow(this, [this] { return form_texts(); });
     // The analysis follows the form as it is typed; the connection goes with the window.
     connect(form_, &WingForm::changed, window, guarded("Divergence analysis", [window] { window->refresh(); }));
+    window->show();
+}
+
+void GalerkinApp::open_design_map() {
+    // A click on the map types into the entries as the user would: the document is modified and
+    // every window that follows the form hears of each entry.
+    auto* window = new DesignMapWindow(this, [this] { return form_texts(); },
+                                       [this](const DesignMapWindow::InputTexts& inputs) {
+                                           for (const auto& [param, text] : inputs)
+                                               entry(param_row(param).key)->setText(QString::fromStdString(text));
+                                       });
+    connect(form_, &WingForm::changed, window, guarded("Design map", [window] { window->refresh(); }));
     window->show();
 }
 

@@ -65,6 +65,7 @@ public:
 
     // Menu actions.
     void open_divergence_analysis(); // Analysis → Divergence analysis…
+    void open_design_map();          // Analysis → Design map…
     void save_plots_as();            // File → Save plots as…: asks for a file, then save_plots
     void show_about();               // Help → About 3D Wing Divergence
     void copy_command_line();        // Edit → Copy as command line

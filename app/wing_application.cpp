@@ -4,9 +4,12 @@
 #include <QTimer>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <iostream>
+#include <string>
 
 #include "app/galerkin_app.h"
+#include "app/report_export.h"
 #include "widgets/guarded.h"
 
 namespace wing {
@@ -58,6 +61,32 @@ void program_main(char* program_name, const std::function<void(GalerkinApp&)>& o
     std::cerr.flush();
     std::fflush(nullptr);
     std::_Exit(code);
+}
+
+int report_main(char* program_name, int argc, char** argv) {
+    const char* wing_file = nullptr;
+    const char* output = nullptr;
+    std::string usage_error;
+    for (int i = 1; i < argc && usage_error.empty(); ++i) {
+        const bool report = std::strcmp(argv[i], "--report") == 0, out = std::strcmp(argv[i], "-o") == 0;
+        if ((report || out) && i + 1 >= argc) usage_error = std::string(argv[i]) + " needs a file name";
+        else if (report && !wing_file) wing_file = argv[++i];
+        else if (out && !output) output = argv[++i];
+        else usage_error = std::string("unexpected argument '") + argv[i] + "'";
+    }
+    if (usage_error.empty() && !wing_file) usage_error = "-o needs --report FILE";
+    if (usage_error.empty() && !output) usage_error = "--report needs -o PDF, the report to write";
+    if (!usage_error.empty()) {
+        std::cerr << "wing-divergence: " << usage_error << "\nusage: wing-divergence --report FILE -o PDF" << std::endl;
+        return 2;
+    }
+    // Chosen before the application object exists, which is when Qt picks its platform: the report
+    // needs fonts and the plotting library, not a display.
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    int qt_argc = 1;
+    char* qt_argv[] = {program_name, nullptr};
+    WingApplication app(qt_argc, qt_argv);
+    return report_command(wing_file, output, std::cerr);
 }
 
 } // namespace wing

@@ -27,4 +27,10 @@ int run_main_window(const std::function<void(GalerkinApp&)>& on_shown = {}, cons
 [[noreturn]] void program_main(char* program_name, const std::function<void(GalerkinApp&)>& on_shown = {},
                                const char* wing_file = nullptr);
 
+// `wing-divergence --report FILE -o PDF` (the options in either order): the analysis report of the wing
+// file, written without a window on the offscreen platform, so it runs without a display. A usage
+// error or a refused wing file gives status 2 and writes nothing; see report_command
+// (app/report_export.h) for the others. Returns the exit status.
+int report_main(char* program_name, int argc, char** argv);
+
 } // namespace wing

@@ -12,6 +12,7 @@
 #include <QMessageBox>
 #include <QMimeData>
 #include <QTimer>
+#include <ctime>
 #include <fmt/format.h>
 
 #include "app/wing_form.h"
@@ -77,6 +78,9 @@ void WingDocument::add_file_actions(QMenu* file) {
     save_as_action->setObjectName("save_wing_as");
     save_as_action->setShortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_S));
     connect(save_as_action, &QAction::triggered, this, guarded("Save As", [this] { save_as(); }));
+    QAction* report_action = file->addAction("Export report…");
+    report_action->setObjectName("export_report");
+    connect(report_action, &QAction::triggered, this, guarded("Export report", [this] { export_report(); }));
     file->addSeparator();
 }
 
@@ -211,6 +215,30 @@ void WingDocument::save_as() {
     // A name typed without a suffix takes the wing file's, unless every file was asked for.
     if (QFileInfo(path).suffix().isEmpty() && !filter.startsWith("All")) path += ".wing";
     if (const auto refusal = save_to(path)) refuse(*refusal);
+}
+
+// ---- the analysis report -----------------------------------------------------------------------
+
+std::optional<ReportFailure> WingDocument::export_report_to(const QString& path) {
+    ReportSource source;
+    source.texts = form_->texts();
+    if (current_file_.isEmpty()) source.wing_name = "the wing of the main window's form";
+    else source.wing_name = file_name(current_file_) + (is_modified() ? " (as edited in the form)" : "");
+    source.written = std::time(nullptr);
+    const auto failure = wing::export_report(path.toStdString(), source);
+    if (!failure) emit status(fmt::format("Report written to {}", file_name(path)));
+    return failure;
+}
+
+void WingDocument::export_report() {
+    const QString path = ask_report_path(window_, current_file_);
+    if (path.isEmpty()) return;
+    const auto failure = export_report_to(path);
+    if (!failure) return;
+    if (failure->kind == ReportFailure::Kind::output)
+        QMessageBox::critical(window_, "Export error", QString::fromStdString(failure->why));
+    else
+        refuse(failure->why);
 }
 
 // ---- drops --------------------------------------------------------------------------------------

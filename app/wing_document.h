@@ -2,7 +2,8 @@
 // The main window's form as a document: the wing file it was last opened from or saved to, whether
 // a field was edited since (the window's modified flag), and every way of replacing or leaving it:
 // File → New, Open…, Save and Save As…, a wing file dropped on the window or on a field, and closing
-// the window, each of which first asks whether to save the changes (maybe_save).
+// the window, each of which first asks whether to save the changes (maybe_save); and File → Export
+// report…, the analysis report of the form's wing as a PDF.
 //
 // The file's name is shown at the right of the status bar, with " — modified" after an edit; the
 // window's title stays the program's name.
@@ -11,6 +12,8 @@
 #include <QString>
 #include <optional>
 #include <string>
+
+#include "app/report_export.h"
 
 class QDropEvent;
 class QLabel;
@@ -28,7 +31,7 @@ public:
     // it keeps. Drops on the window and on the form's fields come here from now on.
     WingDocument(QMainWindow* window, WingForm* form);
 
-    // New, Open…, Save and Save As…, with their shortcuts, at the end of `file`.
+    // New, Open…, Save, Save As… (with their shortcuts) and Export report…, at the end of `file`.
     void add_file_actions(QMenu* file);
     // The file's name, for the status bar: hidden while there is no file.
     QLabel* file_label() const { return file_label_; }
@@ -55,6 +58,13 @@ public:
     // changes nothing and says why when it cannot.
     std::optional<std::string> load(const QString& path);
     std::optional<std::string> save_to(const QString& path);
+
+    // File → Export report…: asks for a PDF, then export_report_to; a form that does not give a wing
+    // is shown in an "Input error" box, a file that cannot be written in an "Export error" box.
+    void export_report();
+    // Writes the analysis report of the form's texts to `path`, named after the wing file (and marked
+    // as edited in the form when it is). Returns why it could not, or nothing once written.
+    std::optional<ReportFailure> export_report_to(const QString& path);
 
 signals:
     // What the status bar is to say after an action: "Opened NAME", "Saved NAME", …

@@ -6,8 +6,15 @@
 // so that it also filters what the smaller image cannot hold. Samples beyond an edge repeat the
 // edge. The filter is separable: one vertical pass into a row of floats, one horizontal pass out.
 //
-// Cost: about (taps_v + taps_h·channels)·W·H multiply-adds, with 6 to 7 taps a direction near
-// scale 1; a 1200 × 500 RGB image to 980 × 480 takes a few milliseconds. Pure and reentrant.
+// Cost: about (taps_v·w + taps_h·W)·channels·H multiply-adds, with 6 to 7 taps a direction near
+// scale 1. The logo's 1200 × 500 RGBA to 980 × 480 takes about 3 ms on one core of a 2-core VM
+// (bench/logo_bench), a quarter of what plain loops take: sixteen samples or a whole pixel are summed
+// at once, each source row is converted to floats once, and the kernels and buffers are kept
+// between calls. Every output sample is still the same float sum, term by term in the same order,
+// so the bytes do not depend on any of that (nor on the build: the sums are never fused).
+//
+// Reentrant and safe to call from several threads at once: each thread keeps its own kernels, for
+// the last few pairs of sizes it resampled between, and its own buffers.
 
 #include <cstdint>
 

@@ -112,7 +112,7 @@ private slots:
         BoxWatcher watcher;
         StreamCapture err(std::cerr);
         const FormTexts texts = texts_with(form);
-        for (std::size_t i = 0; i < kParamCount; ++i)
+        for (std::size_t i = 0; i < kFormParamCount; ++i)
             app.entry(kWingParams[i].key)->setText(QString::fromStdString(texts[i]));
         QTest::mouseClick(button(&app, "Calculate"), Qt::LeftButton);
         const QString shown = app.statusBar()->findChild<QLabel*>("status")->text();

@@ -66,7 +66,7 @@ QString status_text(GalerkinApp* app) { return app->statusBar()->findChild<QLabe
 // unreadable, "fail" makes the solver fail at the second speed (q overflows at 1.5e154 m/s),
 // "nospan" makes it fail at the first (b2 = 0, at 150 m/s with two graphs).
 void prepare_form(GalerkinApp* app, const QString& how) {
-    for (std::size_t i = 0; i < kParamCount; ++i) GalerkinAppProbe::entries(*app)[i].second->setText(QString::fromUtf8(kWingParams[i].initial.data()));
+    for (std::size_t i = 0; i < kFormParamCount; ++i) GalerkinAppProbe::entries(*app)[i].second->setText(QString::fromUtf8(kWingParams[i].initial.data()));
     app->entry("graphs")->setText("4");
     if (how == "bad") app->entry("e")->setText("0,25");
     if (how == "fail") {
@@ -794,7 +794,7 @@ private slots:
         QCOMPARE(window->role(), QAccessible::Window);
         QCOMPARE(window->text(QAccessible::Name), QString("3D Wing Divergence"));
         QList<QLabel*> labels = app->findChildren<QLabel*>();
-        for (std::size_t i = 0; i < kParamCount; ++i) {
+        for (std::size_t i = 0; i < kFormParamCount; ++i) {
             QLineEdit* field = GalerkinAppProbe::entries(*app)[i].second;
             const QString label = QString::fromUtf8(kWingParams[i].label.data(), qsizetype(kWingParams[i].label.size()));
             QAccessibleInterface* named = QAccessible::queryAccessibleInterface(field);
@@ -807,7 +807,7 @@ private slots:
         QVERIFY(QTest::qWaitForWindowActive(app.get()));
         GalerkinAppProbe::entries(*app)[0].second->setFocus();
         QTRY_COMPARE(QApplication::focusWidget(), GalerkinAppProbe::entries(*app)[0].second);
-        for (std::size_t i = 1; i < kParamCount; ++i) {
+        for (std::size_t i = 1; i < kFormParamCount; ++i) {
             QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
             QCOMPARE(QApplication::focusWidget(), GalerkinAppProbe::entries(*app)[i].second);
         }

@@ -44,7 +44,7 @@ using wing::test::slurp;
 QString q(const fs::path& p) { return QString::fromStdString(p.string()); }
 
 void set_form(GalerkinApp& app, const FormTexts& texts) {
-    for (std::size_t i = 0; i < kParamCount; ++i)
+    for (std::size_t i = 0; i < kFormParamCount; ++i)
         app.entry(kWingParams[i].key)->setText(QString::fromStdString(texts[i]));
 }
 
@@ -121,8 +121,8 @@ private slots:
         QStringList file;
         for (QAction* a : app_->menuBar()->actions().first()->menu()->actions())
             file << (a->isSeparator() ? "-" : a->text() + " " + a->shortcut().toString());
-        QCOMPARE(file, (QStringList{"New Ctrl+N", "Open… Ctrl+O", "Save Ctrl+S", "Save As… Ctrl+Shift+S", "-",
-                                    "Save plots as… ", "-", "Quit Ctrl+Q"}));
+        QCOMPARE(file, (QStringList{"New Ctrl+N", "Open… Ctrl+O", "Save Ctrl+S", "Save As… Ctrl+Shift+S",
+                                    "Export report… ", "-", "Save plots as… ", "-", "Quit Ctrl+Q"}));
         QCOMPARE(app_->menuBar()->actions()[1]->menu()->actions().first()->text(), QString("Copy as command line"));
     }
 

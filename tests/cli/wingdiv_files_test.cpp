@@ -251,7 +251,8 @@ TEST_P(RefusedParams, OneLineNamingWhere) {
     EXPECT_EQ(r.out, "");
     EXPECT_TRUE(one_line(r.err)) << r.err;
     EXPECT_NE(r.err.find(GetParam().says), std::string::npos) << r.err;
-    EXPECT_LT(r.err.size(), 400u) << r.err.substr(0, 400);
+    // Whatever was typed is cut: the line is the message, at most 200 characters of the echo and the keys.
+    EXPECT_LT(r.err.size(), 260u + wing::key_list_text(wing::kAllParams, "--").size()) << r.err.substr(0, 600);
 }
 
 std::function<std::string(Scratch&)> file_of(std::string bytes) {
@@ -328,7 +329,8 @@ TEST_P(Refused, StatusTwoAndOneLine) {
     EXPECT_EQ(r.out, "");
     EXPECT_TRUE(one_line(r.err)) << r.err;
     EXPECT_NE(r.err.find(GetParam().says), std::string::npos) << r.err;
-    EXPECT_LT(r.err.size(), 400u) << r.err.substr(0, 400);
+    // Whatever was typed is cut: the line is the message, at most 200 characters of the echo and the keys.
+    EXPECT_LT(r.err.size(), 260u + wing::key_list_text(wing::kAllParams, "--").size()) << r.err.substr(0, 600);
     EXPECT_EQ(names_in(dir.path()), before);
     EXPECT_EQ(slurp(dir / "p"), "b2 = 6\n");
 }

@@ -654,7 +654,7 @@ INSTANTIATE_TEST_SUITE_P(
         {"count_over_the_limit", {"study", "--vary", "e=0:1:100000001"}, 2, "100 000 000"},
         {"count_not_whole", {"study", "--vary", "e=0:1:2.5"}, 2, "COUNT"},
         {"aileron_outside_the_span", {"divergence", "--aileron_to", "1.2"}, 2, "aileron_to = 1.2"},
-        {"aileron_reversed", {"loads", "--aileron_from", "0.8", "--aileron_to", "0.7"}, 2, "reversed"},
+        {"aileron_reversed", {"divergence", "--aileron_from", "0.8", "--aileron_to", "0.7"}, 2, "reversed"},
         {"aileron_not_a_number", {"divergence", "--cl_beta", "nan"}, 2, "cl_beta"},
         {"sweep_edge_on", {"divergence", "--json", "--sweep_deg", "-90"}, 2, "sweep_deg"},
         {"bending_not_stiff", {"study", "--vary", "e=0:1:2", "--EI_GJ", "0"}, 2, "EI_GJ"},

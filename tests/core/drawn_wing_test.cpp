@@ -89,7 +89,7 @@ class FigureCaptionWithoutSpeed : public testing::TestWithParam<NoSpeedCase> {};
 TEST_P(FigureCaptionWithoutSpeed, SaysWhy) {
     const NoSpeedCase& c = GetParam();
     const FigureCaption caption = figure_caption(wing_with(c.changes));
-    EXPECT_EQ(caption.inputs.size(), kParamCount);
+    EXPECT_EQ(caption.inputs.size(), wing::kFormParamCount);
     EXPECT_EQ(caption.divergence.rfind(c.divergence_starts, 0), 0u) << caption.divergence;
     EXPECT_EQ(caption.short_divergence, c.short_divergence);
     EXPECT_EQ(caption.divergence.find('\n'), std::string::npos);

@@ -99,7 +99,7 @@ TEST(WingFile, CsvPreambleHoldsTheWingFile) {
         file.append(preamble, begin + 2, end - begin - 2).push_back('\n');
         begin = end + 2;
     }
-    EXPECT_EQ(lines, wing::kParamCount + 1);
+    EXPECT_EQ(lines, wing::kFormParamCount + 1);
     EXPECT_EQ(file, wing::wing_file_text(texts));
     EXPECT_EQ(wing::parse_wing_file(file, "w.txt"), texts);
 }

@@ -152,7 +152,8 @@ INSTANTIATE_TEST_SUITE_P(Keys, TableRow, testing::ValuesIn(wing::kAllParams),
                          [](const auto& info) { return std::string(wing::param_row(info.param).key); });
 
 TEST(KeyList, InOrderWithPrefix) {
-    EXPECT_EQ(wing::key_list_text(), "ag, Cmac, b2, e, V, rho, G, t, alpha_deg, l0, l1, k, graphs");
+    EXPECT_EQ(wing::key_list_text(), "ag, Cmac, b2, e, V, rho, G, t, alpha_deg, l0, l1, k, graphs, sweep_deg, EI_GJ, "
+                                     "aileron_from, aileron_to, cl_beta, cm_beta, root_spring");
     const wing::Param two[] = {wing::Param::G, wing::Param::e};
     EXPECT_EQ(wing::key_list_text(two, "--"), "--G, --e");
 }

@@ -359,7 +359,7 @@ private slots:
                                              fixed_text(conv.of[i].elasticity, 0, 6)))
                                 .toUtf8();
             QVERIFY(expected.contains("\r\nb2,-0.8")); // the span ranks first
-            QCOMPARE(expected.count("\r\n"), qsizetype(kSensitivityCount + 1 + kParamCount + 1));
+            QCOMPARE(expected.count("\r\n"), qsizetype(kSensitivityCount + 1 + kFormParamCount + 1));
         } else {
             button = w->loads_panel()->export_button();
             const WingParams params = std::get<WingParams>(read_params(form.texts));

@@ -180,7 +180,7 @@ def test_divergence_speed_explains_nan():
     (lambda: wingdiv.divergence_speed(l1=[0.06, 0.5]), wingdiv.SolverError, ["wing 1 of 2"]),
     (lambda: wingdiv.divergence_speed(G=[np.inf]), wingdiv.SolverError, ["G"]),
     (lambda: wingdiv.divergence(aileron_to=1.5), ValueError, ["aileron_to = 1.5"]),
-    (lambda: wingdiv.loads(aileron_from=0.9, aileron_to=0.8), ValueError, ["reversed"]),
+    (lambda: wingdiv.loads(100.0, aileron_from=0.9, aileron_to=0.8), ValueError, ["reversed"]),
     (lambda: wingdiv.divergence(sweep_deg=90), ValueError, ["sweep_deg"]),
     (lambda: wingdiv.divergence(EI_GJ=-1), ValueError, ["EI_GJ"]),
     (lambda: wingdiv.divergence(root_spring=0), ValueError, ["root_spring"]),
@@ -456,7 +456,11 @@ def test_read_wing_keeps_the_initial_values_of_missing_keys(tmp_path):
 def test_constants_come_from_the_program():
     defaults = {line.split("=")[0].strip(): line.split("=")[1].split("#")[0].strip()
                 for line in cli("params").splitlines() if not line.startswith("#")}
-    assert wingdiv.KEYS == tuple(defaults)
+    # A wing file names the full model's keys only where they change the model: the form's wing is its thirteen.
+    model_keys = ("sweep_deg", "EI_GJ", "aileron_from", "aileron_to", "cl_beta", "cm_beta", "root_spring")
+    assert wingdiv.KEYS == tuple(defaults) + model_keys
+    for key in model_keys:
+        assert f"{key:<10}" in wingdiv.divergence.__doc__
     for key, text in defaults.items():
         assert f"{key:<10}" in wingdiv.divergence.__doc__ and f"default {text}" in wingdiv.divergence.__doc__
     assert wingdiv.STATIONS == len(wingdiv.twist()[0]) == len(cli("twist", "--V", "100").splitlines()) - 2
