@@ -130,9 +130,39 @@ std::vector<double> effectiveness_curve_speeds(std::optional<double> lowest, con
     return speeds;
 }
 
+// The series' last V_D, below which both the converged η and the aileron's effectiveness are given.
+static std::optional<double> series_last_V_D(const DivergenceAnalysis& a) {
+    if (const auto* last = std::get_if<RitzDivergence>(&a.series.back())) return last->V_D;
+    return std::nullopt;
+}
+
+// The aileron's part; a wing whose divergence analysis stands keeps it when the aileron's fails.
+template <class Speeds>
+static ReversalReport aileron_part(const SolverInputs& in, const Speeds& speeds, const DivergenceAnalysis& a,
+                                   const double* V_max, int max_terms) {
+    try {
+        return reversal_report(in, speeds, series_last_V_D(a), V_max, max_terms);
+    } catch (const SolverError& e) {
+        ReversalReport r;
+        r.analysis.none = NoReversal{NoReversalCause::failed, fmt::format("the aileron analysis failed: {}", e.what())};
+        return r;
+    }
+}
+
+// The aileron of a wing by sections or on an elastic root is not yet solved: say so rather than give
+// the form's clamped wing's reversal for it.
+static ReversalReport aileron_not_available() {
+    ReversalReport r;
+    r.analysis.none = NoReversal{NoReversalCause::failed,
+                                 "the aileron analysis of a wing given by sections or on an elastic root is not "
+                                 "available yet"};
+    return r;
+}
+
 DivergenceReport divergence_report(const SolverInputs& in, double V_max, std::span<const double> speeds, int max_terms) {
     DivergenceReport r = analysed(in, V_max, max_terms);
     add_effectiveness(r, speeds);
+    r.reversal = aileron_part(in, speeds, r.analysis, &V_max, max_terms);
     return r;
 }
 
@@ -148,6 +178,7 @@ DivergenceReport divergence_report(const WingParams& params, int max_terms) {
         r.speeds_refusal = count.refusal;
     }
     add_sections(r, params, speeds);
+    if (has_sections_model(params)) r.reversal = aileron_not_available();
     return r;
 }
 
@@ -170,7 +201,10 @@ std::variant<DivergenceReport, std::string> analysis_window_report(const FormTex
 
     try {
         DivergenceReport r = analysed(in, std::move(V_max), kMaxRitzTerms);
-        if (has_sections_model(params)) return sections_window_report(std::move(r), params);
+        if (has_sections_model(params)) {
+            r.reversal = aileron_not_available();
+            return sections_window_report(std::move(r), params);
+        }
         const std::optional<double> lowest = lowest_V_D(r.analysis);
         const double* v_max = r.V_max_value();
         add_effectiveness(r, effectiveness_curve_speeds(lowest, v_max));
@@ -186,6 +220,10 @@ std::variant<DivergenceReport, std::string> analysis_window_report(const FormTex
             for (const EffectivenessAt& e : *r.lift_effectiveness) speeds.push_back(e.V);
             add_sections(r, params, speeds);
         }
+        const std::function<std::vector<double>(const ReversalAnalysis&)> curve = [&](const ReversalAnalysis& a) {
+            return aileron_curve_speeds(a, lowest, v_max);
+        };
+        r.reversal = aileron_part(in, curve, r.analysis, v_max, kMaxRitzTerms);
         return r;
     } catch (const SolverError& e) {
         return fmt::format("The solver cannot take this wing: {}", e.what());

@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "core/sections_report.hpp"
+#include "core/aileron_report.hpp"
 #include "core/wing_params.hpp"
 #include "solver/divergence.hpp"
 #include "solver/galerkin.hpp"
@@ -77,6 +78,9 @@ struct DivergenceReport {
     std::optional<std::vector<Sensitivity>> scale_sensitivities; // key: GJ, l, e, ag, EI, root_spring
     // Why the sections' analysis could not be made (the solver refused the table's wing), or empty.
     std::string sections_refusal;
+    // The aileron (core/aileron_report.hpp): its reversal and margin, and its effectiveness at the speeds
+    // of the lift effectiveness below the series' V_D (the window: on its own curve of speeds).
+    ReversalReport reversal;
 
     // V_max when it reads as a number, else null.
     const double* V_max_value() const { return std::get_if<double>(&V_max); }

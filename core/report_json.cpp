@@ -116,7 +116,8 @@ nlohmann::ordered_json report_extras_json(const DivergenceReport& r) {
                            {"percent", m->percent},
                            {"required", std::isfinite(m->t_required) // none for a wing by sections: no G, k or t scales it alone
                                              ? Json{{"t", m->t_required}, {"k", m->k_required}, {"G", m->G_required / 1e9}}
-                                             : Json{{"t", nullptr}, {"k", nullptr}, {"G", nullptr}}}};
+                                             : Json{{"t", nullptr}, {"k", nullptr}, {"G", nullptr}}},
+                           {"reversal", reversal_margin_json(r.reversal)}};
     else
         j["margin"] = nullptr;
     if (r.lift_effectiveness) {
@@ -127,6 +128,8 @@ nlohmann::ordered_json report_extras_json(const DivergenceReport& r) {
     } else {
         j["lift_effectiveness"] = nullptr;
     }
+    j["reversal"] = reversal_json(r.reversal);
+    j["reversal_sensitivities"] = reversal_sensitivities_json(r.reversal);
     return j;
 }
 

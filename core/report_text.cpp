@@ -84,6 +84,7 @@ std::string report_extras_text(const DivergenceReport& x) {
     } else {
         fmt::format_to(out, "  none: {}\n", diverges ? "V_max is not a positive speed" : "the wing does not diverge");
     }
+    t += reversal_margin_text(x.reversal);
 
     fmt::format_to(out, "\nSensitivities of V_D (dV_D/dp in m/s per SI unit of p, G per Pa; elasticity (p/V_D)·dV_D/dp)\n");
     if (x.scale_sensitivities) {
@@ -126,6 +127,7 @@ std::string report_extras_text(const DivergenceReport& x) {
     } else {
         fmt::format_to(out, "  none: graphs: {}\n", x.speeds_refusal);
     }
+    t += reversal_text(x.reversal);
     return t;
 }
 

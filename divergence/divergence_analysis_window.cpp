@@ -19,6 +19,7 @@
 #include "core/analysis_view.hpp"
 #include "core/divergence_report.hpp"
 #include "divergence/analysis_panel.h"
+#include "divergence/aileron_panel.h"
 #include "divergence/lift_effectiveness_panel.h"
 #include "divergence/loads_panel.h"
 #include "divergence/sections_panel.h"
@@ -220,6 +221,8 @@ void DivergenceAnalysisWindow::build_panels() {
     tabs_->addTab(loads_, "Loads at V");
     sections_ = new SectionsPanel(tabs_);
     tabs_->addTab(sections_, "Sections");
+    aileron_ = new AileronPanel(tabs_);
+    tabs_->addTab(aileron_, "Aileron");
     // The loads start at the design dive speed; from then on their speed is the user's.
     loads_->set_speed_text(qs(form_()[static_cast<std::size_t>(Param::V)]));
 }
@@ -248,6 +251,7 @@ void DivergenceAnalysisWindow::refresh() {
         sensitivities_->show_report(report, texts);
         loads_->show_report(report, texts); // solves the loads at the panel's own speed
         sections_->show_report(report, texts);
+        aileron_->show_report(report, texts);
     } catch (const SolverError& e) {
         show_no_results(fmt::format("The solver cannot take this wing: {}", e.what()));
     }
@@ -271,6 +275,7 @@ void DivergenceAnalysisWindow::show_no_results(const std::string& why) {
     sensitivities_->show_no_wing(why);
     loads_->show_no_wing(why);
     sections_->show_no_wing(why);
+    aileron_->show_no_wing(why);
 }
 
 void DivergenceAnalysisWindow::show_analysis(const DivergenceReport& report) {

@@ -46,6 +46,7 @@ namespace wing {
 class LiftEffectivenessPanel;
 class LoadsPanel;
 class SectionsPanel;
+class AileronPanel;
 class ResultsOrReason;
 class SensitivityPanel;
 struct DivergenceAnalysis;
@@ -78,6 +79,7 @@ public:
     SensitivityPanel* sensitivity_panel() const { return sensitivities_; }
     LoadsPanel* loads_panel() const { return loads_; }
     SectionsPanel* sections_panel() const { return sections_; }
+    AileronPanel* aileron_panel() const { return aileron_; }
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -126,6 +128,7 @@ private:
     SensitivityPanel* sensitivities_ = nullptr;
     LoadsPanel* loads_ = nullptr;
     SectionsPanel* sections_ = nullptr;
+    AileronPanel* aileron_ = nullptr;
 };
 
 } // namespace wing

@@ -229,7 +229,8 @@ TEST(Divergence, JsonReadsBackExactly) {
         if (two) {
             EXPECT_EQ(keys, (std::vector<std::string>{"divergence", "two_term", "series", "converged",
                                                       "two_term_error_percent", "closed_form", "sensitivities",
-                                                      "margin", "lift_effectiveness"}));
+                                                      "margin", "lift_effectiveness", "reversal",
+                                                      "reversal_sensitivities"}));
             EXPECT_EQ(j["two_term"]["V_D"].get<double>(), two->V_D);
             EXPECT_EQ(j["two_term"]["q_D"].get<double>(), two->q_D);
             EXPECT_EQ(j["closed_form"]["V_D"].get<double>(), *a.closed_form_V_D);

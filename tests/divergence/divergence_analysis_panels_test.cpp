@@ -74,12 +74,13 @@ private slots:
         Form form;
         auto* w = form.open();
         QTabWidget* tabs = w->tabs();
-        QCOMPARE(tabs->count(), 5);
+        QCOMPARE(tabs->count(), 6);
         QCOMPARE(tabs->tabText(0), QString("Divergence speed"));
         QCOMPARE(tabs->tabText(1), QString("Lift effectiveness"));
         QCOMPARE(tabs->tabText(2), QString("Sensitivities and margin"));
         QCOMPARE(tabs->tabText(3), QString("Loads at V"));
         QCOMPARE(tabs->tabText(4), QString("Sections"));
+        QCOMPARE(tabs->tabText(5), QString("Aileron"));
         QCOMPARE(tabs->currentIndex(), 0); // the window opens on the divergence speed
         QCOMPARE(tabs->widget(1), static_cast<QWidget*>(w->lift_effectiveness_panel()));
         QCOMPARE(tabs->widget(2), static_cast<QWidget*>(w->sensitivity_panel()));
@@ -401,6 +402,7 @@ private slots:
         QTest::newRow("sensitivities") << 2 << "Divergence_sensitivities.csv"
                                        << "Input,Elasticity two terms [-],Elasticity converged [-]";
         QTest::newRow("loads") << 3 << "Loads_V_300.0.csv" << "y [m],θ [°],L' flexible [N/m],L' rigid [N/m]";
+        QTest::newRow("aileron") << 4 << "Aileron_effectiveness.csv" << "V [m/s],rolling_moment,lift,roll_rate,terms";
     }
 
     void oneExportPerTab() {
@@ -473,7 +475,7 @@ private slots:
         Form form;
         auto* w = form.open();
         QVERIFY(QTest::qWaitForWindowExposed(w));
-        for (int page = 1; page < 4; ++page) {
+        for (int page = 1; page < w->tabs()->count(); ++page) {
             w->tabs()->setCurrentIndex(page);
             QWidget* panel = w->tabs()->widget(page);
             for (QLabel* label : panel->findChildren<QLabel*>()) {
