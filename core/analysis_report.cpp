@@ -7,6 +7,7 @@
 #include <iterator>
 
 #include "core/analysis_table.hpp"
+#include "core/aileron_report.hpp"
 #include "core/analysis_view.hpp"
 #include "core/divergence_report.hpp"
 #include "core/loads_report.hpp"
@@ -172,6 +173,27 @@ ReportSection effectiveness_section(const ReportData& d) {
     return s;
 }
 
+ReportSection aileron_section(const ReportData& d) {
+    ReportSection s{"Aileron effectiveness and reversal", {}};
+    const ReversalReport& r = d.report.reversal;
+    s.blocks.push_back(text(aileron_inputs_text(d.report.inputs) + "."));
+    s.blocks.push_back(text("Each effectiveness is the flexible wing's over the rigid wing's at the same speed: the "
+                            "rolling moment with the wing held, the lift due to the aileron, and the steady roll "
+                            "rate. The reversal speed V_R is where the rolling moment's effectiveness falls to zero."));
+    s.blocks.push_back(text(reversal_sentence(r.analysis)));
+    if (r.margin) s.blocks.push_back(text(reversal_margin_sentence(r)));
+    if (!r.effectiveness.empty()) {
+        ReportTable table{{"V [m/s]", "Rolling moment", "Lift", "Roll rate"}, {true, true, true, true}, {}};
+        const auto value = [](double v) { return std::isfinite(v) ? fixed_text(v, 0, 4) : std::string("–"); };
+        for (const AileronEffectivenessAt& e : r.effectiveness)
+            table.rows.push_back({fixed_text(e.V, 0, 1), value(e.value.rolling_moment), value(e.value.lift),
+                                  value(e.value.roll_rate)});
+        s.blocks.push_back(text("At the speeds of the plot grid below the divergence speed:"));
+        s.blocks.push_back(std::move(table));
+    }
+    return s;
+}
+
 ReportSection loads_section(const ReportData& d) {
     ReportSection s{"Loads at V_max", {}};
     const LoadsAtSpeed& loads = d.loads;
@@ -283,9 +305,9 @@ ReportSection sections_section(const ReportData& d) {
 
 // The document's sections in order. A new result gets its section by one function added here.
 using SectionWriter = ReportSection (*)(const ReportData&);
-constexpr std::array<SectionWriter, 9> kSections{
-    wing_section,          model_section,  divergence_section, margin_section, sensitivity_section,
-    effectiveness_section, loads_section,  plots_section,      cautions_section,
+constexpr std::array<SectionWriter, 10> kSections{
+    wing_section,          model_section,   divergence_section, margin_section, sensitivity_section,
+    effectiveness_section, aileron_section, loads_section,      plots_section,  cautions_section,
 };
 
 // The divergence speed to quote, in the words of the command line's cautions, or why there is none.

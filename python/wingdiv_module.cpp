@@ -364,8 +364,8 @@ BroadcastWings broadcast_wings(const WingValues& values) {
             if (!values[i].is_none())
                 throw py::value_error("sections: divergence_speed broadcasts the form's numbers; for a wing by sections "
                                       "call divergence(sections=…)");
-            arrays[i] = numeric_array(keys[i], py::float_(0.0));
-            to_broadcast.append(arrays[i]);
+            b.arrays[i] = numeric_array(keys[i], py::float_(0.0));
+            to_broadcast.append(b.arrays[i]);
             continue;
         }
         // A text is one value, read by the form's rule.

@@ -78,6 +78,8 @@ const std::vector<WingCase> kWings{
      true,
      {"the margin is not met", "V = 350.0, 400.0 m/s are at or above the divergence speed"}},
     {"G_in_pascals", with({{Param::G, "30e9"}, {Param::V, "250"}}), true, {"G = 30000000000 GPa is far outside real wings"}},
+    // The aileron reverses below divergence: e·cl_beta + cm_beta < 0.
+    {"aileron_reverses", with({{Param::e, "0.1"}, {Param::V, "250"}}), true, {}},
 };
 
 class ReportOfWing : public ::testing::TestWithParam<WingCase> {};
@@ -90,6 +92,7 @@ TEST_P(ReportOfWing, HasEverySectionInOrder) {
     EXPECT_EQ(titles, (std::vector<std::string>{"Wing", "Model", "Divergence speed",
                                                 "15 % speed margin on the design dive speed",
                                                 "Sensitivities of the divergence speed", "Lift effectiveness",
+                                                "Aileron effectiveness and reversal",
                                                 "Loads at V_max", "Plot grid", "Cautions"}));
     EXPECT_EQ(r.title, "Divergence analysis of test.wing");
 }
@@ -139,6 +142,18 @@ TEST_P(ReportOfWing, SaysTheNumbersOfTheJsonReport) {
     EXPECT_TRUE(contains(text, sweep.is_null() ? std::string("The sweep finds no sign change up to 1000000 m/s")
                                                : fmt::format("The sweep reports at {} m/s", sweep.get<long>())))
         << text;
+    // The aileron: the reversal speed or the reason, and each effectiveness at the plot grid's speeds.
+    const auto& reversal = json["reversal"];
+    if (reversal["converged"].is_null())
+        EXPECT_TRUE(contains(text, reversal["reason"].get<std::string>())) << text;
+    else
+        EXPECT_TRUE(contains(text, fmt::format("{:.1f} m/s", reversal["converged"]["V_R"].get<double>()))) << text;
+    for (const auto& e : reversal["effectiveness"]) {
+        const auto cell = [](const auto& v) { return v.is_null() ? std::string("–") : fmt::format("{:.4f}", v.template get<double>()); };
+        EXPECT_TRUE(contains(text, fmt::format("{:.1f} | {} | {} | {}", e["V"].get<double>(), cell(e["rolling_moment"]),
+                                               cell(e["lift"]), cell(e["roll_rate"]))))
+            << text;
+    }
     for (const auto& e : json["lift_effectiveness"]) {
         const auto eta = [](const auto& v) { return v.is_null() ? std::string("none") : fmt::format("{:.4f}", v.template get<double>()); };
         EXPECT_TRUE(contains(text, fmt::format("{:.1f} | {} | {}", e["V"].get<double>(), eta(e["two_term"]),
