@@ -1,5 +1,4 @@
 #pragma once
-#include <array>
 // The aileron's part of the divergence report: the reversal (two-term and converged, or why there is
 // none before divergence), the three effectivenesses at a set of speeds, and the reversal's margin
 // against the design dive speed. Computed once (solver/aileron.hpp does the physics) and presented by
@@ -119,10 +118,6 @@ enum class ReversalStatus : std::uint8_t {
     reverses, no_span, no_lift, no_lift_slope, no_air, moment_adds, diverges_first, never_reaches, not_settled, failed
 };
 inline constexpr std::size_t kReversalStatusCount = 10;
-// Their names, in order (Python's wingdiv.REVERSAL_STATUS, the design map's CSV).
-inline constexpr std::array<const char*, kReversalStatusCount> kReversalStatusNames{
-    "reverses",    "no_span",        "no_lift",       "no_lift_slope", "no_air",
-    "moment_adds", "diverges_first", "never_reaches", "not_settled",   "failed"};
 
 // For i in [0, count): V_R[i] the reversal speed in m/s of wing i, NaN when it has none, and status[i]
 // why. terms == kConvergedSeries takes the converged value of the series of up to kMaxRitzTerms terms;

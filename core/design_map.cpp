@@ -13,6 +13,7 @@
 
 #include "core/analysis_view.hpp"
 #include "core/csv_export.hpp"
+#include "core/reversal_status_names.hpp"
 #include "core/text_format.hpp"
 #include "solver/sensitivity.hpp"
 

@@ -21,6 +21,7 @@
 #include <utility>
 #include <vector>
 
+#include "core/reversal_status_names.hpp"
 #include "core/aileron_report.hpp"
 #include "core/batch.hpp"
 #include "core/broadcast_walk.hpp"
