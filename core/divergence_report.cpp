@@ -190,6 +190,7 @@ std::variant<DivergenceReport, std::string> analysis_window_report(const FormTex
         return fmt::format("Field '{}' is not a number: '{}'", param_row(*failure->param).label, failure->text);
     // Nor does the speed; G goes from GPa to Pa here.
     const WingParams& params = std::get<WingParams>(read);
+    if (const auto why = model_key_refusal(params)) return *why; // the full model's keys out of their range
     const SolverInputs in = params.solver_inputs(0.0);
 
     // The design dive speed, or why its entry does not read: only the margin and η at V_max need it.
