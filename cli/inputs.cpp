@@ -50,6 +50,8 @@ void InputTexts::read_file(const std::string& path) {
 
 WingParams InputTexts::read() const {
     auto result = read_params(texts_);
+    if (const auto* failure = std::get_if<ReadFailure>(&result); failure && is_text_param(*failure->param))
+        throw InputError(failure->description); // the table's refusal: file, line, column
     if (const auto* failure = std::get_if<ReadFailure>(&result))
         throw InputError(unreadable_line(param_row(*failure->param).key, failure->text));
     const WingParams& params = std::get<WingParams>(result);

@@ -17,5 +17,6 @@ void setup_divergence(CLI::App& app, int& status); // cli/divergence.cpp
 void setup_study(CLI::App& app, int& status);      // cli/study.cpp
 void setup_params(CLI::App& app, int& status);     // cli/params.cpp
 void setup_loads(CLI::App& app, int& status);      // cli/loads.cpp
+void setup_reversal(CLI::App& app, int& status);   // cli/reversal.cpp
 
 } // namespace wing::cli

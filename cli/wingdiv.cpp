@@ -75,6 +75,7 @@ int run(int argc, char** argv) {
     setup_study(app, status);
     setup_params(app, status);
     setup_loads(app, status);
+    setup_reversal(app, status);
 
     // A word where a subcommand belongs that names none: say so, rather than that one is missing.
     if (argc > 1 && argv[1][0] != '-') {

@@ -7,6 +7,7 @@
 #include <iterator>
 
 #include "core/analysis_table.hpp"
+#include "core/aileron_report.hpp"
 #include "core/analysis_view.hpp"
 #include "core/divergence_report.hpp"
 #include "core/loads_report.hpp"
@@ -130,11 +131,10 @@ ReportSection sensitivity_section(const ReportData& d) {
     ReportTable table{{"Input", "Two terms", fmt::format("Converged ({} terms)", r.max_terms), "+1 % of the input"},
                       {false, true, true, false},
                       {}};
-    for (const SensitivityRow& row : sensitivity_rows(*r.two_term_sensitivities, *r.converged_sensitivities)) {
-        const std::string_view key = kDivergenceKeys[row.input];
-        table.rows.push_back({input_symbol(key), fmt::format("{:+.4f}", row.two_term),
-                              fmt::format("{:+.4f}", row.converged),
-                              sensitivity_sentence(*r.converged_sensitivities, r.inputs, row.input)});
+    for (const SensitivityRow& row : report_sensitivity_rows(r)) {
+        const std::string_view key = row.key;
+        table.rows.push_back({input_symbol(key), std::isnan(row.two_term) ? std::string("–") : fmt::format("{:+.4f}", row.two_term),
+                              fmt::format("{:+.4f}", row.converged), sensitivity_sentence(r, key, row.converged)});
     }
     s.blocks.push_back(std::move(table));
     s.blocks.push_back(text(kWithoutEffectText));
@@ -170,6 +170,27 @@ ReportSection effectiveness_section(const ReportData& d) {
     s.blocks.push_back(text(eta_at_v_max_text(d.window).shown));
     EffectivenessFigure figure{effectiveness_curves(d.window), reference_V_D(d.window.analysis), d.window.eta_axis_top};
     if (!figure.curves.speeds.empty()) s.blocks.push_back(std::move(figure));
+    return s;
+}
+
+ReportSection aileron_section(const ReportData& d) {
+    ReportSection s{"Aileron effectiveness and reversal", {}};
+    const ReversalReport& r = d.report.reversal;
+    s.blocks.push_back(text(aileron_inputs_text(d.report.inputs) + "."));
+    s.blocks.push_back(text("Each effectiveness is the flexible wing's over the rigid wing's at the same speed: the "
+                            "rolling moment with the wing held, the lift due to the aileron, and the steady roll "
+                            "rate. The reversal speed V_R is where the rolling moment's effectiveness falls to zero."));
+    s.blocks.push_back(text(reversal_sentence(r.analysis)));
+    if (r.margin) s.blocks.push_back(text(reversal_margin_sentence(r)));
+    if (!r.effectiveness.empty()) {
+        ReportTable table{{"V [m/s]", "Rolling moment", "Lift", "Roll rate"}, {true, true, true, true}, {}};
+        const auto value = [](double v) { return std::isfinite(v) ? fixed_text(v, 0, 4) : std::string("–"); };
+        for (const AileronEffectivenessAt& e : r.effectiveness)
+            table.rows.push_back({fixed_text(e.V, 0, 1), value(e.value.rolling_moment), value(e.value.lift),
+                                  value(e.value.roll_rate)});
+        s.blocks.push_back(text("At the speeds of the plot grid below the divergence speed:"));
+        s.blocks.push_back(std::move(table));
+    }
     return s;
 }
 
@@ -246,11 +267,47 @@ ReportSection cautions_section(const ReportData& d) {
     return s;
 }
 
+// A wing by sections or on an elastic root: the file and the distributions the results above belong
+// to, and the clamped root's speed beside an elastic one. Only in the document of such a wing.
+ReportSection sections_section(const ReportData& d) {
+    ReportSection s{"Wing by sections", {}};
+    const DivergenceReport& r = d.report;
+    if (!r.sections) {
+        s.blocks.push_back(caution("Caution: the solver cannot take the wing by sections: " + r.sections_refusal));
+        return s;
+    }
+    const SectionsReport& x = *r.sections;
+    s.blocks.push_back(text(fmt::format("The results above are those of this wing: {}. Span {} m; the series raises the "
+                                        "polynomial degree on each panel between the table's rows.",
+                                        sections_note(x), fixed_text(x.span, 0, 3))));
+    if (x.clamped_V_D)
+        s.blocks.push_back(text(fmt::format("With a clamped root the same wing would diverge at V_D = {} m/s.",
+                                            fixed_text(*x.clamped_V_D, 0, 2))));
+    ReportTable table{{"y [m]", "l [m]", "GJ [N·m²]", "e", "ag [1/rad]"}, {true, true, true, true, true}, {}};
+    // The points of the distributions, once each (neighbouring panels share their ends; a step shows as
+    // two rows at one y); a long table or the taper law sampled to about twenty rows.
+    std::vector<std::size_t> points;
+    for (std::size_t i = 0; i < x.y.size(); ++i)
+        if (points.empty() || x.y[i] != x.y[points.back()] || x.GJ[i] != x.GJ[points.back()] || x.l[i] != x.l[points.back()] ||
+            x.e[i] != x.e[points.back()] || x.ag[i] != x.ag[points.back()])
+            points.push_back(i);
+    const std::size_t n = points.size();
+    const std::size_t every = n <= 24 ? 1 : (n + 19) / 20;
+    for (std::size_t i = 0; i < n; i += every) {
+        const std::size_t k = points[i + every >= n ? n - 1 : i];
+        table.rows.push_back({fixed_text(x.y[k], 0, 3), fixed_text(x.l[k], 0, 4), fmt::format("{:.4g}", x.GJ[k]),
+                              fixed_text(x.e[k], 0, 4), fixed_text(x.ag[k], 0, 4)});
+        if (i + every >= n) break;
+    }
+    s.blocks.push_back(std::move(table));
+    return s;
+}
+
 // The document's sections in order. A new result gets its section by one function added here.
 using SectionWriter = ReportSection (*)(const ReportData&);
-constexpr std::array<SectionWriter, 9> kSections{
-    wing_section,          model_section,  divergence_section, margin_section, sensitivity_section,
-    effectiveness_section, loads_section,  plots_section,      cautions_section,
+constexpr std::array<SectionWriter, 10> kSections{
+    wing_section,          model_section,   divergence_section, margin_section, sensitivity_section,
+    effectiveness_section, aileron_section, loads_section,      plots_section,  cautions_section,
 };
 
 // The divergence speed to quote, in the words of the command line's cautions, or why there is none.
@@ -285,6 +342,8 @@ AnalysisReport analysis_report(const ReportSource& source) {
     out.front = {fmt::format("3D Wing Divergence {}", kVersion), "Written " + report_time_text(source.written),
                  divergence_line(data.report.analysis)};
     for (const SectionWriter section : kSections) out.sections.push_back(section(data));
+    if (data.report.sections || !data.report.sections_refusal.empty()) // after the divergence speed it qualifies
+        out.sections.insert(out.sections.begin() + 3, sections_section(data));
     // The cautions come after the results they qualify; the first page says whether there are any.
     std::size_t cautions = 0;
     for (const ReportSection& section : out.sections)

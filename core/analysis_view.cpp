@@ -114,6 +114,7 @@ std::string input_symbol(std::string_view key) {
     if (key == "l1") return "l₁";
     if (key == "sweep_deg") return "Λ";
     if (key == "EI_GJ") return "EI/GJ";
+    if (key == "root_spring") return "k_root";
     return std::string(key);
 }
 
@@ -132,13 +133,18 @@ std::optional<std::string> no_sensitivities_text(const DivergenceReport& report)
     return std::nullopt;
 }
 
-std::string sensitivity_sentence(const DivergenceSensitivities& converged, const SolverInputs& in, std::size_t input) {
-    const Sensitivity& s = converged.of[input];
-    if (s.key != "sweep_deg" || in.sweep_deg != 0.0) return elasticity_sentence(s.key, s.elasticity);
-    const std::string speed = fixed_text(std::abs(s.dVD_dp), 0, 2);
-    if (speed == "0.00") return "+1° of Λ changes V_D by less than 0.005 m/s";
-    return fmt::format("+1° of Λ {} V_D by {} m/s ({} %)", s.dVD_dp > 0 ? "raises" : "lowers", speed,
-                       fixed_text(std::abs(s.dVD_dp) / converged.V_D * 100.0, 0, 2));
+std::string sensitivity_sentence(const DivergenceReport& report, std::string_view key, double elasticity) {
+    if (key != "sweep_deg" || report.inputs.sweep_deg != 0.0 || !report.converged_sensitivities)
+        return elasticity_sentence(key, elasticity);
+    const DivergenceSensitivities& converged = *report.converged_sensitivities;
+    for (const Sensitivity& s : converged.of) {
+        if (s.key != key) continue;
+        const std::string speed = fixed_text(std::abs(s.dVD_dp), 0, 2);
+        if (speed == "0.00") return "+1° of Λ changes V_D by less than 0.005 m/s";
+        return fmt::format("+1° of Λ {} V_D by {} m/s ({} %)", s.dVD_dp > 0 ? "raises" : "lowers", speed,
+                           fixed_text(std::abs(s.dVD_dp) / converged.V_D * 100.0, 0, 2));
+    }
+    return elasticity_sentence(key, elasticity);
 }
 
 MarginTexts margin_texts(const DivergenceReport& report) {
@@ -153,6 +159,8 @@ MarginTexts margin_texts(const DivergenceReport& report) {
     if (!why_not.empty()) return {{why_not, std::string(kMarginTitle) + ": " + why_not}, std::nullopt, std::nullopt};
 
     const DivergenceMargin& m = *report.margin;
+    // A wing by sections has no G, k or t that alone scales V_D² (adopt_sections leaves them NaN).
+    const bool scalable = std::isfinite(m.t_required);
     const std::string text =
         fmt::format("V_D = {} m/s against {} × V_max = {} m/s: {} %, {}", fixed_text(report.margin_V_D, 0, 2),
                     fixed_text(m.factor, 0, 2), fixed_text(m.V_required, 0, 2), fmt::format("{:+.2f}", m.percent),
@@ -166,6 +174,7 @@ MarginTexts margin_texts(const DivergenceReport& report) {
         const std::string e = "EI_GJ alone: " + fixed_text(*report.margin_EI_GJ, 0, 3);
         EI = ShownText{e, spoken + e};
     }
+    if (!scalable) return {{text, std::string(kMarginTitle) + ": " + text}, std::nullopt, EI};
     return {{text, std::string(kMarginTitle) + ": " + text},
             std::array<ShownText, 3>{ShownText{t, spoken + t}, ShownText{k, spoken + k}, ShownText{G, spoken + G}}, EI};
 }

@@ -51,10 +51,10 @@ std::string input_symbol(std::string_view key);
 
 // "+1 % of t raises V_D by 0.50 %", or "lowers", or "changes V_D by less than 0.005 %".
 std::string elasticity_sentence(std::string_view key, double elasticity);
-// The sentence of input `input` (index into kDivergenceKeys) of the converged sensitivities of the
-// wing `in`: elasticity_sentence, except for an unswept wing's sweep, whose percentage of zero says
-// nothing: per degree there, "+1° of Λ raises V_D by 3.12 m/s (0.98 %)".
-std::string sensitivity_sentence(const DivergenceSensitivities& converged, const SolverInputs& in, std::size_t input);
+// The sentence of one input's converged elasticity in `report`: elasticity_sentence, except for an
+// unswept wing's sweep, whose percentage of zero says nothing: per degree there, "+1° of Λ raises V_D
+// by 3.12 m/s (0.98 %)".
+std::string sensitivity_sentence(const DivergenceReport& report, std::string_view key, double elasticity);
 
 // "No divergence, no sensitivities: REASON" for a wing that does not diverge.
 std::optional<std::string> no_sensitivities_text(const DivergenceReport& report);

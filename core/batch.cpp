@@ -10,6 +10,8 @@
 #include <thread>
 #include <variant>
 
+#include "solver/sections.hpp"
+
 namespace wing {
 
 unsigned batch_threads() {
@@ -96,6 +98,29 @@ SpeedBatchReport divergence_speeds(std::size_t count, const WingsAt& wings_at, i
 
     parallel_slices(count, min_slice, [&](std::size_t slice, std::size_t begin, std::size_t end) {
         SpeedBatchReport local;
+        // A wing on an elastic root: the sections' solver of the form's taper with its spring, the
+        // two-term model over the span (terms 2), the series of that degree on each panel (terms
+        // 1 … 12), or its converged value.
+        const auto record_span = [&](std::size_t i, const SolverInputs& in) {
+            const sections::SpanAnalysis a =
+                sections::analyse(sections::taper_wing(in), terms == kConvergedSeries || terms == 2 ? sections::kMaxDegree
+                                                                                                      : std::min(terms, sections::kMaxDegree));
+            V_D[i] = nan;
+            if (a.none) {
+                status[i] = status_of(a.none->cause);
+                local.reasons[std::size_t(status[i]) - 1] = a.none->reason;
+                return;
+            }
+            const std::optional<double> V = terms == 2 ? a.two_term_V_D
+                                            : terms == kConvergedSeries
+                                                ? (a.converged ? std::optional(a.converged->V_D) : std::nullopt)
+                                                : std::optional(a.series.back().V_D);
+            status[i] = V ? SpeedStatus::diverges : SpeedStatus::not_settled;
+            if (!V) return;
+            V_D[i] = *V;
+            if (terms_used)
+                terms_used[i] = std::uint8_t(terms == 2 ? 2 : terms == kConvergedSeries ? a.converged->degree : a.series.back().degree);
+        };
         // One wing by the scalar functions: a Ritz value, or a two-term wing without a speed.
         const auto solve_one = [&](std::size_t i, const SolverInputs& in) {
             const auto record = [&](const auto& result) {
@@ -115,7 +140,9 @@ SpeedBatchReport divergence_speeds(std::size_t count, const WingsAt& wings_at, i
                 }
             };
             try {
-                if (terms == 2) {
+                if (in.root_spring < std::numeric_limits<double>::infinity()) {
+                    record_span(i, in);
+                } else if (terms == 2) {
                     record(two_term_divergence(in));
                 } else if (terms == kConvergedSeries) {
                     const SeriesResult result = converged_divergence(in);
@@ -151,7 +178,13 @@ SpeedBatchReport divergence_speeds(std::size_t count, const WingsAt& wings_at, i
             const std::size_t n = std::min(kWingChunk, end - first);
             wings_at(first, n, inputs);
             if (terms_used) std::fill_n(terms_used + first, n, std::uint8_t(0));
-            if (terms == 2) {
+            // Wings on an elastic root leave the fast paths, which know only the clamped root.
+            const bool springs = std::any_of(inputs, inputs + n, [](const SolverInputs& in) {
+                return in.root_spring < std::numeric_limits<double>::infinity();
+            });
+            if (springs) {
+                for (std::size_t j = 0; j < n; ++j) solve_one(first + j, inputs[j]);
+            } else if (terms == 2) {
                 two_term_speeds(std::span<const SolverInputs>(inputs, n), V_D + first, fast);
                 for (std::size_t j = 0; j < n; ++j) {
                     if (!fast[j]) {

@@ -76,6 +76,43 @@ void add_effectiveness(DivergenceReport& r, std::span<const double> speeds) {
     r.lift_effectiveness = std::move(etas);
 }
 
+// The wing by sections or with an elastic root, beside the form's analysis.
+void add_sections(DivergenceReport& r, const WingParams& params, std::span<const double> speeds) {
+    try {
+        r.sections = sections_report(params, speeds);
+        if (r.sections) adopt_sections(r);
+    } catch (const SolverError& e) {
+        r.sections_refusal = e.what();
+    }
+}
+
+// The window's report of a wing by sections or on an elastic root: the curve's speeds and the η axis
+// follow that wing's V_D, not the form's.
+DivergenceReport sections_window_report(DivergenceReport r, const WingParams& params) {
+    r.sections = sections_report(params, {});
+    const sections::SpanAnalysis& a = r.sections->analysis;
+    std::optional<double> lowest;
+    if (!a.series.empty()) lowest = std::min(a.series.back().V_D, a.two_term_V_D.value_or(INFINITY));
+    const double* v_max = r.V_max_value();
+    std::vector<double> speeds = effectiveness_curve_speeds(lowest, v_max);
+    const bool at_V_max = v_max && std::isfinite(*v_max) && *v_max > 0 && !(lowest && *v_max >= *lowest);
+    if (lowest) speeds.push_back(0.9 * *lowest);
+    if (at_V_max) speeds.push_back(*v_max);
+    add_sections_effectiveness(*r.sections, params, speeds);
+    std::vector<std::pair<double, std::optional<double>>>& etas = r.sections->lift_effectiveness;
+    if (at_V_max) {
+        r.at_V_max = EffectivenessAt{*v_max, std::nullopt, etas.back().second};
+        etas.pop_back();
+    }
+    if (lowest) {
+        r.eta_axis_top = 1.25 * std::max(1.0, etas.back().second.value_or(1.0));
+        etas.pop_back();
+    }
+    r.lift_effectiveness.emplace();
+    adopt_sections(r);
+    return r;
+}
+
 } // namespace
 
 std::optional<double> reference_V_D(const DivergenceAnalysis& a) {
@@ -107,9 +144,39 @@ std::vector<double> effectiveness_curve_speeds(std::optional<double> lowest, con
     return speeds;
 }
 
+// The series' last V_D, below which both the converged η and the aileron's effectiveness are given.
+static std::optional<double> series_last_V_D(const DivergenceAnalysis& a) {
+    if (const auto* last = std::get_if<RitzDivergence>(&a.series.back())) return last->V_D;
+    return std::nullopt;
+}
+
+// The aileron's part; a wing whose divergence analysis stands keeps it when the aileron's fails.
+template <class Speeds>
+static ReversalReport aileron_part(const SolverInputs& in, const Speeds& speeds, const DivergenceAnalysis& a,
+                                   const double* V_max, int max_terms) {
+    try {
+        return reversal_report(in, speeds, series_last_V_D(a), V_max, max_terms);
+    } catch (const SolverError& e) {
+        ReversalReport r;
+        r.analysis.none = NoReversal{NoReversalCause::failed, fmt::format("the aileron analysis failed: {}", e.what())};
+        return r;
+    }
+}
+
+// The aileron of a wing by sections or on an elastic root is not yet solved: say so rather than give
+// the form's clamped wing's reversal for it.
+static ReversalReport aileron_not_available() {
+    ReversalReport r;
+    r.analysis.none = NoReversal{NoReversalCause::failed,
+                                 "the aileron analysis of a wing given by sections or on an elastic root is not "
+                                 "available yet"};
+    return r;
+}
+
 DivergenceReport divergence_report(const SolverInputs& in, double V_max, std::span<const double> speeds, int max_terms) {
     DivergenceReport r = analysed(in, V_max, max_terms);
     add_effectiveness(r, speeds);
+    r.reversal = aileron_part(in, speeds, r.analysis, &V_max, max_terms);
     return r;
 }
 
@@ -124,15 +191,21 @@ DivergenceReport divergence_report(const WingParams& params, int max_terms) {
         r.lift_effectiveness.reset();
         r.speeds_refusal = count.refusal;
     }
+    add_sections(r, params, speeds);
+    if (has_sections_model(params)) r.reversal = aileron_not_available();
     return r;
 }
 
 std::variant<DivergenceReport, std::string> analysis_window_report(const FormTexts& texts) {
     const auto read = read_params(texts, kWingParamsOnly); // V and the graphs play no part in divergence
+    if (const auto* failure = std::get_if<ReadFailure>(&read); failure && is_text_param(*failure->param))
+        return failure->description; // the table's own refusal: file, line and column
     if (const auto* failure = std::get_if<ReadFailure>(&read))
         return fmt::format("Field '{}' is not a number: '{}'", param_row(*failure->param).label, failure->text);
     // Nor does the speed; G goes from GPa to Pa here.
-    const SolverInputs in = std::get<WingParams>(read).solver_inputs(0.0);
+    const WingParams& params = std::get<WingParams>(read);
+    if (const auto why = model_key_refusal(params)) return *why; // the full model's keys out of their range
+    const SolverInputs in = params.solver_inputs(0.0);
 
     // The design dive speed, or why its entry does not read: only the margin and η at V_max need it.
     const std::size_t v = static_cast<std::size_t>(Param::V);
@@ -143,6 +216,10 @@ std::variant<DivergenceReport, std::string> analysis_window_report(const FormTex
 
     try {
         DivergenceReport r = analysed(in, std::move(V_max), kMaxRitzTerms);
+        if (has_sections_model(params)) {
+            r.reversal = aileron_not_available();
+            return sections_window_report(std::move(r), params);
+        }
         const std::optional<double> lowest = lowest_V_D(r.analysis);
         const double* v_max = r.V_max_value();
         add_effectiveness(r, effectiveness_curve_speeds(lowest, v_max));
@@ -153,6 +230,15 @@ std::variant<DivergenceReport, std::string> analysis_window_report(const FormTex
         }
         if (v_max && std::isfinite(*v_max) && *v_max > 0 && !(lowest && *v_max >= *lowest))
             r.at_V_max = effectiveness_at(in, *v_max, INFINITY, INFINITY, kMaxRitzTerms);
+        if (r.lift_effectiveness) {
+            std::vector<double> speeds;
+            for (const EffectivenessAt& e : *r.lift_effectiveness) speeds.push_back(e.V);
+            add_sections(r, params, speeds);
+        }
+        const std::function<std::vector<double>(const ReversalAnalysis&)> curve = [&](const ReversalAnalysis& a) {
+            return aileron_curve_speeds(a, lowest, v_max);
+        };
+        r.reversal = aileron_part(in, curve, r.analysis, v_max, kMaxRitzTerms);
         return r;
     } catch (const SolverError& e) {
         return fmt::format("The solver cannot take this wing: {}", e.what());

@@ -20,6 +20,8 @@
 #include <variant>
 #include <vector>
 
+#include "core/sections_report.hpp"
+#include "core/aileron_report.hpp"
 #include "core/wing_params.hpp"
 #include "solver/divergence.hpp"
 #include "solver/galerkin.hpp"
@@ -74,6 +76,19 @@ struct DivergenceReport {
     // lowest V_D, which keeps the knee of the curve in view whatever the wing (1 without divergence).
     std::optional<EffectivenessAt> at_V_max;
     double eta_axis_top = 1.0;
+
+    // A wing given by sections or with an elastic root: its own analysis (core/sections_report.hpp),
+    // for what only it has (the file, the span, the clamped root's V_D, the distributions). The fields
+    // above are then this wing's too (adopt_sections): its series by degree, its margin, its η, and
+    // its sensitivities as scale factors on the table's columns and the spring in scale_sensitivities
+    // (the form's keys' sensitivities are then empty). Empty for the form's clamped wing.
+    std::optional<SectionsReport> sections;
+    std::optional<std::vector<Sensitivity>> scale_sensitivities; // key: GJ, l, e, ag, EI, root_spring
+    // Why the sections' analysis could not be made (the solver refused the table's wing), or empty.
+    std::string sections_refusal;
+    // The aileron (core/aileron_report.hpp): its reversal and margin, and its effectiveness at the speeds
+    // of the lift effectiveness below the series' V_D (the window: on its own curve of speeds).
+    ReversalReport reversal;
 
     // V_max when it reads as a number, else null.
     const double* V_max_value() const { return std::get_if<double>(&V_max); }

@@ -1,5 +1,6 @@
 #include "core/drawn_wing.hpp"
 
+#include <filesystem>
 #include <cmath>
 #include <fmt/format.h>
 #include <variant>
@@ -39,6 +40,9 @@ std::optional<std::string> straight_wing_note(const FormTexts& texts) {
         switch (p) {
         case Param::sweep_deg: parts.push_back(fmt::format("is swept {}°", text)); break;
         case Param::root_spring: parts.push_back(fmt::format("has an elastic root (root_spring = {} N·m/rad)", text)); break;
+        case Param::sections: // the file's name: its folder is the wing file's business
+            parts.push_back(fmt::format("has sections from {}", std::filesystem::path(text).filename().string()));
+            break;
         case Param::EI_GJ: break; // the bending stiffness couples into the twist only on a swept wing
         case Param::aileron_from: case Param::aileron_to: case Param::cl_beta: case Param::cm_beta: break;
         default: parts.push_back(fmt::format("has {} = {}", param_row(p).key, text)); break;

@@ -13,6 +13,7 @@ namespace wing {
 
 SpanLoads model_loads(const WingParams& params, double V, TwistModel model, int max_terms, int stations) {
     if (!std::isfinite(V)) throw SolverError("V is not a finite number");
+    if (has_sections_model(params)) return sections_loads(params, V, stations);
     const SolverInputs in = params.solver_inputs(V);
     if (const auto limit = divergence_limit(in); limit && std::abs(V) >= limit->V_D)
         throw BeyondDivergence(fmt::format("the speed {} m/s is at or above the divergence speed {} m/s ({}{} terms{}; "
@@ -86,6 +87,19 @@ std::string loads_json(const SpanLoads& loads) {
                        {"tip_deflection", number(loads.tip_deflection)}};
     j["lift_effectiveness"] = loads.lift_effectiveness;
     return j.dump() + "\n";
+}
+
+SpanLoads sections_loads(const WingParams& params, double V, int stations) {
+    // The wing by sections or with an elastic root has one model: its converged series (the degree is
+    // raised until the loads settle). Beyond its V_D it holds no load.
+    const sections::SpanWing wing = span_wing_of(params);
+    const sections::SpanAnalysis a = sections::analyse(wing);
+    if (!a.series.empty() && std::abs(V) >= a.series.back().V_D)
+        throw BeyondDivergence(fmt::format("the speed {} m/s is at or above the divergence speed {} m/s of the wing {}: "
+                                           "the wing has no static equilibrium there",
+                                           fixed_text(V, 0, 6), fixed_text(a.series.back().V_D, 0, 6),
+                                           params.sections ? "by sections" : "with its elastic root"));
+    return sections::loads(wing, V, stations);
 }
 
 } // namespace wing

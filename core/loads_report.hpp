@@ -7,6 +7,7 @@
 #include <stdexcept>
 #include <string>
 
+#include "core/sections_report.hpp"
 #include "core/wing_file.hpp"
 #include "core/wing_params.hpp"
 #include "solver/loads.hpp"
@@ -34,6 +35,9 @@ enum class TwistModel { converged, two_term };
 // std::invalid_argument for max_terms or stations out of range.
 SpanLoads model_loads(const WingParams& params, double V, TwistModel model = TwistModel::converged,
                       int max_terms = kMaxRitzTerms, int stations = kLoadStationCount);
+// The loads of a wing by sections or with an elastic root (has_sections_model), which model_loads
+// hands over to whatever model was asked for: the converged series of the sections' solver.
+SpanLoads sections_loads(const WingParams& params, double V, int stations = kLoadStationCount);
 // The same with the model given as a count of terms, as the Python module's loads() takes it: the
 // two-term model when terms is empty, otherwise the converged series of at most *terms terms.
 SpanLoads model_loads(const WingParams& params, double V, std::optional<int> terms, int stations = kLoadStationCount);

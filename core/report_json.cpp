@@ -1,5 +1,6 @@
 #include "core/report_json.hpp"
 
+#include <cmath>
 #include <variant>
 
 namespace wing {
@@ -100,7 +101,12 @@ std::string analysis_json_text(const DivergenceAnalysis& analysis) { return json
 
 nlohmann::ordered_json report_extras_json(const DivergenceReport& r) {
     Json j = Json::object();
-    if (r.two_term_sensitivities && r.converged_sensitivities)
+    if (r.scale_sensitivities) { // a wing by sections: a scale factor s on each column, dV_D/ds at s = 1
+        Json scale = Json::object();
+        for (const Sensitivity& entry : *r.scale_sensitivities)
+            scale[std::string(entry.key)] = Json{{"dVD_dp", entry.dVD_dp}, {"elasticity", entry.elasticity}};
+        j["sensitivities"] = Json{{"two_term", nullptr}, {"converged", std::move(scale)}};
+    } else if (r.two_term_sensitivities && r.converged_sensitivities)
         j["sensitivities"] = Json{{"two_term", sensitivities_json(*r.two_term_sensitivities)},
                                   {"converged", sensitivities_json(*r.converged_sensitivities)}};
     else
@@ -108,7 +114,10 @@ nlohmann::ordered_json report_extras_json(const DivergenceReport& r) {
     if (const auto& m = r.margin) {
         j["margin"] = Json{{"factor", m->factor},
                            {"percent", m->percent},
-                           {"required", Json{{"t", m->t_required}, {"k", m->k_required}, {"G", m->G_required / 1e9}}}};
+                           {"required", std::isfinite(m->t_required) // none for a wing by sections: no G, k or t scales it alone
+                                             ? Json{{"t", m->t_required}, {"k", m->k_required}, {"G", m->G_required / 1e9}}
+                                             : Json{{"t", nullptr}, {"k", nullptr}, {"G", nullptr}}},
+                           {"reversal", reversal_margin_json(r.reversal)}};
         if (r.margin_EI_GJ) j["margin"]["required"]["EI_GJ"] = *r.margin_EI_GJ;
     } else {
         j["margin"] = nullptr;
@@ -129,6 +138,8 @@ nlohmann::ordered_json report_extras_json(const DivergenceReport& r) {
     } else {
         j["lift_effectiveness"] = nullptr;
     }
+    j["reversal"] = reversal_json(r.reversal);
+    j["reversal_sensitivities"] = reversal_sensitivities_json(r.reversal);
     return j;
 }
 
@@ -137,6 +148,9 @@ nlohmann::ordered_json divergence_report_json(const DivergenceReport& r) {
     // Held by name: items() only refers to the object, and a temporary would be gone before the loop.
     const Json extras = report_extras_json(r);
     for (const auto& [key, value] : extras.items()) report[key] = value;
+    // Only for a wing by sections or with an elastic root: the form's clamped wing keeps its object.
+    if (r.sections) report["sections"] = sections_report_json(*r.sections);
+    if (!r.sections_refusal.empty()) report["sections_refusal"] = r.sections_refusal;
     return report;
 }
 

@@ -67,7 +67,7 @@ std::string analysis_text(const DivergenceAnalysis& a, std::string_view two_term
 std::string report_extras_text(const DivergenceReport& x) {
     std::string t;
     auto out = std::back_inserter(t);
-    const bool diverges = x.two_term_sensitivities.has_value();
+    const bool diverges = x.two_term_sensitivities.has_value() || x.scale_sensitivities.has_value();
     const double* V_max = x.V_max_value();
 
     fmt::format_to(out, "\nMargin against {} × V_max (V_max = {} m/s)\n", kDivergenceSpeedFactor,
@@ -78,17 +78,26 @@ std::string report_extras_text(const DivergenceReport& x) {
                        column(x.margin_V_D, 16, ".6f"), x.margin_terms, x.margin_settled ? "" : ", not settled");
         fmt::format_to(out, "  margin           {} %\n", column(m->percent, 16, "+.6f"));
         // V_D² is proportional to G·k·t: each alone can make up the difference.
+        if (std::isfinite(m->t_required)) { // a wing by sections has no G, k, t that alone scale V_D²
         fmt::format_to(out, "  t alone for it   {} m\n", column(m->t_required, 16, ".7g"));
         fmt::format_to(out, "  k alone for it   {}\n", column(m->k_required, 16, ".7g"));
         fmt::format_to(out, "  G alone for it   {} GPa\n", column(m->G_required / 1e9, 16, ".7g"));
+        }
         // Forward sweep: stiffer bending washes the strips in less.
         if (x.margin_EI_GJ) fmt::format_to(out, "  EI_GJ alone      {}\n", column(*x.margin_EI_GJ, 16, ".7g"));
     } else {
         fmt::format_to(out, "  none: {}\n", diverges ? "V_max is not a positive speed" : "the wing does not diverge");
     }
+    t += reversal_margin_text(x.reversal);
 
     fmt::format_to(out, "\nSensitivities of V_D (dV_D/dp in m/s per SI unit of p, G per Pa; elasticity (p/V_D)·dV_D/dp)\n");
-    if (diverges) {
+    if (x.scale_sensitivities) {
+        fmt::format_to(out, "  of a scale factor s on each column of the wing by sections and on its root spring (degree {})\n",
+                       x.max_terms);
+        fmt::format_to(out, "  {:<11} {:>16} {:>11}\n", "scale on", "dV_D/ds", "elasticity");
+        for (const Sensitivity& s : *x.scale_sensitivities)
+            fmt::format_to(out, "  {:<11} {} {}\n", s.key, column(s.dVD_dp, 16, ".6e"), column(s.elasticity, 11, "+.6f"));
+    } else if (diverges) {
         const std::string series = fmt::format("{} terms", x.max_terms);
         fmt::format_to(out, "  {:<9} {:>16} {:>11} {:>16} {:>11}\n", "key", "two-term dV_D/dp", "elasticity",
                        series + " dV_D/dp", "elasticity");
@@ -105,7 +114,8 @@ std::string report_extras_text(const DivergenceReport& x) {
 
     fmt::format_to(out, "\nLift effectiveness η (flexible over rigid lift-curve slope) at the speeds of the plot grid\n");
     if (x.lift_effectiveness) {
-        fmt::format_to(out, "  {:>16} {:>16} {:>16}\n", "V [m/s]", "two-term", fmt::format("{} terms", x.max_terms));
+        fmt::format_to(out, "  {:>16} {:>16} {:>16}\n", "V [m/s]", "two-term",
+                       x.scale_sensitivities ? fmt::format("degree {}", x.max_terms) : fmt::format("{} terms", x.max_terms));
         bool past = false;
         for (const EffectivenessAt& e : *x.lift_effectiveness) {
             const auto eta = [&](const std::optional<double>& value) {
@@ -113,7 +123,7 @@ std::string report_extras_text(const DivergenceReport& x) {
                 return value ? column(*value, 16, ".6f") : fmt::format("{:>16}", "none");
             };
             // Written apart: the order of a call's arguments is unspecified.
-            const std::string two = eta(e.two_term);
+            const std::string two = x.sections ? fmt::format("{:>16}", "–") : eta(e.two_term);
             const std::string ritz = eta(e.converged);
             fmt::format_to(out, "  {} {} {}\n", column(e.V, 16, ".6f"), two, ritz);
         }
@@ -125,12 +135,16 @@ std::string report_extras_text(const DivergenceReport& x) {
     // The curve itself is in --json ("sweep"); the text says where the first branch ends.
     fmt::format_to(out, "\nSweep of the elastic axis (V_D from -45° to 45°)\n");
     for (const std::string& line : sweep_summary_lines(x)) fmt::format_to(out, "  {}\n", line);
+    t += reversal_text(x.reversal);
     return t;
 }
 
 std::string divergence_report_text(const DivergenceReport& report) {
-    return analysis_text(report.analysis, is_swept(report.inputs) ? kSweptTwoTermTitle : kTwoTermTitle) +
-           report_extras_text(report);
+    std::string t = analysis_text(report.analysis, is_swept(report.inputs) ? kSweptTwoTermTitle : kTwoTermTitle) +
+                    report_extras_text(report);
+    if (report.sections) t += sections_report_text(*report.sections);
+    if (!report.sections_refusal.empty()) t += fmt::format("\nWing by sections: the solver cannot take this wing: {}\n", report.sections_refusal);
+    return t;
 }
 
 } // namespace wing

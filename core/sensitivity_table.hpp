@@ -19,10 +19,18 @@ namespace wing {
 inline constexpr std::string_view kSensitivityCsvName = "Divergence_sensitivities.csv";
 
 struct SensitivityRow {
-    std::size_t input; // index into kDivergenceKeys
-    double two_term;   // elasticity of the two-term V_D
+    std::size_t input; // index into kDivergenceKeys (of a wing by sections: into its scale factors)
+    double two_term;   // elasticity of the two-term V_D (NaN for a wing by sections: that model gives none)
     double converged;  // elasticity of the converged series' V_D
+    std::string_view key = {}; // the input's key (of a wing by sections: GJ, l, e, ag, EI, root_spring)
 };
+
+struct DivergenceReport;
+
+// The rows of a report, ranked as sensitivity_rows ranks them: of the form's keys, or, for a wing by
+// sections or on an elastic root, of a scale factor on each of its columns and on the spring. None
+// for a wing that does not diverge.
+std::vector<SensitivityRow> report_sensitivity_rows(const DivergenceReport& r);
 
 // All kSensitivityCount inputs, the largest converged elasticity (in size) first. Inputs of equal
 // size keep the order of the form: G, k and t always share +1/2, and a table that shuffled them from

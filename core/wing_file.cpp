@@ -1,10 +1,12 @@
 #include "core/wing_file.hpp"
 
+#include <filesystem>
 #include <fmt/format.h>
 #include <optional>
 #include <variant>
 
 #include "core/file_io.hpp"
+#include "core/sections_file.hpp"
 
 namespace wing {
 namespace {
@@ -76,7 +78,8 @@ std::string wing_file_text(const WingTexts& texts) {
         // The full model's keys only where they change the model: a file of the form's wing stays the
         // form's thirteen lines.
         if (i >= kFormParamCount && at_initial_value(Param(i), texts[i])) continue;
-        const std::string value = bare(texts[i]) ? texts[i] : quoted(texts[i]);
+        // (quoted): not std::quoted, which <filesystem> would bring in by argument-dependent lookup.
+        const std::string value = bare(texts[i]) ? texts[i] : (quoted)(texts[i]);
         out += fmt::format("{:<9} = {:<8}  # {}\n", kWingParams[i].key, value, label_comment(kWingParams[i]));
     }
     return out;
@@ -173,7 +176,7 @@ WingTexts parse_wing_file(std::string_view content, std::string_view name) {
         } else {
             value = std::string(trim_blanks(after.substr(0, after.find('#'))));
         }
-        if (std::holds_alternative<ReadFailure>(read_number(value)))
+        if (!is_text_param(Param(index)) && std::holds_alternative<ReadFailure>(read_number(value)))
             throw refuse(unreadable_line(key, value));
         texts[index] = std::move(value);
     }
@@ -187,11 +190,36 @@ WingTexts read_wing_file(const std::string& path) {
     } catch (const FileError& e) {
         throw WingFileError(e.what());
     }
-    return parse_wing_file(content, path);
+    WingTexts texts = parse_wing_file(content, path);
+    // The table of sections is named relative to the wing file: from here on it is held by a path
+    // that any working folder reads, and the whole wing file is refused with a table that is.
+    std::string& sections = texts[std::size_t(Param::sections)];
+    if (!sections.empty()) {
+        const std::filesystem::path table(sections);
+        if (table.is_relative())
+            sections = (std::filesystem::absolute(path).parent_path() / table).lexically_normal().string();
+        try {
+            (void)read_sections_file(sections);
+        } catch (const SectionsFileError& e) {
+            throw WingFileError(fmt::format("{}: sections: {}", echo_text(path, 200), e.what()));
+        }
+    }
+    return texts;
+}
+
+std::string sections_path_for(const std::string& wing_path, const std::string& sections) {
+    if (sections.empty()) return sections;
+    const std::filesystem::path table(sections);
+    const std::filesystem::path folder = std::filesystem::absolute(wing_path).parent_path();
+    const std::filesystem::path relative = std::filesystem::absolute(table).lexically_normal().lexically_relative(folder);
+    return relative.empty() ? sections : relative.generic_string();
 }
 
 void write_wing_file(const std::string& path, const WingTexts& texts) {
-    write_file_atomically(path, wing_file_text(texts));
+    WingTexts written = texts;
+    std::string& sections = written[std::size_t(Param::sections)];
+    sections = sections_path_for(path, sections);
+    write_file_atomically(path, wing_file_text(written));
 }
 
 } // namespace wing

@@ -54,7 +54,12 @@ WingTexts parse_wing_file(std::string_view content, std::string_view name);
 // Reads the regular file `path` (at most 1 MiB). Throws WingFileError.
 WingTexts read_wing_file(const std::string& path);
 
-// Writes wing_file_text to `path` as a whole or not at all. Throws FileError.
+// The `sections` path as a wing file at `wing_path` names it: relative to the wing file's folder.
+std::string sections_path_for(const std::string& wing_path, const std::string& sections);
+
+// Writes wing_file_text to `path` as a whole or not at all, the sections' path made relative to the
+// file's folder (read_wing_file resolves it against that folder and refuses a table that is refused).
+// Throws FileError.
 void write_wing_file(const std::string& path, const WingTexts& texts);
 
 } // namespace wing

@@ -6,6 +6,7 @@
 #include <stdexcept>
 
 #include "core/file_io.hpp"
+#include "core/sections_file.hpp"
 #include "core/utf8.hpp"
 #include "solver/wing_inputs.hpp"
 
@@ -197,6 +198,17 @@ std::variant<double, ReadFailure> read_number(std::string_view text) {
 std::variant<WingParams, ReadFailure> read_params(const FormTexts& texts, std::span<const Param> which) {
     WingParams params;
     for (const Param p : which) {
+        if (is_text_param(p)) {
+            // A text key's number stays zero (not NaN): two readings of one form compare equal.
+            const std::string& path = texts[std::size_t(p)];
+            if (path.empty()) continue;
+            try {
+                params.sections = std::make_shared<const LoadedSections>(LoadedSections{path, read_sections_file(path)});
+            } catch (const SectionsFileError& e) {
+                return ReadFailure{e.what(), p, path};
+            }
+            continue;
+        }
         auto result = read_number(texts[std::size_t(p)]);
         if (auto* failure = std::get_if<ReadFailure>(&result)) {
             failure->param = p;
@@ -218,6 +230,7 @@ WingParams initial_params() { return std::get<WingParams>(read_params(initial_te
 bool at_initial_value(Param p, std::string_view text) {
     const std::string_view initial = param_row(p).initial;
     if (text == initial) return true;
+    if (is_text_param(p)) return false;
     const auto value = read_number(text);
     const auto* v = std::get_if<double>(&value);
     // Equal numbers only: -0 and 0 are one value of every model key (a sweep of -0° is no sweep).
@@ -225,7 +238,13 @@ bool at_initial_value(Param p, std::string_view text) {
 }
 
 std::optional<std::string> model_key_refusal(const WingParams& params) {
-    return inputs::model_refusal(params.solver_inputs(params[Param::V]));
+    if (auto why = inputs::model_refusal(params.solver_inputs(params[Param::V]))) return why;
+    // The swept wing's analysis (bending coupled into the twist) is not in this program yet: a swept wing
+    // is refused rather than analysed as a straight one.
+    if (params[Param::sweep_deg] != 0.0)
+        return fmt::format("sweep_deg = {:g}: the analysis of a swept wing is not available yet (sweep_deg = 0 only)",
+                           params[Param::sweep_deg]);
+    return std::nullopt;
 }
 
 std::vector<Param> model_keys_changed(const FormTexts& texts) {

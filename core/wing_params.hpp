@@ -4,6 +4,7 @@
 #include <array>
 #include <functional>
 #include <limits>
+#include <memory>
 #include <optional>
 #include <span>
 #include <string>
@@ -12,6 +13,7 @@
 #include <vector>
 
 #include "solver/galerkin.hpp"
+#include "solver/sections.hpp"
 
 namespace wing {
 
@@ -19,9 +21,9 @@ namespace wing {
 // analysis, the wing file, the command line and Python take but the form does not show.
 enum class Param {
     ag, Cmac, b2, e, V, rho, G, t, alpha_deg, l0, l1, k, graphs,
-    sweep_deg, EI_GJ, aileron_from, aileron_to, cl_beta, cm_beta, root_spring
+    sweep_deg, EI_GJ, aileron_from, aileron_to, cl_beta, cm_beta, root_spring, sections
 };
-inline constexpr std::size_t kParamCount = 20;
+inline constexpr std::size_t kParamCount = 21;
 inline constexpr std::size_t kFormParamCount = 13; // the first rows: the form's entries
 
 // What a parameter describes, which decides where a front end takes it.
@@ -96,7 +98,14 @@ inline constexpr std::array<ParamRow, kParamCount> kWingParams{{
      ParamRole::model},
     {"root_spring", "k_root [N·m/rad]", "inf", "N·m/rad", "torsional stiffness of the root, inf when clamped", 1e2,
      std::numeric_limits<double>::infinity(), kLoadOnly, ParamRole::model},
+    // A text, not a number (is_text_param): the path of a CSV of sections, relative to the wing file. It
+    // moves V_D, but no study can vary a file, so it is not among the keys a study varies.
+    {"sections", "sections", "", "path", "a CSV of sections (y, l, GJ; EI, e, ag) that replaces the taper law",
+     kNoBand, kNoBand, kLoadOnly, ParamRole::model},
 }};
+
+// The keys whose text is no number: read_params reads them their own way (the sections' file).
+constexpr bool is_text_param(Param p) { return p == Param::sections; }
 
 // The parameter of a key of the table, or nothing for an unknown key.
 std::optional<Param> find_param(std::string_view key);
@@ -158,9 +167,19 @@ constexpr std::optional<RealRange> real_range(Param p) {
     return RealRange{p, row.low, row.high};
 }
 
-// The numbers of a wing, indexed by Param, in table order: the form's thirteen and the full model's.
+// A table of sections as read from its file: the path as given (absolute once a wing file resolved
+// it) and the rows.
+struct LoadedSections {
+    std::string path;
+    sections::SectionTable table;
+};
+
+// The numbers of a wing, indexed by Param, in table order: the form's thirteen and the full model's;
+// the text keys' slots hold NaN, and the table of sections, when the wing has one, is held beside.
 class WingParams {
 public:
+    std::shared_ptr<const LoadedSections> sections; // null: the form's taper law
+
     double& operator[](Param p) { return values_[static_cast<std::size_t>(p)]; }
     double operator[](Param p) const { return values_[static_cast<std::size_t>(p)]; }
     double at(std::string_view key) const; // throws std::out_of_range for an unknown key
@@ -200,7 +219,9 @@ std::variant<double, ReadFailure> read_number(std::string_view text);
 std::string unreadable_line(std::string_view what, std::string_view text);
 
 // Reads the texts of the parameters `which` (in that order; the others stay zero). The first
-// unreadable one fails the whole reading, and the failure names its parameter and text. This is the
+// unreadable one fails the whole reading, and the failure names its parameter and text. A non-empty
+// `sections` text is read as the path of a sections table (core/sections_file.hpp); a refused table
+// fails the reading with the table's own one-line refusal as the description. This is the
 // form's one reader: the main window, both divergence windows and the command line all read with it.
 std::variant<WingParams, ReadFailure> read_params(const FormTexts& texts, std::span<const Param> which = kAllParams);
 

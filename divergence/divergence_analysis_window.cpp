@@ -19,9 +19,11 @@
 #include "core/analysis_view.hpp"
 #include "core/divergence_report.hpp"
 #include "divergence/analysis_panel.h"
+#include "divergence/aileron_panel.h"
 #include "divergence/lift_effectiveness_panel.h"
 #include "divergence/sweep_panel.h"
 #include "divergence/loads_panel.h"
+#include "divergence/sections_panel.h"
 #include "divergence/sensitivity_panel.h"
 #include "solver/divergence.hpp"
 #include "widgets/guarded.h"
@@ -218,6 +220,10 @@ void DivergenceAnalysisWindow::build_panels() {
     tabs_->addTab(lift_effectiveness_, "Lift effectiveness");
     tabs_->addTab(sensitivities_, "Sensitivities and margin");
     tabs_->addTab(loads_, "Loads at V");
+    sections_ = new SectionsPanel(tabs_);
+    tabs_->addTab(sections_, "Sections");
+    aileron_ = new AileronPanel(tabs_);
+    tabs_->addTab(aileron_, "Aileron");
     sweep_ = new SweepPanel(tabs_);
     tabs_->addTab(sweep_, "Sweep");
     // The loads start at the design dive speed; from then on their speed is the user's.
@@ -247,6 +253,8 @@ void DivergenceAnalysisWindow::refresh() {
         lift_effectiveness_->show_report(report, texts);
         sensitivities_->show_report(report, texts);
         loads_->show_report(report, texts); // solves the loads at the panel's own speed
+        sections_->show_report(report, texts);
+        aileron_->show_report(report, texts);
         sweep_->show_report(report, texts);
     } catch (const SolverError& e) {
         show_no_results(fmt::format("The solver cannot take this wing: {}", e.what()));
@@ -270,6 +278,8 @@ void DivergenceAnalysisWindow::show_no_results(const std::string& why) {
     lift_effectiveness_->show_no_wing(why);
     sensitivities_->show_no_wing(why);
     loads_->show_no_wing(why);
+    sections_->show_no_wing(why);
+    aileron_->show_no_wing(why);
     sweep_->show_no_wing(why);
 }
 

@@ -46,6 +46,8 @@ namespace wing {
 class LiftEffectivenessPanel;
 class SweepPanel;
 class LoadsPanel;
+class SectionsPanel;
+class AileronPanel;
 class ResultsOrReason;
 class SensitivityPanel;
 struct DivergenceAnalysis;
@@ -78,6 +80,8 @@ public:
     SweepPanel* sweep_panel() const { return sweep_; }
     SensitivityPanel* sensitivity_panel() const { return sensitivities_; }
     LoadsPanel* loads_panel() const { return loads_; }
+    SectionsPanel* sections_panel() const { return sections_; }
+    AileronPanel* aileron_panel() const { return aileron_; }
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -126,6 +130,8 @@ private:
     SweepPanel* sweep_ = nullptr;
     SensitivityPanel* sensitivities_ = nullptr;
     LoadsPanel* loads_ = nullptr;
+    SectionsPanel* sections_ = nullptr;
+    AileronPanel* aileron_ = nullptr;
 };
 
 } // namespace wing

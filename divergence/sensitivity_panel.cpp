@@ -1,5 +1,7 @@
 #include "divergence/sensitivity_panel.h"
 
+#include <cmath>
+
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -128,15 +130,13 @@ SensitivityPanel::SensitivityPanel(QWidget* parent) : PlotPanel(parent) {
 }
 
 void SensitivityPanel::show_report(const DivergenceReport& report, const WingTexts& texts) {
-    rows_ = report.two_term_sensitivities && report.converged_sensitivities
-                ? sensitivity_rows(*report.two_term_sensitivities, *report.converged_sensitivities)
-                : std::vector<SensitivityRow>();
+    rows_ = report_sensitivity_rows(report);
     texts_ = texts;
 
     for (std::size_t r = 0; r < kSensitivityCount; ++r) {
         QLabel* sentence = sentences_[r];
         if (r < rows_.size()) {
-            const std::string text = sensitivity_sentence(*report.converged_sensitivities, report.inputs, rows_[r].input);
+            const std::string text = sensitivity_sentence(report, rows_[r].key, rows_[r].converged);
             show_value(sentence, text, text);
             sentence->setVisible(true);
         } else {
@@ -191,17 +191,20 @@ void SensitivityPanel::show_margin(const DivergenceReport& report) {
 }
 
 void SensitivityPanel::draw() {
-    QVector<double> keys, two, conv;
+    QVector<double> keys, two_keys, two, conv;
     QVector<QString> names;
     const int count = int(rows_.size());
     for (int r = 0; r < count; ++r) {
         const SensitivityRow& row = rows_[std::size_t(r)];
         keys << double(count - r); // the largest at the top
-        two << row.two_term;
+        if (!std::isnan(row.two_term)) { // a wing by sections has no two-term sensitivities
+            two_keys << double(count - r);
+            two << row.two_term;
+        }
         conv << row.converged;
-        names << qs(input_symbol(kDivergenceKeys[row.input]));
+        names << qs(input_symbol(row.key));
     }
-    two_term_bars_->setData(keys, two, true);
+    two_term_bars_->setData(two_keys, two, true);
     converged_bars_->setData(keys, conv, true);
     auto ticker = canvas_->yAxis->ticker().staticCast<QCPAxisTickerText>();
     ticker->setTicks(keys, names);

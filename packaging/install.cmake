@@ -62,9 +62,11 @@ wing_gzip(${WING_PACKAGING_DIR}/changelog ${PROJECT_BINARY_DIR}/doc doc_outputs)
 add_custom_target(compressed_docs ALL DEPENDS ${man_outputs} ${doc_outputs})
 install(FILES ${WING_PACKAGING_DIR}/copyright ${doc_outputs}
         DESTINATION ${CMAKE_INSTALL_DATADIR}/doc/wing-divergence)
-# Examples: wing files of the initial form and of the same wing without taper, and the script that
-# draws the divergence speed over eccentricity and taper with the Python module.
+# Examples: wing files of the initial form, of the same wing without taper and of a wing given by a
+# stepped table of sections on an elastic root, and the script that draws the divergence speed over
+# eccentricity and taper with the Python module.
 install(FILES ${WING_PACKAGING_DIR}/examples/defaults.wing ${WING_PACKAGING_DIR}/examples/uniform.wing
+              ${WING_PACKAGING_DIR}/examples/stepped.wing ${WING_PACKAGING_DIR}/examples/stepped_sections.csv
               ${PROJECT_SOURCE_DIR}/examples/divergence_contour.py
         DESTINATION ${CMAKE_INSTALL_DATADIR}/doc/wing-divergence/examples)
 

@@ -21,12 +21,15 @@
 #include <utility>
 #include <vector>
 
+#include "core/reversal_status_names.hpp"
+#include "core/aileron_report.hpp"
 #include "core/batch.hpp"
 #include "core/broadcast_walk.hpp"
 #include "core/file_io.hpp"
 #include "core/loads_report.hpp"
 #include "core/plot_series.hpp"
 #include "core/report_json.hpp"
+#include "core/sections_file.hpp"
 #include "core/sweep.hpp"
 #include "core/text_format.hpp"
 #include "core/wing_cautions.hpp"
@@ -108,17 +111,61 @@ double scalar_value(Param p, const py::handle& value) {
     }
 }
 
+// The sections of a call: None, a path (str or os.PathLike) of a CSV, or a mapping of arrays with the
+// table's columns (y, l, GJ; EI, e, ag). A refused table raises ValueError with the table's reason.
+std::shared_ptr<const LoadedSections> sections_of(const py::object& value) {
+    if (value.is_none()) return nullptr;
+    if (py::isinstance<py::dict>(value) || py::hasattr(value, "keys")) {
+        sections::SectionTable t;
+        const py::object mapping = value;
+        for (const auto& [key, column] : {std::pair{"y", &sections::SectionTable::y}, std::pair{"l", &sections::SectionTable::l},
+                                          std::pair{"GJ", &sections::SectionTable::GJ}, std::pair{"EI", &sections::SectionTable::EI},
+                                          std::pair{"e", &sections::SectionTable::e}, std::pair{"ag", &sections::SectionTable::ag}}) {
+            if (!py::bool_(mapping.attr("__contains__")(key))) {
+                if (std::string_view(key) == "y" || std::string_view(key) == "l" || std::string_view(key) == "GJ")
+                    throw py::value_error(fmt::format("sections: the column '{}' is missing", key));
+                continue;
+            }
+            const auto a = py::array_t<double, py::array::c_style | py::array::forcecast>::ensure(mapping[key]);
+            if (!a || a.ndim() != 1)
+                throw py::value_error(fmt::format("sections: the column '{}' must be a one-dimensional array of numbers", key));
+            (t.*column).assign(a.data(), a.data() + a.size());
+        }
+        if (const auto why = sections::table_refusal(t)) throw py::value_error(fmt::format("sections: {}", *why));
+        return std::make_shared<const LoadedSections>(LoadedSections{"", std::move(t)});
+    }
+    std::string path;
+    try {
+        path = py::module_::import("os").attr("fspath")(value).cast<std::string>();
+    } catch (py::error_already_set&) {
+        throw py::type_error("sections: expected None, a path or a mapping of column arrays");
+    }
+    if (path.empty()) return nullptr;
+    try {
+        return std::make_shared<const LoadedSections>(LoadedSections{path, read_sections_file(path)});
+    } catch (const SectionsFileError& e) {
+        throw py::value_error(e.what());
+    }
+}
+
 // The wing of a call: the form's initial values with the given keys replaced.
 template <std::size_t N>
 WingParams wing_of(const std::array<Param, N>& keys, const std::array<py::object, N>& values) {
     WingParams params = initial_params();
-    for (std::size_t i = 0; i < N; ++i) params[keys[i]] = scalar_value(keys[i], values[i]);
+    for (std::size_t i = 0; i < N; ++i) {
+        if (is_text_param(keys[i])) {
+            params.sections = sections_of(values[i]);
+            continue;
+        }
+        params[keys[i]] = scalar_value(keys[i], values[i]);
+    }
     if (const auto why = model_key_refusal(params)) throw py::value_error(*why);
     return params;
 }
 
 // The default of a key as Python shows it in help(): the form's initial value.
 py::object default_of(Param p) {
+    if (is_text_param(p)) return py::none();
     const double v = std::get<double>(read_number(param_row(p).initial));
     if (p == Param::graphs) return py::int_(long(v));
     return py::float_(v);
@@ -275,51 +322,102 @@ py::tuple sweep(const WingValues& values) {
 
 // ---- The vectorised divergence speed ---------------------------------------------------------
 
-py::object divergence_speed(const WingValues& values, std::optional<int> terms, bool explain) {
-    const auto& keys = kWingKeys;
-    if (terms && (*terms < 1 || *terms > kMaxRitzTerms)) throw py::value_error("terms must be 1 to 16, or None");
+// The keyword arrays of a vectorised call, broadcast by numpy's rule: the shape, the wing where every
+// array is the same, and the grid that walks the others.
+struct BroadcastWings {
+    std::array<py::array, kWingKeys.size()> arrays; // as given, for the cautions
+    std::vector<py::ssize_t> shape;
+    std::size_t count = 1;
     WingParams base = initial_params();
-    std::array<py::array, kWingKeys.size()> arrays;
+    std::unique_ptr<BroadcastGrid> grid;
+    std::vector<std::pair<Param, const char*>> walked; // operand k of the grid: its key and data
+    py::list views; // keeps the broadcast views (and so the data of `walked`) alive
+
+    // The wings first … first + n − 1, SI units. Touches no Python object: safe without the GIL.
+    void wings_at(std::size_t first, std::size_t n, SolverInputs* wings) const {
+        WingParams params = base;
+        BroadcastCursor at(*grid, first);
+        for (std::size_t j = 0; j < n; ++j, at.next()) {
+            for (std::size_t k = 0; k < walked.size(); ++k)
+                std::memcpy(&params[walked[k].first], walked[k].second + at.offset(k), sizeof(double));
+            wings[j] = params.solver_inputs(0.0);
+        }
+    }
+
+    // The study's caution for numbers far outside real wings, once per key, naming the first such
+    // value of an array.
+    void warn_far_outside_values() {
+        if (count == 0) return;
+        for (std::size_t i = 0; i < kWingKeys.size(); ++i) {
+            const DoubleArray values_of_key = DoubleArray::ensure(arrays[i]);
+            take_far_outside(base, kWingKeys[i], values_of_key.data(), std::size_t(values_of_key.size()));
+        }
+        warn_far_outside(base);
+    }
+};
+
+BroadcastWings broadcast_wings(const WingValues& values) {
+    const auto& keys = kWingKeys;
+    BroadcastWings b;
     py::list to_broadcast;
     for (std::size_t i = 0; i < keys.size(); ++i) {
+        if (is_text_param(keys[i])) {
+            if (!values[i].is_none())
+                throw py::value_error("sections: divergence_speed broadcasts the form's numbers; for a wing by sections "
+                                      "call divergence(sections=…)");
+            b.arrays[i] = numeric_array(keys[i], py::float_(0.0));
+            to_broadcast.append(b.arrays[i]);
+            continue;
+        }
         // A text is one value, read by the form's rule.
-        arrays[i] = py::isinstance<py::str>(values[i]) ? numeric_array(keys[i], py::float_(scalar_value(keys[i], values[i])))
-                                                        : numeric_array(keys[i], values[i]);
-        to_broadcast.append(arrays[i]);
+        b.arrays[i] = py::isinstance<py::str>(values[i]) ? numeric_array(keys[i], py::float_(scalar_value(keys[i], values[i])))
+                                                          : numeric_array(keys[i], values[i]);
+        to_broadcast.append(b.arrays[i]);
     }
     // numpy's own rule decides the shape and refuses a mismatch with its own message.
-    py::list views;
     try {
-        views = py::module_::import("numpy").attr("broadcast_arrays")(*to_broadcast);
+        b.views = py::module_::import("numpy").attr("broadcast_arrays")(*to_broadcast);
     } catch (py::error_already_set& e) {
         if (!e.matches(PyExc_ValueError)) throw;
         std::string shapes;
         for (std::size_t i = 0; i < keys.size(); ++i)
-            if (arrays[i].ndim() > 0)
+            if (b.arrays[i].ndim() > 0)
                 shapes += fmt::format("{}{} {}", shapes.empty() ? "" : ", ", key_of(keys[i]),
-                                      py::str(py::tuple(arrays[i].attr("shape"))).cast<std::string>());
+                                      py::str(py::tuple(b.arrays[i].attr("shape"))).cast<std::string>());
         throw py::value_error(fmt::format("the arrays cannot be broadcast to one shape: {}", shapes));
     }
-    const py::array first = views[0].cast<py::array>();
-    const std::vector<py::ssize_t> shape(first.shape(), first.shape() + first.ndim());
-    std::size_t count = 1;
-    for (const auto extent : shape) count *= std::size_t(extent);
+    const py::array first = b.views[0].cast<py::array>();
+    b.shape.assign(first.shape(), first.shape() + first.ndim());
+    for (const auto extent : b.shape) b.count *= std::size_t(extent);
 
     // Each array is handed to the core as its data and byte strides over the broadcast shape (zero
     // along a broadcast axis); one that is the same everywhere is a constant of the wing.
-    BroadcastGrid grid(std::vector<std::size_t>(shape.begin(), shape.end()));
-    std::vector<std::pair<Param, const char*>> walked; // operand k of the grid: its key and data
+    b.grid = std::make_unique<BroadcastGrid>(std::vector<std::size_t>(b.shape.begin(), b.shape.end()));
     for (std::size_t i = 0; i < keys.size(); ++i) {
-        const py::array view = views[i].cast<py::array>();
+        const py::array view = b.views[i].cast<py::array>();
         const std::vector<std::ptrdiff_t> strides(view.strides(), view.strides() + view.ndim());
         const char* data = static_cast<const char*>(view.data());
         if (std::any_of(strides.begin(), strides.end(), [](std::ptrdiff_t s) { return s != 0; })) {
-            grid.add_operand(strides);
-            walked.emplace_back(keys[i], data);
-        } else if (count > 0) {
-            std::memcpy(&base[keys[i]], data, sizeof(double));
+            b.grid->add_operand(strides);
+            b.walked.emplace_back(keys[i], data);
+        } else if (b.count > 0) {
+            std::memcpy(&b.base[keys[i]], data, sizeof(double));
         }
     }
+    // The full model's keys, all given as one value each, are refused as the scalar functions refuse
+    // them; where one is an array, the solver refuses wing by wing (the ends are checked together).
+    const bool model_walked = std::any_of(b.walked.begin(), b.walked.end(),
+                                          [](const auto& w) { return param_row(w.first).role == ParamRole::model; });
+    if (!model_walked && b.count > 0)
+        if (const auto why = model_key_refusal(b.base)) throw py::value_error(*why);
+    return b;
+}
+
+py::object divergence_speed(const WingValues& values, std::optional<int> terms, bool explain) {
+    if (terms && (*terms < 1 || *terms > kMaxRitzTerms)) throw py::value_error("terms must be 1 to 16, or None");
+    BroadcastWings b = broadcast_wings(values);
+    const auto& shape = b.shape;
+    const std::size_t count = b.count;
 
     py::array_t<double> speeds(shape);
     py::array_t<std::uint8_t> status(shape);
@@ -329,15 +427,7 @@ py::object divergence_speed(const WingValues& values, std::optional<int> terms, 
         auto* codes = count ? reinterpret_cast<SpeedStatus*>(status.mutable_data()) : nullptr;
         // Raw pointers only from here on: no Python object is touched while other threads run.
         py::gil_scoped_release release;
-        const WingsAt wings_at = [&](std::size_t first, std::size_t n, SolverInputs* wings) {
-            WingParams params = base;
-            BroadcastCursor at(grid, first);
-            for (std::size_t j = 0; j < n; ++j, at.next()) {
-                for (std::size_t k = 0; k < walked.size(); ++k)
-                    std::memcpy(&params[walked[k].first], walked[k].second + at.offset(k), sizeof(double));
-                wings[j] = params.solver_inputs(0.0);
-            }
-        };
+        const WingsAt wings_at = [&](std::size_t first, std::size_t n, SolverInputs* wings) { b.wings_at(first, n, wings); };
         report = divergence_speeds(count, wings_at, terms.value_or(kConvergedSeries), out, codes);
     }
     if (!explain && !report.failures.empty()) {
@@ -345,18 +435,38 @@ py::object divergence_speed(const WingValues& values, std::optional<int> terms, 
         throw SolverError(fmt::format("{} (wing {} of {}, {} failed)", f.reason, f.index, count,
                                       report.failures.size()));
     }
-    // The study's caution for numbers far outside real wings, once per key, naming the first such
-    // value of an array.
-    if (count > 0) {
-        for (std::size_t i = 0; i < keys.size(); ++i) {
-            const DoubleArray values_of_key = DoubleArray::ensure(arrays[i]);
-            take_far_outside(base, keys[i], values_of_key.data(), std::size_t(values_of_key.size()));
-        }
-        warn_far_outside(base);
-    }
+    b.warn_far_outside_values();
     py::object v = shape.empty() ? py::object(py::float_(*speeds.data())) : py::object(speeds);
     if (!explain) return v;
     py::object s = shape.empty() ? py::object(py::int_(*status.data())) : py::object(status);
+    return py::make_tuple(v, s);
+}
+
+// ---- The vectorised reversal speed -----------------------------------------------------------
+
+static_assert(std::size_t(ReversalStatus::failed) + 1 == kReversalStatusNames.size(),
+              "every ReversalStatus needs its name in wingdiv.REVERSAL_STATUS");
+
+py::object reversal_speed(const WingValues& values, std::optional<int> terms, bool explain) {
+    if (terms && (*terms < 1 || *terms > kMaxRitzTerms)) throw py::value_error("terms must be 1 to 16, or None");
+    BroadcastWings b = broadcast_wings(values);
+    py::array_t<double> speeds(b.shape);
+    py::array_t<std::uint8_t> status(b.shape);
+    std::vector<SpeedFailure> failures;
+    {
+        double* out = b.count ? speeds.mutable_data() : nullptr;
+        auto* codes = b.count ? reinterpret_cast<ReversalStatus*>(status.mutable_data()) : nullptr;
+        py::gil_scoped_release release; // raw pointers only from here on
+        const WingsAt wings_at = [&](std::size_t first, std::size_t n, SolverInputs* wings) { b.wings_at(first, n, wings); };
+        failures = reversal_speeds(b.count, wings_at, terms.value_or(kConvergedSeries), out, codes);
+    }
+    if (!explain && !failures.empty())
+        throw SolverError(fmt::format("{} (wing {} of {}, {} failed)", failures.front().reason, failures.front().index,
+                                      b.count, failures.size()));
+    b.warn_far_outside_values();
+    py::object v = b.shape.empty() ? py::object(py::float_(*speeds.data())) : py::object(speeds);
+    if (!explain) return v;
+    py::object s = b.shape.empty() ? py::object(py::int_(*status.data())) : py::object(status);
     return py::make_tuple(v, s);
 }
 
@@ -415,6 +525,7 @@ py::dict read_wing(const py::object& path, bool texts) {
         const char* key = kWingParams[i].key.data();
         // The reader has read every value by the form's rule already.
         if (texts) wing[key] = py::str(read[i]);
+        else if (is_text_param(Param(i))) wing[key] = read[i].empty() ? py::object(py::none()) : py::object(py::str(read[i]));
         else wing[key] = std::get<double>(read_number(read[i]));
     }
     return wing;
@@ -434,6 +545,14 @@ void write_wing(const AllValues& values, const py::object& path) {
     WingTexts texts;
     WingParams params;
     for (std::size_t i = 0; i < kParamCount; ++i) {
+        if (is_text_param(Param(i))) { // a path only: the table stays in its own file
+            if (values[i].is_none()) continue;
+            if (py::isinstance<py::dict>(values[i]) || py::hasattr(values[i], "keys"))
+                throw py::value_error("sections: write_wing takes the path of a CSV of sections, not a table");
+            texts[i] = path_of(values[i]);
+            (void)sections_of(values[i]); // refused before anything is written
+            continue;
+        }
         texts[i] = file_text(Param(i), values[i]);
         params[Param(i)] = scalar_value(Param(i), values[i]);
     }
@@ -465,9 +584,11 @@ const char* const kModuleDoc =
     "The same model and solver as the desktop program and the wingdiv command. Every function takes the\n"
     "wing as keyword arguments named by the form's keys, in the form's units (G in GPa, angles in\n"
     "degrees, lengths in metres, speeds in m/s), each defaulting to the form's initial value.\n\n"
-    "Functions: twist, series, divergence, sweep, divergence_speed, loads, read_wing, write_wing.\n"
+    "Functions: twist, series, divergence, sweep, divergence_speed, reversal_speed, loads, read_wing,\n"
+    "write_wing.\n"
     "Constants: KEYS (the form's keys in table order), STATIONS (stations of a twist), LOAD_STATIONS\n"
-    "(default stations of loads), SPEED_STATUS (names of divergence_speed's status codes).\n\n"
+    "(default stations of loads), SPEED_STATUS (names of divergence_speed's status codes),\n"
+    "REVERSAL_STATUS (names of reversal_speed's status codes).\n\n"
     "Errors: an unreadable text raises ValueError naming the key and the text; a wing outside the model\n"
     "(no torsional stiffness somewhere on the span, a value that is not finite, an empty span) raises\n"
     "wingdiv.SolverError with the solver's reason.\n\n"
@@ -505,7 +626,11 @@ const char* const kDivergenceHead =
     "number of Ritz terms up to `terms`, 1 to 16), 'converged' ({'terms', 'q_D', 'V_D'} or None),\n"
     "'two_term_error_percent' [%], 'closed_form' ({'V_D'} for a uniform wing, l1 = 0, else None),\n"
     "then 'sensitivities' (dV_D/dp and elasticities), 'margin' (against 1.15*V, the design speed V\n"
-    "[m/s]) and 'lift_effectiveness' (at the `graphs` speeds of series(); None when graphs is refused).\n"
+    "[m/s]) and 'lift_effectiveness' (at the `graphs` speeds of series(); None when graphs is refused),\n"
+    "then 'reversal' {'two_term' {'q_R', 'V_R'} or None, 'converged' {'q_R', 'V_R', 'terms'} or None,\n"
+    "'reason' (why there is no converged V_R) or None, 'effectiveness' [{'V', 'rolling_moment', 'lift',\n"
+    "'roll_rate'}, ...] at those speeds below V_D}; 'margin' gains 'reversal' {'V_R', 'percent',\n"
+    "'required' {'G' [GPa], 'cm_beta' [1/rad] or None}} or None.\n"
     "A missing value is None. Warns for a number far outside real wings.\n\n";
 
 const char* const kSweepHead =
@@ -531,6 +656,20 @@ const char* const kSpeedHead =
     "3 'no_air' (rho = 0), 4 'failed', 5 'not_settled'). Warns once per key for a number far outside\n"
     "real wings, naming the first such value of an array.\n\n"
     "    >>> wingdiv.divergence_speed(e=E[:, None], l1=L1[None, :])   # shape (len(E), len(L1))\n\n";
+
+const char* const kReversalHead =
+    "reversal_speed(terms=None, explain=False, **wing) -> V_R  or  (V_R, status)\n\n"
+    "The aileron reversal speed [m/s] of many wings at once, on every core, with the GIL released: the\n"
+    "speed at which the aileron's rolling moment on the flexible wing falls to zero. The keywords\n"
+    "broadcast as in divergence_speed(); NaN where a wing has no reversal below its divergence speed.\n"
+    "terms = None gives the converged value of the Ritz series (divergence()['reversal']['converged']),\n"
+    "terms = 2 the two-term model's, any other N from 1 to 16 that many terms.\n\n"
+    "A wing outside the model raises SolverError naming its flat index, unless explain is true: then\n"
+    "the call returns (V_R, status), status a uint8 array of codes indexing wingdiv.REVERSAL_STATUS\n"
+    "(0 'reverses', 1 'no_span', 2 'no_lift' (cl_beta = 0), 3 'no_lift_slope' (ag = 0), 4 'no_air',\n"
+    "5 'moment_adds' (e*cl_beta + cm_beta >= 0: the aileron gains power up to divergence),\n"
+    "6 'diverges_first', 7 'never_reaches', 8 'not_settled', 9 'failed').\n\n"
+    "    >>> wingdiv.reversal_speed(e=0.1, cm_beta=np.linspace(-0.9, -0.4, 6))\n\n";
 
 const char* const kLoadsHead =
     "loads(V, terms=None, stations=LOAD_STATIONS, **wing) -> dict\n\n"
@@ -570,7 +709,10 @@ const char* kept(std::string text) {
 }
 
 // The initial text of a key, as write_wing shows its default.
-py::object initial_text_of(Param p) { return py::str(std::string(param_row(p).initial)); }
+py::object initial_text_of(Param p) {
+    if (is_text_param(p)) return py::none();
+    return py::str(std::string(param_row(p).initial));
+}
 
 template <class R, std::size_t N, class... Lead, std::size_t... I, class... LeadArgs>
 void def_wing(py::module_& m, const char* name, const char* head, R (*f)(const std::array<py::object, N>&, Lead...),
@@ -611,6 +753,9 @@ PYBIND11_MODULE(wingdiv, m) {
     py::tuple status_names(kSpeedStatusNames.size());
     for (std::size_t i = 0; i < kSpeedStatusNames.size(); ++i) status_names[i] = py::str(kSpeedStatusNames[i]);
     m.attr("SPEED_STATUS") = status_names;
+    py::tuple reversal_names(kReversalStatusNames.size());
+    for (std::size_t i = 0; i < kReversalStatusNames.size(); ++i) reversal_names[i] = py::str(kReversalStatusNames[i]);
+    m.attr("REVERSAL_STATUS") = reversal_names;
     py::tuple keys(kParamCount);
     for (std::size_t i = 0; i < kParamCount; ++i) keys[i] = py::str(std::string(kWingParams[i].key));
     m.attr("KEYS") = keys;
@@ -621,6 +766,8 @@ PYBIND11_MODULE(wingdiv, m) {
              py::kw_only());
     def_wing(m, "sweep", kSweepHead, &sweep, kWingKeys, &default_of, py::kw_only());
     def_wing(m, "divergence_speed", kSpeedHead, &divergence_speed, kWingKeys, &default_of,
+             py::arg("terms") = py::none(), py::kw_only(), py::arg("explain") = false);
+    def_wing(m, "reversal_speed", kReversalHead, &reversal_speed, kWingKeys, &default_of,
              py::arg("terms") = py::none(), py::kw_only(), py::arg("explain") = false);
     def_wing(m, "loads", kLoadsHead, &loads, kWingKeys, &default_of, py::arg("V"), py::arg("terms") = py::none(),
              py::arg("stations") = kLoadStationCount, py::kw_only());

@@ -5,6 +5,8 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <filesystem>
+#include <fstream>
 #include <ctime>
 #include <fmt/format.h>
 #include <regex>
@@ -12,6 +14,8 @@
 #include <vector>
 
 #include "core/analysis_report.hpp"
+#include "core/divergence_report.hpp"
+#include "core/text_format.hpp"
 #include "core/report_json.hpp"
 #include "core/wing_file.hpp"
 #include "solver/galerkin.hpp"
@@ -74,6 +78,8 @@ const std::vector<WingCase> kWings{
      true,
      {"the margin is not met", "V = 350.0, 400.0 m/s are at or above the divergence speed"}},
     {"G_in_pascals", with({{Param::G, "30e9"}, {Param::V, "250"}}), true, {"G = 30000000000 GPa is far outside real wings"}},
+    // The aileron reverses below divergence: e·cl_beta + cm_beta < 0.
+    {"aileron_reverses", with({{Param::e, "0.1"}, {Param::V, "250"}}), true, {"the tip twist is negative from the first step"}},
 };
 
 class ReportOfWing : public ::testing::TestWithParam<WingCase> {};
@@ -86,6 +92,7 @@ TEST_P(ReportOfWing, HasEverySectionInOrder) {
     EXPECT_EQ(titles, (std::vector<std::string>{"Wing", "Model", "Divergence speed",
                                                 "15 % speed margin on the design dive speed",
                                                 "Sensitivities of the divergence speed", "Lift effectiveness",
+                                                "Aileron effectiveness and reversal",
                                                 "Loads at V_max", "Plot grid", "Cautions"}));
     EXPECT_EQ(r.title, "Divergence analysis of test.wing");
 }
@@ -135,6 +142,18 @@ TEST_P(ReportOfWing, SaysTheNumbersOfTheJsonReport) {
     EXPECT_TRUE(contains(text, sweep.is_null() ? std::string("The sweep finds no sign change up to 1000000 m/s")
                                                : fmt::format("The sweep reports at {} m/s", sweep.get<long>())))
         << text;
+    // The aileron: the reversal speed or the reason, and each effectiveness at the plot grid's speeds.
+    const auto& reversal = json["reversal"];
+    if (reversal["converged"].is_null())
+        EXPECT_TRUE(contains(text, reversal["reason"].get<std::string>())) << text;
+    else
+        EXPECT_TRUE(contains(text, fmt::format("{:.1f} m/s", reversal["converged"]["V_R"].get<double>()))) << text;
+    for (const auto& e : reversal["effectiveness"]) {
+        const auto cell = [](const auto& v) { return v.is_null() ? std::string("–") : fmt::format("{:.4f}", v.template get<double>()); };
+        EXPECT_TRUE(contains(text, fmt::format("{:.1f} | {} | {} | {}", e["V"].get<double>(), cell(e["rolling_moment"]),
+                                               cell(e["lift"]), cell(e["roll_rate"]))))
+            << text;
+    }
     for (const auto& e : json["lift_effectiveness"]) {
         const auto eta = [](const auto& v) { return v.is_null() ? std::string("none") : fmt::format("{:.4f}", v.template get<double>()); };
         EXPECT_TRUE(contains(text, fmt::format("{:.1f} | {} | {}", e["V"].get<double>(), eta(e["two_term"]),
@@ -244,6 +263,42 @@ TEST(AnalysisReport, AWingTheSolverRefusesThrowsItsError) {
 }
 
 // ---- The date -----------------------------------------------------------------------------------
+
+// A wing by sections on a spring: its part follows the divergence speed, names the file, lists the
+// distributions with the step as two rows at one y, and gives the clamped root's speed; the speed
+// quoted is the table's wing's.
+TEST(AnalysisReport, WingBySectionsHasItsPart) {
+    const std::string csv = (std::filesystem::temp_directory_path() / "analysis_report_steps.csv").string();
+    {
+        std::ofstream out(csv);
+        out << "y,l,GJ\n0,0.8,5e5\n2,0.7,4e5\n2,0.7,2e5\n5,0.5,1e5\n";
+    }
+    const WingTexts texts = with({{Param::sections, csv}, {Param::root_spring, "4e4"}});
+    const AnalysisReport r = report_of(texts);
+    ASSERT_GE(r.sections.size(), 4u);
+    EXPECT_EQ(r.sections[3].title, "Wing by sections");
+    const auto paragraphs = blocks<ReportParagraph>(r.sections[3]);
+    ASSERT_EQ(paragraphs.size(), 2u);
+    EXPECT_TRUE(contains(paragraphs[0]->text, "sections from analysis_report_steps.csv")) << paragraphs[0]->text;
+    EXPECT_TRUE(contains(paragraphs[0]->text, "elastic root k_root = 40000")) << paragraphs[0]->text;
+    const DivergenceReport d = divergence_report(std::get<WingParams>(read_params(texts)));
+    EXPECT_TRUE(contains(paragraphs[1]->text, fixed_text(*d.sections->clamped_V_D, 0, 2))) << paragraphs[1]->text;
+    const auto tables = blocks<ReportTable>(r.sections[3]);
+    ASSERT_EQ(tables.size(), 1u);
+    // Each point once, root to tip, and the step as two rows at y = 2 m.
+    const auto& rows = tables[0]->rows;
+    ASSERT_GE(rows.size(), 5u);
+    EXPECT_EQ(rows.front()[0], "0.000");
+    EXPECT_EQ(rows.back()[0], "5.000");
+    std::vector<std::string> at_step;
+    for (std::size_t i = 1; i < rows.size(); ++i) {
+        EXPECT_NE(rows[i], rows[i - 1]);
+        if (rows[i][0] == "2.000") at_step.push_back(rows[i][2]);
+    }
+    EXPECT_EQ(at_step, (std::vector<std::string>{"4e+05", "2e+05"}));
+    EXPECT_TRUE(contains(r.front[2], fixed_text(d.analysis.converged->V_D, 0, 2))) << r.front[2];
+    std::filesystem::remove(csv);
+}
 
 TEST(ReportTimeText, LocalTimeWithItsOffsetFromUtc) {
     const char* saved = std::getenv("TZ");

@@ -49,7 +49,8 @@ TEST(DivergenceExtras, MembersCarryTheSolversNumbers) {
     const SolverInputs in = defaults();
     const std::vector<double> speeds = wing::speed_series(300, 6);
     const Json j = extras_json(in, 300, speeds);
-    EXPECT_EQ(keys_of(j), (std::vector<std::string>{"sensitivities", "margin", "sweep", "lift_effectiveness"}));
+    EXPECT_EQ(keys_of(j), (std::vector<std::string>{"sensitivities", "margin", "sweep", "lift_effectiveness", "reversal",
+                                                    "reversal_sensitivities"}));
 
     const std::vector<std::string> keys{"ag", "b2", "e", "rho", "G", "t", "l0", "l1", "k", "sweep_deg", "EI_GJ"};
     EXPECT_EQ(keys_of(j["sensitivities"]), (std::vector<std::string>{"two_term", "converged"}));
@@ -68,7 +69,8 @@ TEST(DivergenceExtras, MembersCarryTheSolversNumbers) {
 
     // The defaults miss the 15 % margin at 300 m/s: V_D ≈ 323 m/s < 345 m/s.
     const Json& margin = j["margin"];
-    EXPECT_EQ(keys_of(margin), (std::vector<std::string>{"factor", "percent", "required"}));
+    EXPECT_EQ(keys_of(margin), (std::vector<std::string>{"factor", "percent", "required", "reversal"}));
+    EXPECT_TRUE(margin["reversal"].is_null()); // the form's wing does not reverse
     EXPECT_EQ(margin["factor"].get<double>(), 1.15);
     const auto analysis = wing::analyse_divergence(in);
     const double V_D = analysis.converged->V_D;
@@ -198,7 +200,8 @@ TEST(DivergenceExtrasText, SameNumbersAsTheJson) {
     ASSERT_EQ(text.rfind("\nMargin against 1.15 × V_max (V_max = 300.000000 m/s)\n", 0), 0u) << text;
 
     const auto margin = section(text, "Margin against");
-    ASSERT_EQ(margin.size(), 6u) << text;
+    ASSERT_EQ(margin.size(), 7u) << text; // the divergence's six lines, then the reversal's
+    EXPECT_EQ(margin[6], "  reversal: none to compare (no converged reversal speed)");
     EXPECT_EQ(words_of(margin[0]), (std::vector<std::string>{"required", "V_D", "345.000000", "m/s"}));
     EXPECT_EQ(margin[1], fmt::format("  converged V_D   {:>16.6f} m/s (6 terms)", wing::analyse_divergence(in).converged->V_D));
     EXPECT_NEAR(number(words_of(margin[2])[1]), j["margin"]["percent"].get<double>(), 5e-7);
@@ -246,11 +249,16 @@ TEST(DivergenceExtrasText, SameNumbersAsTheJson) {
 // An empty member is an empty section that says why.
 TEST(DivergenceExtrasText, EmptySectionsSayWhy) {
     const std::string stable = wing::report_extras_text(wing::divergence_report(with([](auto& in) { in.e = -0.1; }), 300, {}));
-    EXPECT_EQ(section(stable, "Margin against"), (std::vector<std::string>{"  none: the wing does not diverge"}));
+    // The wing without divergence still reverses (e·cl_beta + cm_beta < 0): the reversal's margin follows.
+    const auto stable_margin = section(stable, "Margin against");
+    ASSERT_EQ(stable_margin.size(), 6u) << stable;
+    EXPECT_EQ(stable_margin[0], "  none: the wing does not diverge");
+    EXPECT_EQ(stable_margin[1].rfind("  required V_R ", 0), 0u);
     EXPECT_EQ(section(stable, "Sensitivities of V_D"), (std::vector<std::string>{"  none: the wing does not diverge"}));
 
     const std::string resting = wing::report_extras_text(wing::divergence_report(defaults(), 0.0, {}));
-    EXPECT_EQ(section(resting, "Margin against"), (std::vector<std::string>{"  none: V_max is not a positive speed"}));
+    EXPECT_EQ(section(resting, "Margin against"), (std::vector<std::string>{"  none: V_max is not a positive speed",
+                                                                           "  reversal: none to compare (no converged reversal speed)"}));
     EXPECT_EQ(section(resting, "Sensitivities of V_D").size(), 1u + wing::kSensitivityCount);
 
     auto params = std::get<wing::WingParams>(wing::read_params(wing::initial_texts()));
@@ -464,7 +472,7 @@ TEST(DivergenceReport, FormJsonIsTheReportsJson) {
     EXPECT_EQ(j, wing::divergence_report_json(wing::divergence_report(params, 12)));
     EXPECT_EQ(keys_of(j), (std::vector<std::string>{"divergence", "two_term", "series", "converged",
                                                     "two_term_error_percent", "closed_form", "sensitivities", "margin",
-                                                    "sweep", "lift_effectiveness"}));
+                                                    "sweep", "lift_effectiveness", "reversal", "reversal_sensitivities"}));
     const Json analysis = wing::analysis_json(wing::analyse_divergence(params.solver_inputs(300), 12));
     for (const auto& [key, value] : analysis.items()) EXPECT_EQ(j[key], value) << key;
 }

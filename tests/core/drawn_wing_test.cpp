@@ -120,6 +120,11 @@ TEST(StraightWingNote, NamesWhatThePlotsLeaveOut) {
     EXPECT_EQ(wing::straight_wing_note(texts),
               "this wing is swept 20° and has an elastic root (root_spring = 5e5 N·m/rad): these plots are the "
               "straight wing of the form; see Divergence analysis");
+    // A table is named by its file, not its folder.
+    texts[std::size_t(wing::Param::sections)] = "/somewhere/tables/stepped.csv";
+    EXPECT_EQ(wing::straight_wing_note(texts),
+              "this wing is swept 20° and has an elastic root (root_spring = 5e5 N·m/rad) and has sections from "
+              "stepped.csv: these plots are the straight wing of the form; see Divergence analysis");
     // Nor does a changed full-model key make the drawn plots out of date.
     EXPECT_TRUE(wing::changed_params(wing::initial_texts(), texts).empty());
 }

@@ -179,12 +179,12 @@ TEST(SweptReport, SweepSentenceOfAnUnsweptWingIsPerDegree) {
     const wing::DivergenceReport straight = wing::divergence_report(form_with(0, 300));
     const std::size_t sweep = wing::kSensitivityCount - 2;
     const wing::Sensitivity& s = straight.converged_sensitivities->of[sweep];
-    EXPECT_EQ(wing::sensitivity_sentence(*straight.converged_sensitivities, straight.inputs, sweep),
+    EXPECT_EQ(wing::sensitivity_sentence(straight, "sweep_deg", s.elasticity),
               fmt::format("+1° of Λ raises V_D by {} m/s ({} %)", wing::fixed_text(s.dVD_dp, 0, 2),
                           wing::fixed_text(s.dVD_dp / straight.converged_sensitivities->V_D * 100.0, 0, 2)));
     const wing::DivergenceReport swept = wing::divergence_report(form_with(-10, 300));
     const wing::Sensitivity& t = swept.converged_sensitivities->of[sweep];
-    EXPECT_EQ(wing::sensitivity_sentence(*swept.converged_sensitivities, swept.inputs, sweep),
+    EXPECT_EQ(wing::sensitivity_sentence(swept, "sweep_deg", t.elasticity),
               wing::elasticity_sentence(t.key, t.elasticity));
 }
 

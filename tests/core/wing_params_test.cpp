@@ -100,7 +100,7 @@ TEST(ReadParams, FirstUnreadableTextInTableOrderIsNamed) {
 TEST(WingParamTable, KeysAndTextsAreInTableOrder) {
     const char* keys[] = {"ag",     "Cmac",      "b2",    "e",            "V",          "rho",     "G",
                           "t",      "alpha_deg", "l0",    "l1",           "k",          "graphs",  "sweep_deg",
-                          "EI_GJ",  "aileron_from", "aileron_to", "cl_beta", "cm_beta", "root_spring"};
+                          "EI_GJ",  "aileron_from", "aileron_to", "cl_beta", "cm_beta", "root_spring", "sections"};
     static_assert(std::size(keys) == wing::kParamCount);
     for (std::size_t i = 0; i < wing::kParamCount; ++i) EXPECT_EQ(wing::kWingParams[i].key, keys[i]);
     EXPECT_EQ(wing::kWingParams[12].initial, "6");
@@ -115,9 +115,9 @@ TEST(WingParamTable, ListsComeFromTheRows) {
     for (const wing::Param p : wing::kWingParamsOnly) wing_only += std::string(wing::param_row(p).key) + " ";
     for (const wing::Param p : wing::kDivergenceParams) divergence += std::string(wing::param_row(p).key) + " ";
     EXPECT_EQ(all, "ag Cmac b2 e V rho G t alpha_deg l0 l1 k graphs sweep_deg EI_GJ aileron_from aileron_to cl_beta "
-                   "cm_beta root_spring ");
+                   "cm_beta root_spring sections ");
     EXPECT_EQ(wing_only, "ag Cmac b2 e rho G t alpha_deg l0 l1 k sweep_deg EI_GJ aileron_from aileron_to cl_beta "
-                         "cm_beta root_spring ");
+                         "cm_beta root_spring sections ");
     std::string solver;
     for (const std::string_view key : wing::kDivergenceKeys) solver += std::string(key) + " ";
     EXPECT_EQ(divergence, solver);
@@ -136,6 +136,11 @@ TEST_P(TableRow, IsCompleteAndItsDefaultLiesInItsBand) {
         EXPECT_FALSE(text.empty()) << row.key;
         EXPECT_EQ(text.find('\n'), std::string_view::npos) << row.key; // one line of help each
     }
+    if (wing::is_text_param(GetParam())) { // a path: no number, no band; empty means the taper law
+        EXPECT_TRUE(row.initial.empty()) << row.key;
+        EXPECT_FALSE(wing::real_range(GetParam())) << row.key;
+        return;
+    }
     const auto initial = wing::read_number(row.initial);
     ASSERT_TRUE(std::holds_alternative<double>(initial)) << row.key;
     const auto band = wing::real_range(GetParam());
@@ -153,7 +158,7 @@ INSTANTIATE_TEST_SUITE_P(Keys, TableRow, testing::ValuesIn(wing::kAllParams),
 
 TEST(KeyList, InOrderWithPrefix) {
     EXPECT_EQ(wing::key_list_text(), "ag, Cmac, b2, e, V, rho, G, t, alpha_deg, l0, l1, k, graphs, sweep_deg, EI_GJ, "
-                                     "aileron_from, aileron_to, cl_beta, cm_beta, root_spring");
+                                     "aileron_from, aileron_to, cl_beta, cm_beta, root_spring, sections");
     const wing::Param two[] = {wing::Param::G, wing::Param::e};
     EXPECT_EQ(wing::key_list_text(two, "--"), "--G, --e");
 }
@@ -190,7 +195,7 @@ INSTANTIATE_TEST_SUITE_P(
                     ModelRefusal{"aileron_nan", wing::Param::aileron_to, NAN, "aileron_to is not a finite"},
                     ModelRefusal{"cl_beta_inf", wing::Param::cl_beta, INFINITY, "cl_beta"},
                     ModelRefusal{"cm_beta_nan", wing::Param::cm_beta, NAN, "cm_beta"},
-                    ModelRefusal{"sweep_89", wing::Param::sweep_deg, -89.9, nullptr},
+                    ModelRefusal{"sweep_89", wing::Param::sweep_deg, -89.9, "not available yet"},
                     ModelRefusal{"sweep_90", wing::Param::sweep_deg, 90.0, "sweep_deg = 90"},
                     ModelRefusal{"sweep_inf", wing::Param::sweep_deg, -INFINITY, "sweep_deg"},
                     ModelRefusal{"bending_zero", wing::Param::EI_GJ, 0.0, "EI_GJ = 0"},

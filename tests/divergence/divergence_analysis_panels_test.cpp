@@ -75,17 +75,19 @@ private slots:
         Form form;
         auto* w = form.open();
         QTabWidget* tabs = w->tabs();
-        QCOMPARE(tabs->count(), 5);
+        QCOMPARE(tabs->count(), 7);
         QCOMPARE(tabs->tabText(0), QString("Divergence speed"));
         QCOMPARE(tabs->tabText(1), QString("Lift effectiveness"));
         QCOMPARE(tabs->tabText(2), QString("Sensitivities and margin"));
         QCOMPARE(tabs->tabText(3), QString("Loads at V"));
+        QCOMPARE(tabs->tabText(4), QString("Sections"));
+        QCOMPARE(tabs->tabText(5), QString("Aileron"));
         QCOMPARE(tabs->currentIndex(), 0); // the window opens on the divergence speed
         QCOMPARE(tabs->widget(1), static_cast<QWidget*>(w->lift_effectiveness_panel()));
         QCOMPARE(tabs->widget(2), static_cast<QWidget*>(w->sensitivity_panel()));
         QCOMPARE(tabs->widget(3), static_cast<QWidget*>(w->loads_panel()));
-        QCOMPARE(tabs->tabText(4), QString("Sweep"));
-        QCOMPARE(tabs->widget(4), static_cast<QWidget*>(w->sweep_panel()));
+        QCOMPARE(tabs->tabText(6), QString("Sweep"));
+        QCOMPARE(tabs->widget(6), static_cast<QWidget*>(w->sweep_panel()));
     }
 
     // The curves, the sensitivities, the margin and the loads equal the core's for several wings.
@@ -137,10 +139,11 @@ private slots:
         // Sensitivities: ranked by size, each sentence the core's (per degree for the unswept wing's sweep).
         const SensitivityPanel* sens = w->sensitivity_panel();
         const auto core = std::get<DivergenceSensitivities>(divergence_sensitivities(in, kMaxRitzTerms));
+        const auto report = std::get<DivergenceReport>(analysis_window_report(form.texts));
         QCOMPARE(sens->ranking().size(), kSensitivityCount);
         for (std::size_t r = 0; r < kSensitivityCount; ++r) {
             const Sensitivity& s = core.of[sens->ranking()[r]];
-            QCOMPARE(sens->sentences()[r]->text(), text(sensitivity_sentence(core, in, sens->ranking()[r])));
+            QCOMPARE(sens->sentences()[r]->text(), text(sensitivity_sentence(report, s.key, s.elasticity)));
             QVERIFY(sens->sentences()[r]->isVisibleTo(w->sensitivity_panel()));
             if (r > 0) QVERIFY(std::abs(core.of[sens->ranking()[r - 1]].elasticity) >= std::abs(s.elasticity));
         }
@@ -403,6 +406,7 @@ private slots:
         QTest::newRow("sensitivities") << 2 << "Divergence_sensitivities.csv"
                                        << "Input,Elasticity two terms [-],Elasticity converged [-]";
         QTest::newRow("loads") << 3 << "Loads_V_300.0.csv" << "y [m],θ [°],L' flexible [N/m],L' rigid [N/m],w [m]";
+        QTest::newRow("aileron") << 5 << "Aileron_effectiveness.csv" << "V [m/s],rolling_moment,lift,roll_rate,terms";
     }
 
     void oneExportPerTab() {
@@ -475,7 +479,7 @@ private slots:
         Form form;
         auto* w = form.open();
         QVERIFY(QTest::qWaitForWindowExposed(w));
-        for (int page = 1; page < 4; ++page) {
+        for (int page = 1; page < w->tabs()->count(); ++page) {
             w->tabs()->setCurrentIndex(page);
             QWidget* panel = w->tabs()->widget(page);
             for (QLabel* label : panel->findChildren<QLabel*>()) {

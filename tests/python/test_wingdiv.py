@@ -480,10 +480,77 @@ def test_constants_come_from_the_program():
     defaults = {line.split("=")[0].strip(): line.split("=")[1].split("#")[0].strip()
                 for line in cli("params").splitlines() if not line.startswith("#")}
     # A wing file names the full model's keys only where they change the model: the form's wing is its thirteen.
-    model_keys = ("sweep_deg", "EI_GJ", "aileron_from", "aileron_to", "cl_beta", "cm_beta", "root_spring")
+    model_keys = ("sweep_deg", "EI_GJ", "aileron_from", "aileron_to", "cl_beta", "cm_beta", "root_spring", "sections")
     assert wingdiv.KEYS == tuple(defaults) + model_keys
     for key in model_keys:
         assert f"{key:<10}" in wingdiv.divergence.__doc__
     for key, text in defaults.items():
         assert f"{key:<10}" in wingdiv.divergence.__doc__ and f"default {text}" in wingdiv.divergence.__doc__
     assert wingdiv.STATIONS == len(wingdiv.twist()[0]) == len(cli("twist", "--V", "100").splitlines()) - 2
+
+
+def test_divergence_speed_of_wings_on_an_elastic_root():
+    # Broadcast over the spring: each the report's own converged V_D (the sections' solver), the clamped
+    # root the form's series; the two-term model the report's two-term value; no divergence its status.
+    springs = [1e4, 5e5, float("inf")]
+    speeds = wingdiv.divergence_speed(root_spring=springs)
+    for k, V in zip(springs, speeds):
+        assert V == wingdiv.divergence(root_spring=k)["converged"]["V_D"]
+    assert speeds[0] < speeds[1] < speeds[2]
+    two, status = wingdiv.divergence_speed(root_spring=[5e5], terms=2, explain=True)
+    assert two[0] == wingdiv.divergence(root_spring=5e5)["two_term"]["V_D"] and status[0] == 0
+    V, code = wingdiv.divergence_speed(root_spring=1e4, e=-0.1, explain=True)
+    assert np.isnan(V) and wingdiv.SPEED_STATUS[code] == "restoring_moment"
+
+# ---- The aileron ---------------------------------------------------------------------------------
+
+def test_divergence_carries_the_reversal():
+    d = wingdiv.divergence(e=0.1, V=300, graphs=4)
+    r = d["reversal"]
+    assert list(r) == ["two_term", "converged", "reason", "effectiveness"]
+    assert r["reason"] is None and r["converged"]["V_R"] < d["converged"]["V_D"]
+    assert list(r["converged"]) == ["q_R", "V_R", "terms"]
+    assert [row["V"] for row in r["effectiveness"]] == [e["V"] for e in d["lift_effectiveness"]]
+    assert list(r["effectiveness"][0]) == ["V", "rolling_moment", "lift", "roll_rate"]
+    assert d["margin"]["reversal"]["percent"] > 0
+    # The form's wing: e*cl_beta + cm_beta > 0, no reversal, and the reason says when there would be one.
+    plain = wingdiv.divergence()["reversal"]
+    assert plain["converged"] is None and plain["two_term"] is None
+    assert plain["reason"].startswith("e·cl_beta + cm_beta = 0.22") and "e < 0.1853" in plain["reason"]
+
+
+def test_reversal_speed_is_the_reports_value_and_broadcasts():
+    wing = {"e": 0.1}
+    d = wingdiv.divergence(**wing)["reversal"]
+    assert wingdiv.reversal_speed(**wing) == d["converged"]["V_R"]
+    assert wingdiv.reversal_speed(terms=2, **wing) == d["two_term"]["V_R"]
+    cm = np.linspace(-0.9, -0.4, 6)
+    e = np.array([0.05, 0.1])[:, None]
+    v = wingdiv.reversal_speed(e=e, cm_beta=cm)
+    assert v.shape == (2, 6)
+    for i, j in np.ndindex(v.shape):
+        assert v[i, j] == wingdiv.reversal_speed(e=float(e[i, 0]), cm_beta=float(cm[j]))
+    # A stronger nose-down flap moment reverses sooner.
+    assert (np.diff(v, axis=1) > 0).all()
+
+
+def test_reversal_speed_explains_nan():
+    v, status = wingdiv.reversal_speed(e=[0.1, 0.25, 0.1, 0.1, 0.1], cl_beta=[3.4, 3.4, 0.0, 3.4, 3.4],
+                                       rho=[1.2, 1.2, 1.2, 0.0, 1.2], aileron_from=[0.6, 0.6, 0.6, 0.6, 1.0],
+                                       explain=True)
+    assert [wingdiv.REVERSAL_STATUS[s] for s in status] == ["reverses", "moment_adds", "no_lift", "no_air", "no_span"]
+    assert v[0] > 0 and np.isnan(v[1:]).all()
+    with pytest.raises(ValueError, match="aileron_to"):
+        wingdiv.reversal_speed(aileron_to=1.5)
+    with pytest.warns(wingdiv.WingWarning, match="aileron_to = 1.5"):  # far outside real wings, as for any key
+        v, status = wingdiv.reversal_speed(e=0.1, aileron_to=[1.0, 1.5], explain=True)
+    assert [wingdiv.REVERSAL_STATUS[s] for s in status] == ["reverses", "failed"]
+    with pytest.raises(wingdiv.SolverError, match="aileron_to"):
+        wingdiv.reversal_speed(e=0.1, aileron_to=[1.0, 1.5])
+
+
+@pytest.mark.parametrize("key,value", [("aileron_from", -0.2), ("aileron_to", 2.0), ("cl_beta", float("nan")),
+                                       ("cm_beta", float("inf"))])
+def test_aileron_keys_are_refused_by_name(key, value):
+    with pytest.raises(ValueError, match=key):
+        wingdiv.divergence(**{key: value})

@@ -1,0 +1,149 @@
+#include "divergence/sections_panel.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPushButton>
+#include <QVBoxLayout>
+#include <filesystem>
+#include <fmt/format.h>
+#include <qcustomplot.h>
+
+#include "core/text_format.hpp"
+#include "widgets/guarded.h"
+#include "widgets/navigation_toolbar.h"
+#include "widgets/plot_style.h"
+
+namespace wing {
+namespace {
+
+struct Distribution {
+    const char* label;
+    std::vector<double> SectionsReport::*values;
+};
+const std::array<Distribution, 4> kDistributions{{
+    {"GJ [N·m²]", &SectionsReport::GJ},
+    {"l [m]", &SectionsReport::l},
+    {"e [-]", &SectionsReport::e},
+    {"ag [1/rad]", &SectionsReport::ag},
+}};
+
+std::string summary_text(const SectionsReport& r) {
+    std::string t;
+    auto out = std::back_inserter(t);
+    fmt::format_to(out, "{}\n", r.source.empty() ? std::string("The form's tapered wing on an elastic root")
+                                                   : fmt::format("Sections from {}", std::filesystem::path(r.source).filename().string()));
+    if (r.form_b2) fmt::format_to(out, "The table's span {} m replaces the form's b2 = {} m\n", fixed_text(r.span, 0, 4), fixed_text(*r.form_b2, 0, 4));
+    else fmt::format_to(out, "Span {} m\n", fixed_text(r.span, 0, 4));
+    if (r.root_spring < std::numeric_limits<double>::infinity()) fmt::format_to(out, "Root spring k_root = {:g} N·m/rad\n", r.root_spring);
+    else fmt::format_to(out, "Clamped root\n");
+    const sections::SpanAnalysis& a = r.analysis;
+    if (a.none) {
+        fmt::format_to(out, "No divergence: {}\n", a.none->reason);
+        return t;
+    }
+    if (a.converged)
+        fmt::format_to(out, "Converged V_D = {} m/s (degree {} on each panel, {} unknowns)\n", fixed_text(a.converged->V_D, 0, 3),
+                       a.converged->degree, a.converged->unknowns);
+    else
+        fmt::format_to(out, "V_D = {} m/s, not settled by degree {}\n", fixed_text(a.series.back().V_D, 0, 3), a.series.back().degree);
+    if (a.two_term_V_D) fmt::format_to(out, "Two-term V_D = {} m/s\n", fixed_text(*a.two_term_V_D, 0, 3));
+    if (r.clamped_V_D) fmt::format_to(out, "Clamped root V_D = {} m/s\n", fixed_text(*r.clamped_V_D, 0, 3));
+    if (const auto& s = a.sensitivities)
+        fmt::format_to(out, "Elasticity of V_D to a scale on GJ {}, l {}, e {}, ag {}, root spring {}", fixed_text(s->GJ, 0, 4),
+                       fixed_text(s->l, 0, 4), fixed_text(s->e, 0, 4), fixed_text(s->ag, 0, 4), fixed_text(s->root_spring, 0, 4));
+    return t;
+}
+
+} // namespace
+
+SectionsPanel::SectionsPanel(QWidget* parent) : PlotPanel(parent) {
+    setObjectName("sections");
+    setAccessibleName("Sections and elastic root");
+    body_ = new ResultsOrReason(this);
+    QWidget* results = body_->results();
+    canvas_ = make_plot_canvas(results, "Distributions along the span");
+    canvas_->setAccessibleName("Plot of the section distributions along the span");
+    canvas_->setMinimumSize(300, 300);
+    canvas_->plotLayout()->clear();
+    for (std::size_t i = 0; i < rects_.size(); ++i) {
+        auto* rect = new QCPAxisRect(canvas_);
+        canvas_->plotLayout()->addElement(int(i), 0, rect);
+        rect->axis(QCPAxis::atLeft)->setLabel(QString::fromUtf8(kDistributions[i].label));
+        rect->axis(QCPAxis::atBottom)->setLabel(i + 1 == rects_.size() ? kStationLabel : QString());
+        show_grid(rect);
+        graphs_[i] = canvas_->addGraph(rect->axis(QCPAxis::atBottom), rect->axis(QCPAxis::atLeft));
+        graphs_[i]->setPen(QPen(QColor("crimson"), points_to_pixels(canvas_, 1.5)));
+        rects_[i] = rect;
+    }
+    toolbar_ = new NavigationToolbar(canvas_, results, ReadoutAxes{"y", "m", "value", ""});
+
+    summary_ = make_panel_label(results, "sections_summary");
+    summary_->setWordWrap(true);
+    export_ = new QPushButton("Export CSV", results);
+    export_->setObjectName("export_sections");
+    export_->setAccessibleName("Export the section distributions as CSV");
+    connect(export_, &QPushButton::clicked, this, guarded("Export CSV", [this] { export_csv(); }));
+
+    auto* row = new QHBoxLayout;
+    row->addWidget(summary_, 1);
+    row->addWidget(export_, 0, Qt::AlignTop);
+    auto* layout = new QVBoxLayout(results);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(4);
+    layout->addWidget(canvas_, 1);
+    layout->addLayout(row);
+    layout->addWidget(toolbar_);
+    auto* outer = new QVBoxLayout(this);
+    outer->setContentsMargins(0, 0, 0, 0);
+    outer->addWidget(body_);
+    export_->setEnabled(false);
+}
+
+void SectionsPanel::show_report(const DivergenceReport& report, const WingTexts&) {
+    if (!report.sections) {
+        shown_.reset();
+        export_->setEnabled(false);
+        body_->show_reason(report.sections_refusal.empty()
+                               ? "the wing has no table of sections and a clamped root: the other pages say it all"
+                               : "the solver cannot take the wing by sections: " + report.sections_refusal);
+        return;
+    }
+    shown_ = report.sections;
+    const std::string text = summary_text(*shown_);
+    show_value(summary_, text, text);
+    for (std::size_t i = 0; i < graphs_.size(); ++i) {
+        const std::vector<double>& v = (*shown_).*kDistributions[i].values;
+        // Points in span order; a step repeats its y, which the plot draws as a vertical rise.
+        graphs_[i]->data()->clear();
+        for (std::size_t k = 0; k < v.size(); ++k) graphs_[i]->addData(shown_->y[k], v[k]);
+        rects_[i]->axis(QCPAxis::atBottom)->setRange(0, shown_->span);
+        const auto [lo, hi] = std::minmax_element(v.begin(), v.end());
+        rects_[i]->axis(QCPAxis::atLeft)->setRange(fitted_range(std::min(0.0, *lo), *hi));
+    }
+    canvas_->plotLayout()->setRowSpacing(2);
+    export_->setEnabled(true);
+    body_->show_results();
+    toolbar_->restart_history();
+    replot_when_seen(canvas_);
+}
+
+void SectionsPanel::show_no_wing(const std::string& why) {
+    shown_.reset();
+    export_->setEnabled(false);
+    body_->show_reason(why);
+}
+
+std::string SectionsPanel::csv() const {
+    if (!shown_) return {};
+    std::string out = "y [m],GJ [N·m²],l [m],e [-],ag [1/rad]\r\n";
+    for (std::size_t k = 0; k < shown_->y.size(); ++k)
+        out += fmt::format("{},{},{},{},{}\r\n", fixed_text(shown_->y[k], 0, 6), fixed_text(shown_->GJ[k], 0, 3),
+                           fixed_text(shown_->l[k], 0, 6), fixed_text(shown_->e[k], 0, 6), fixed_text(shown_->ag[k], 0, 6));
+    return out;
+}
+
+void SectionsPanel::export_csv() {
+    if (shown_) export_with_box(this, "Sections.csv", csv());
+}
+
+} // namespace wing
