@@ -549,7 +549,8 @@ SpanLoads loads(const SpanWing& wing, double V, int stations, int max_degree) {
         }
         previous = step;
     }
-    SpanLoads out{step.num.p, settled, V, q, {}, {}, {}, {}, step.totals, step.eta};
+    // The sections' model has no bending field: no deflection to give.
+    SpanLoads out{step.num.p, settled, V, q, {}, {}, {}, {}, step.totals, step.eta, {}, std::numeric_limits<double>::quiet_NaN()};
     const auto count = std::size_t(stations);
     out.y.resize(count);
     out.theta_deg.resize(count);

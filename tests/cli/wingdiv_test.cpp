@@ -657,7 +657,6 @@ INSTANTIATE_TEST_SUITE_P(
         {"aileron_reversed", {"divergence", "--aileron_from", "0.8", "--aileron_to", "0.7"}, 2, "reversed"},
         {"aileron_not_a_number", {"divergence", "--cl_beta", "nan"}, 2, "cl_beta"},
         {"sweep_edge_on", {"divergence", "--json", "--sweep_deg", "-90"}, 2, "sweep_deg"},
-        {"swept_not_yet", {"divergence", "--sweep_deg", "20"}, 2, "swept wing is not available yet"},
         {"bending_not_stiff", {"study", "--vary", "e=0:1:2", "--EI_GJ", "0"}, 2, "EI_GJ"},
         {"root_spring_negative", {"twist", "--root_spring", "-1e5"}, 2, "root_spring"},
         {"singular_system", {"twist", "--V", "0", "--G", "0"}, 3, "singular"},
