@@ -25,6 +25,8 @@
 #include <cmath>
 #include <numbers>
 
+#include <Eigen/Eigenvalues>
+
 #include "solver/gauss_legendre.hpp"
 #include "solver/ritz_basis.hpp"
 
@@ -168,19 +170,31 @@ std::optional<double> swept_required_EI_GJ(const SolverInputs& in, double V_targ
     if (op.no_divergence()) return std::nullopt;
     const double tau = std::tan(in.sweep_deg * kRadPerDeg), sign = op.ag > 0.0 ? 1.0 : -1.0;
     const double p_target = 0.5 * op.rho * V_target * V_target * op.p_per_q;
-    // Rigid in bending the wing keeps only its twist, whose root bounds what any EI_GJ can reach.
+    // Rigid in bending the wing keeps only its twist, whose root St·a = p·e·Wtt·a bounds what any EI_GJ
+    // can reach (no root there: e ≤ 0, and V_D grows without bound with EI_GJ).
     Pencil pencil(op, terms);
     {
-        Pencil rigid = pencil;
-        rigid.K.bottomRightCorner(terms, terms) *= 1e12;
-        const auto roots = swept::all_roots(rigid, tau, sign);
-        if (roots.lowest && std::abs(roots.lowest->p) <= std::abs(p_target) * (1.0 + 1e-9)) return std::nullopt;
+        const Matrix St = pencil.K.topLeftCorner(terms, terms), eWtt = pencil.B0.topLeftCorner(terms, terms);
+        const Eigen::GeneralizedSelfAdjointEigenSolver<Matrix> torsion(eWtt, St, Eigen::EigenvaluesOnly);
+        if (torsion.info() != Eigen::Success) return std::nullopt;
+        const double mu = sign > 0.0 ? torsion.eigenvalues()(terms - 1) : torsion.eigenvalues()(0);
+        if (mu * sign > 0.0 && std::abs(1.0 / mu) <= std::abs(p_target) * (1.0 + 1e-9)) return std::nullopt;
     }
     // K's bending block scales with EI_GJ alone: Newton on ln EI_GJ, the root followed from one EI_GJ to
-    // the next (V_D rises with EI_GJ in forward sweep: bending washes the strips in less).
+    // the next (V_D rises with EI_GJ in forward sweep: bending washes the strips in less). The first
+    // root is followed up from a few functions per field, as the sensitivities' is.
     const Matrix Sw = pencil.K.bottomRightCorner(terms, terms) / in.EI_GJ;
     double EI = in.EI_GJ;
-    std::optional<TrackedRoot> root = swept::all_roots(pencil, tau, sign).lowest;
+    std::optional<TrackedRoot> root;
+    {
+        const int start = std::min(terms, swept::kSolvedTerms);
+        const Pencil first(op, start);
+        swept::AllRoots all = swept::all_roots(first, tau, sign);
+        if (start == terms) root = std::move(all.lowest);
+        else if (const auto pair = swept::follow_pair(pencil, tau, swept::RootPair{all.lowest, all.second}, start, tau, true))
+            root = pair->lowest;
+        else root = swept::all_roots(pencil, tau, sign).lowest;
+    }
     for (int step = 0; step < 40 && root; ++step) {
         const Vector& x = root->x;
         const Vector& y = root->y;
