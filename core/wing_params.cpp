@@ -238,13 +238,7 @@ bool at_initial_value(Param p, std::string_view text) {
 }
 
 std::optional<std::string> model_key_refusal(const WingParams& params) {
-    if (auto why = inputs::model_refusal(params.solver_inputs(params[Param::V]))) return why;
-    // The swept wing's analysis (bending coupled into the twist) is not in this program yet: a swept wing
-    // is refused rather than analysed as a straight one.
-    if (params[Param::sweep_deg] != 0.0)
-        return fmt::format("sweep_deg = {:g}: the analysis of a swept wing is not available yet (sweep_deg = 0 only)",
-                           params[Param::sweep_deg]);
-    return std::nullopt;
+    return inputs::model_refusal(params.solver_inputs(params[Param::V]));
 }
 
 std::vector<Param> model_keys_changed(const FormTexts& texts) {

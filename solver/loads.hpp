@@ -72,6 +72,11 @@ struct SpanLoads {
     std::vector<double> lift_rigid;    // N/m
     LoadTotals totals;
     double lift_effectiveness; // η, dimensionless
+
+    // The four distributions sized for `count` stations.
+    void size_stations(std::size_t count) {
+        for (std::vector<double>* v : {&y, &theta_deg, &lift_flexible, &lift_rigid}) v->resize(count);
+    }
 };
 
 // A converged lift effectiveness and the number of terms it took.

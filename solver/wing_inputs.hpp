@@ -281,7 +281,7 @@ template <class T>
 // Why the keys beyond the straight wing in torsion describe no wing, naming the key, or nothing. The
 // first broken, in this order: the aileron's ends finite, within [0, 1] and not reversed (equal ends:
 // an aileron of no span, which changes nothing); cl_beta and cm_beta finite; |sweep_deg| < 90 (a strip
-// at 90° meets the air edge on); EI_GJ and root_spring positive (root_spring = inf is the clamped root).
+// at 90° meets the air edge on; any other sweep is not solved yet); EI_GJ and root_spring positive (root_spring = inf is the clamped root).
 // Lanes do not read these keys: a batch varies the form's inputs and checks these once.
 inline std::optional<std::string> model_refusal(const SolverInputs& in) {
     const auto end = [](std::string_view key, double v) -> std::optional<std::string> {
@@ -299,6 +299,11 @@ inline std::optional<std::string> model_refusal(const SolverInputs& in) {
     if (!std::isfinite(in.sweep_deg)) return std::string("sweep_deg is not a finite number");
     if (!(std::fabs(in.sweep_deg) < 90.0))
         return fmt::format("sweep_deg = {:g}: the sweep must lie strictly between -90° and 90°", in.sweep_deg);
+    // The swept wing (bending coupled into the twist) is not solved yet: refused, never analysed as a
+    // straight one.
+    if (in.sweep_deg != 0.0)
+        return fmt::format("sweep_deg = {:g}: the analysis of a swept wing is not available yet (sweep_deg = 0 only)",
+                           in.sweep_deg);
     if (!std::isfinite(in.EI_GJ)) return std::string("EI_GJ is not a finite number");
     if (!(in.EI_GJ > 0.0)) return fmt::format("EI_GJ = {:g}: the bending stiffness must be positive", in.EI_GJ);
     if (std::isnan(in.root_spring)) return std::string("root_spring is not a number");
