@@ -11,6 +11,7 @@
 #include <variant>
 
 #include "solver/sections.hpp"
+#include "solver/wing_inputs.hpp"
 
 namespace wing {
 
@@ -140,6 +141,9 @@ SpeedBatchReport divergence_speeds(std::size_t count, const WingsAt& wings_at, i
                 }
             };
             try {
+                // The full model's keys out of range (or a model not yet solved) refuse the wing, as
+                // the scalar analyses do.
+                if (auto why = inputs::model_refusal(in)) throw SolverError(*why);
                 if (in.root_spring < std::numeric_limits<double>::infinity()) {
                     record_span(i, in);
                 } else if (terms == 2) {
@@ -178,11 +182,12 @@ SpeedBatchReport divergence_speeds(std::size_t count, const WingsAt& wings_at, i
             const std::size_t n = std::min(kWingChunk, end - first);
             wings_at(first, n, inputs);
             if (terms_used) std::fill_n(terms_used + first, n, std::uint8_t(0));
-            // Wings on an elastic root leave the fast paths, which know only the clamped root.
-            const bool springs = std::any_of(inputs, inputs + n, [](const SolverInputs& in) {
-                return in.root_spring < std::numeric_limits<double>::infinity();
+            // Wings on an elastic root leave the fast paths, which know only the clamped root, and so do
+            // wings whose full-model keys the solver refuses: they are solved alone, for the reason.
+            const bool alone = std::any_of(inputs, inputs + n, [](const SolverInputs& in) {
+                return in.root_spring < std::numeric_limits<double>::infinity() || inputs::model_refusal(in);
             });
-            if (springs) {
+            if (alone) {
                 for (std::size_t j = 0; j < n; ++j) solve_one(first + j, inputs[j]);
             } else if (terms == 2) {
                 two_term_speeds(std::span<const SolverInputs>(inputs, n), V_D + first, fast);

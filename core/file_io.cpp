@@ -127,6 +127,32 @@ std::size_t utf8_sequence_length(std::string_view text, std::size_t pos) {
     return pos < text.size() ? decode_utf8(text.substr(pos)).length : 0;
 }
 
+TextLines::TextLines(std::string_view content) : rest_(content) {
+    if (rest_.substr(0, 3) == "\xEF\xBB\xBF") rest_.remove_prefix(3);
+}
+
+std::optional<std::string_view> TextLines::next() {
+    if (rest_.empty()) return std::nullopt;
+    ++number_;
+    const std::size_t end = rest_.find('\n');
+    std::string_view line = rest_.substr(0, end);
+    rest_.remove_prefix(end == std::string_view::npos ? rest_.size() : end + 1);
+    if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+    return line;
+}
+
+std::optional<std::string> text_line_refusal(std::string_view line) {
+    for (std::size_t pos = 0; pos < line.size();) {
+        if (line[pos] == '\0') return fmt::format("a NUL byte at column {}", pos + 1);
+        if (line[pos] == '\r') return std::string("a carriage return that ends no CR LF line end (lines end in LF or CR LF)");
+        const std::size_t length = utf8_sequence_length(line, pos);
+        if (length == 0)
+            return fmt::format("not UTF-8 text (byte \\x{:02X} at column {})", static_cast<unsigned char>(line[pos]), pos + 1);
+        pos += length;
+    }
+    return std::nullopt;
+}
+
 bool same_file(const std::string& a, const std::string& b) {
     struct stat sa {}, sb {};
     if (stat(a.c_str(), &sa) != 0 || stat(b.c_str(), &sb) != 0) return false;

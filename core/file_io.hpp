@@ -14,6 +14,7 @@
 // temporary file is removed.
 
 #include <cstddef>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -37,6 +38,24 @@ std::string read_regular_file(const std::string& path, std::size_t max_bytes = k
 // The length of the well-formed UTF-8 sequence that starts at text[pos], or 0 where the bytes there
 // are none (a stray continuation byte, an overlong form, a surrogate, a cut sequence).
 std::size_t utf8_sequence_length(std::string_view text, std::size_t pos);
+
+// The lines of a text file as the wing file and the table of sections read them: a UTF-8 byte-order
+// mark skipped, lines ended by LF or CR LF (the last one may have no end). next() gives each line
+// without its end, nothing past the last; number() is the line's number, from 1.
+class TextLines {
+public:
+    explicit TextLines(std::string_view content);
+    std::optional<std::string_view> next();
+    int number() const { return number_; }
+
+private:
+    std::string_view rest_;
+    int number_ = 0;
+};
+
+// Why a line of such a file is not text: a NUL byte, a carriage return that ends no CR LF line end, or
+// bytes that are not UTF-8, with the column; nothing for a line of text.
+std::optional<std::string> text_line_refusal(std::string_view line);
 
 // Whether two paths name the same existing file (after following symbolic links).
 bool same_file(const std::string& a, const std::string& b);

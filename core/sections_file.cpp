@@ -57,25 +57,14 @@ SectionTable parse_sections(std::string_view content, std::string_view name) {
         return refuse(fmt::format("column '{}': {}", key, why));
     };
 
-    if (content.substr(0, 3) == "\xEF\xBB\xBF") content.remove_prefix(3);
     SectionTable table;
     std::vector<const Column*> order; // the header's columns, in its order
     std::vector<int> row_lines;       // the line of each row, for the checks across rows
-    while (!content.empty()) {
-        ++number;
-        const std::size_t end = content.find('\n');
-        std::string_view line = content.substr(0, end);
-        content.remove_prefix(end == std::string_view::npos ? content.size() : end + 1);
-        if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
-        for (std::size_t pos = 0; pos < line.size();) {
-            if (line[pos] == '\0') throw refuse(fmt::format("a NUL byte at column {}", pos + 1));
-            if (line[pos] == '\r') throw refuse("a carriage return that ends no CR LF line end");
-            const std::size_t length = utf8_sequence_length(line, pos);
-            if (length == 0)
-                throw refuse(fmt::format("not UTF-8 text (byte \\x{:02X} at column {})",
-                                         static_cast<unsigned char>(line[pos]), pos + 1));
-            pos += length;
-        }
+    TextLines lines(content);
+    while (const auto next = lines.next()) {
+        number = lines.number();
+        const std::string_view line = *next;
+        if (const auto why = text_line_refusal(line)) throw refuse(*why);
         const std::string_view rest = trim(line);
         if (rest.empty() || rest.front() == '#') continue;
         const std::vector<std::string_view> f = fields(rest);

@@ -105,25 +105,13 @@ WingTexts parse_wing_file(std::string_view content, std::string_view name) {
     int number = 0;
     const auto refuse = [&](const std::string& why) { return WingFileError(fmt::format("{}:{}: {}", file, number, why)); };
 
-    if (content.substr(0, 3) == "\xEF\xBB\xBF") content.remove_prefix(3);
     WingTexts texts = initial_texts();
     std::array<int, kParamCount> given_on{}; // the line of each key given, 0 for none
-    while (!content.empty()) {
-        ++number;
-        const std::size_t end = content.find('\n');
-        std::string_view line = content.substr(0, end);
-        content.remove_prefix(end == std::string_view::npos ? content.size() : end + 1);
-        if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
-        for (std::size_t pos = 0; pos < line.size();) {
-            if (line[pos] == '\0') throw refuse(fmt::format("a NUL byte at column {}", pos + 1));
-            if (line[pos] == '\r')
-                throw refuse("a carriage return that ends no CR LF line end (lines end in LF or CR LF)");
-            const std::size_t length = utf8_sequence_length(line, pos);
-            if (length == 0)
-                throw refuse(fmt::format("not UTF-8 text (byte \\x{:02X} at column {})",
-                                         static_cast<unsigned char>(line[pos]), pos + 1));
-            pos += length;
-        }
+    TextLines lines(content);
+    while (const auto next = lines.next()) {
+        number = lines.number();
+        const std::string_view line = *next;
+        if (const auto why = text_line_refusal(line)) throw refuse(*why);
         if (line.size() > kMaxWingLineBytes) throw refuse(fmt::format("line longer than {} bytes", kMaxWingLineBytes));
 
         std::string_view rest = trim_blanks(line);

@@ -85,28 +85,13 @@ AileronPanel::AileronPanel(QWidget* parent) : PlotPanel(parent) {
     reversal_->setWordWrap(true);
     margin_ = make_panel_label(results, "aileron_margin");
     margin_->setWordWrap(true);
-    export_ = new QPushButton("Export CSV", results);
-    export_->setObjectName("export_aileron");
-    export_->setAccessibleName("Export the aileron's effectiveness as CSV");
-    connect(export_, &QPushButton::clicked, this, guarded("Export CSV", [this] { export_csv(); }));
+    export_ = make_export_button(results, "export_aileron", "Export the aileron's effectiveness as CSV",
+                                 [this] { export_csv(); });
 
     auto* numbers = new QVBoxLayout;
     numbers->addWidget(reversal_);
     numbers->addWidget(margin_);
-    auto* row = new QHBoxLayout;
-    row->addLayout(numbers, 1);
-    row->addWidget(export_, 0, Qt::AlignTop);
-    auto* layout = new QVBoxLayout(results);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(4);
-    layout->addWidget(inputs_);
-    layout->addWidget(canvas_, 1);
-    layout->addLayout(row);
-    layout->addWidget(toolbar_);
-    auto* outer = new QVBoxLayout(this);
-    outer->setContentsMargins(0, 0, 0, 0);
-    outer->addWidget(body_);
-    export_->setEnabled(false); // until a wing is shown
+    lay_out_plot_page(this, body_, inputs_, canvas_, numbers, export_, toolbar_);
 }
 
 void AileronPanel::show_report(const DivergenceReport& report, const WingTexts& texts) {

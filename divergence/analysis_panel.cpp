@@ -2,11 +2,14 @@
 
 #include <QEvent>
 #include <QLabel>
+#include <QHBoxLayout>
 #include <QMessageBox>
+#include <QPushButton>
 #include <QVBoxLayout>
 #include <qcustomplot.h>
 
 #include "core/csv_export.hpp"
+#include "widgets/guarded.h"
 
 namespace wing {
 
@@ -71,6 +74,33 @@ void show_value(QLabel* label, const std::string& shown, const std::string& spok
 }
 
 void show_value(QLabel* label, const ShownText& text) { show_value(label, text.shown, text.spoken); }
+
+QPushButton* make_export_button(QWidget* parent, const char* object_name, const char* spoken,
+                                std::function<void()> export_csv) {
+    auto* button = new QPushButton("Export CSV", parent);
+    button->setObjectName(object_name);
+    button->setAccessibleName(spoken);
+    QObject::connect(button, &QPushButton::clicked, button, guarded("Export CSV", std::move(export_csv)));
+    button->setEnabled(false); // until a wing is shown
+    return button;
+}
+
+void lay_out_plot_page(QWidget* panel, ResultsOrReason* body, QWidget* above, QCustomPlot* canvas, QLayout* numbers,
+                       QPushButton* export_button, QWidget* toolbar, Qt::Alignment export_alignment) {
+    auto* row = new QHBoxLayout;
+    row->addLayout(numbers, 1);
+    row->addWidget(export_button, 0, export_alignment);
+    auto* layout = new QVBoxLayout(body->results());
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(4);
+    if (above) layout->addWidget(above);
+    layout->addWidget(canvas, 1);
+    layout->addLayout(row);
+    layout->addWidget(toolbar);
+    auto* outer = new QVBoxLayout(panel);
+    outer->setContentsMargins(0, 0, 0, 0);
+    outer->addWidget(body);
+}
 
 void export_with_box(QWidget* from, const std::string& name, const std::string& content) {
     QWidget* window = from->window();

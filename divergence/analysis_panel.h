@@ -7,6 +7,7 @@
 
 #include <QStackedWidget>
 #include <QWidget>
+#include <functional>
 #include <optional>
 #include <string>
 #include <variant>
@@ -17,6 +18,8 @@
 
 class QCustomPlot;
 class QLabel;
+class QLayout;
+class QPushButton;
 
 namespace wing {
 
@@ -66,6 +69,17 @@ QLabel* make_panel_label(QWidget* parent, const char* object_name);
 // name, so the name carries the same number). A label whose texts stay is not touched.
 void show_value(QLabel* label, const std::string& shown, const std::string& spoken);
 void show_value(QLabel* label, const ShownText& text);
+
+// A page's "Export CSV" button, named for tests (`object_name`) and for screen readers (`spoken`), that
+// runs `export_csv` (a failure reported, never thrown into Qt); disabled until a wing is shown.
+QPushButton* make_export_button(QWidget* parent, const char* object_name, const char* spoken,
+                                std::function<void()> export_csv);
+
+// The page of a panel with one plot: `above` (or nothing) over the plot, which takes the height, then
+// a row of the page's numbers with the export button at its right (`export_alignment` in the row), then
+// the plot's toolbar; the results-or-reason body fills `panel`.
+void lay_out_plot_page(QWidget* panel, ResultsOrReason* body, QWidget* above, QCustomPlot* canvas, QLayout* numbers,
+                       QPushButton* export_button, QWidget* toolbar, Qt::Alignment export_alignment = Qt::AlignTop);
 
 // Writes `content` to `name` in the current working directory, as a whole or not at all, and confirms
 // it in an information box, or shows the system's reason in an error box. Both boxes belong to the

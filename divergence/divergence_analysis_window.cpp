@@ -117,11 +117,8 @@ QWidget* DivergenceAnalysisWindow::build_speed_page() {
     copy_ = new QPushButton("Copy table", page);
     copy_->setObjectName("copy_series");
     copy_->setAccessibleName("Copy the series table");
-    export_ = new QPushButton("Export CSV", page);
-    export_->setObjectName("export_series");
-    export_->setAccessibleName("Export the series table as CSV");
+    export_ = make_export_button(page, "export_series", "Export the series table as CSV", [this] { export_csv(); });
     connect(copy_, &QPushButton::clicked, this, guarded("Copy table", [this] { copy_table(); }));
-    connect(export_, &QPushButton::clicked, this, guarded("Export CSV", [this] { export_csv(); }));
     auto* table_buttons = new QHBoxLayout;
     table_buttons->setSpacing(10);
     table_buttons->addWidget(copy_);

@@ -56,24 +56,12 @@ LiftEffectivenessPanel::LiftEffectivenessPanel(QWidget* parent) : PlotPanel(pare
 
     at_v_max_ = make_panel_label(results, "eta_at_v_max");
     at_v_max_->setWordWrap(true);
-    export_ = new QPushButton("Export CSV", results);
-    export_->setObjectName("export_lift_effectiveness");
-    export_->setAccessibleName("Export the lift effectiveness as CSV");
-    connect(export_, &QPushButton::clicked, this, guarded("Export CSV", [this] { export_csv(); }));
+    export_ = make_export_button(results, "export_lift_effectiveness", "Export the lift effectiveness as CSV",
+                                 [this] { export_csv(); });
 
-    auto* row = new QHBoxLayout;
-    row->addWidget(at_v_max_, 1);
-    row->addWidget(export_, 0);
-    auto* layout = new QVBoxLayout(results);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(4);
-    layout->addWidget(canvas_, 1);
-    layout->addLayout(row);
-    layout->addWidget(toolbar_);
-    auto* outer = new QVBoxLayout(this);
-    outer->setContentsMargins(0, 0, 0, 0);
-    outer->addWidget(body_);
-    export_->setEnabled(false); // until a wing is shown
+    auto* numbers = new QVBoxLayout;
+    numbers->addWidget(at_v_max_);
+    lay_out_plot_page(this, body_, nullptr, canvas_, numbers, export_, toolbar_, {});
 }
 
 void LiftEffectivenessPanel::show_report(const DivergenceReport& report, const WingTexts& texts) {

@@ -85,11 +85,8 @@ LoadsPanel::LoadsPanel(QWidget* parent) : PlotPanel(parent) {
             grid->addWidget(value, int(r) + 1, c + 1);
         }
     }
-    export_ = new QPushButton("Export CSV", totals);
-    export_->setObjectName("export_loads");
-    export_->setAccessibleName("Export the converged loads as CSV");
+    export_ = make_export_button(totals, "export_loads", "Export the converged loads as CSV", [this] { export_csv(); });
     export_->setToolTip("The converged series' loads, in the format of wingdiv loads, behind the wing's texts");
-    connect(export_, &QPushButton::clicked, this, guarded("Export CSV", [this] { export_csv(); }));
     grid->addWidget(export_, int(kLoadTotalCount) + 1, 0, 1, 1, Qt::AlignLeft);
     grid->setRowStretch(int(kLoadTotalCount) + 2, 1);
 

@@ -79,24 +79,12 @@ SectionsPanel::SectionsPanel(QWidget* parent) : PlotPanel(parent) {
 
     summary_ = make_panel_label(results, "sections_summary");
     summary_->setWordWrap(true);
-    export_ = new QPushButton("Export CSV", results);
-    export_->setObjectName("export_sections");
-    export_->setAccessibleName("Export the section distributions as CSV");
-    connect(export_, &QPushButton::clicked, this, guarded("Export CSV", [this] { export_csv(); }));
+    export_ = make_export_button(results, "export_sections", "Export the section distributions as CSV",
+                                 [this] { export_csv(); });
 
-    auto* row = new QHBoxLayout;
-    row->addWidget(summary_, 1);
-    row->addWidget(export_, 0, Qt::AlignTop);
-    auto* layout = new QVBoxLayout(results);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(4);
-    layout->addWidget(canvas_, 1);
-    layout->addLayout(row);
-    layout->addWidget(toolbar_);
-    auto* outer = new QVBoxLayout(this);
-    outer->setContentsMargins(0, 0, 0, 0);
-    outer->addWidget(body_);
-    export_->setEnabled(false);
+    auto* numbers = new QVBoxLayout;
+    numbers->addWidget(summary_);
+    lay_out_plot_page(this, body_, nullptr, canvas_, numbers, export_, toolbar_);
 }
 
 void SectionsPanel::show_report(const DivergenceReport& report, const WingTexts&) {

@@ -1,6 +1,5 @@
 #include "divergence/sweep_panel.h"
 
-#include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
 #include <QVBoxLayout>
@@ -9,7 +8,6 @@
 
 #include "core/swept_report.hpp"
 #include "core/text_format.hpp"
-#include "widgets/guarded.h"
 #include "widgets/navigation_toolbar.h"
 #include "widgets/plot_style.h"
 
@@ -59,24 +57,12 @@ SweepPanel::SweepPanel(QWidget* parent) : PlotPanel(parent) {
 
     summary_ = make_panel_label(results, "sweep_summary");
     summary_->setWordWrap(true);
-    export_ = new QPushButton("Export CSV", results);
-    export_->setObjectName("export_sweep");
-    export_->setAccessibleName("Export the divergence speed against sweep as CSV");
-    connect(export_, &QPushButton::clicked, this, guarded("Export CSV", [this] { export_csv(); }));
+    export_ = make_export_button(results, "export_sweep", "Export the divergence speed against sweep as CSV",
+                                 [this] { export_csv(); });
 
-    auto* row = new QHBoxLayout;
-    row->addWidget(summary_, 1);
-    row->addWidget(export_, 0, Qt::AlignTop);
-    auto* layout = new QVBoxLayout(results);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(4);
-    layout->addWidget(canvas_, 1);
-    layout->addLayout(row);
-    layout->addWidget(toolbar_);
-    auto* outer = new QVBoxLayout(this);
-    outer->setContentsMargins(0, 0, 0, 0);
-    outer->addWidget(body_);
-    export_->setEnabled(false);
+    auto* numbers = new QVBoxLayout;
+    numbers->addWidget(summary_);
+    lay_out_plot_page(this, body_, nullptr, canvas_, numbers, export_, toolbar_);
 }
 
 void SweepPanel::show_report(const DivergenceReport& report, const WingTexts& texts) {

@@ -137,11 +137,7 @@ SpanLoads distribution(const LoadBasis& lb, const WingModel& model, const Speed&
     const double b2 = model.numbers().b2;
     const double a = model.lift_slope();
     SpanLoads out{sol.n, settled, s.V, s.q, {}, {}, {}, {}, sol.totals, sol.eta, {}, 0.0};
-    const auto count = std::size_t(stations);
-    out.y.resize(count);
-    out.theta_deg.resize(count);
-    out.lift_flexible.resize(count);
-    out.lift_rigid.resize(count);
+    out.size_stations(std::size_t(stations));
     for (int k = 0; k < stations; ++k) {
         const double x = span_station(k, stations, b2);
         const double l = model.section_length(x);

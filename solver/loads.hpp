@@ -76,6 +76,11 @@ struct SpanLoads {
     // clamped root, free tip); for an unswept wing the twist above does not depend on it.
     std::vector<double> deflection;
     double tip_deflection = 0.0; // m
+
+    // The four distributions sized for `count` stations.
+    void size_stations(std::size_t count) {
+        for (std::vector<double>* v : {&y, &theta_deg, &lift_flexible, &lift_rigid}) v->resize(count);
+    }
 };
 
 // A converged lift effectiveness and the number of terms it took.

@@ -11,6 +11,7 @@
 #include <cmath>
 #include <fmt/format.h>
 #include <numbers>
+#include <utility>
 
 namespace wing::sections {
 namespace {
@@ -27,30 +28,28 @@ struct GaussRule {
 
 constexpr int kMaxRulePoints = kMaxDegree + 4;
 
+// P_n(x) and its derivative, by the three-term recurrence.
+std::pair<double, double> legendre(int n, double x) {
+    double p0 = 1.0, p1 = x;
+    for (int k = 2; k <= n; ++k) {
+        const double p2 = ((2 * k - 1) * x * p1 - (k - 1) * p0) / k;
+        p0 = p1;
+        p1 = p2;
+    }
+    return {p1, n * (x * p1 - p0) / (x * x - 1.0)};
+}
+
 GaussRule make_rule(int n) {
     GaussRule r{std::vector<double>(std::size_t(n)), std::vector<double>(std::size_t(n))};
     for (int i = 0; i < n; ++i) {
         double x = std::cos(std::numbers::pi * (i + 0.75) / (n + 0.5));
-        double dp = 0.0;
         for (int iteration = 0; iteration < 100; ++iteration) {
-            double p0 = 1.0, p1 = x;
-            for (int k = 2; k <= n; ++k) {
-                const double p2 = ((2 * k - 1) * x * p1 - (k - 1) * p0) / k;
-                p0 = p1;
-                p1 = p2;
-            }
-            dp = n * (x * p1 - p0) / (x * x - 1.0);
-            const double dx = p1 / dp;
+            const auto [p, dp] = legendre(n, x);
+            const double dx = p / dp;
             x -= dx;
             if (std::abs(dx) <= 1e-16) break;
         }
-        double p0 = 1.0, p1 = x;
-        for (int k = 2; k <= n; ++k) {
-            const double p2 = ((2 * k - 1) * x * p1 - (k - 1) * p0) / k;
-            p0 = p1;
-            p1 = p2;
-        }
-        dp = n * (x * p1 - p0) / (x * x - 1.0);
+        const double dp = legendre(n, x).second;
         r.t[std::size_t(i)] = x;
         r.w[std::size_t(i)] = 2.0 / ((1.0 - x * x) * dp * dp);
     }
@@ -551,11 +550,7 @@ SpanLoads loads(const SpanWing& wing, double V, int stations, int max_degree) {
     }
     // The sections' model has no bending field: no deflection to give.
     SpanLoads out{step.num.p, settled, V, q, {}, {}, {}, {}, step.totals, step.eta, {}, std::numeric_limits<double>::quiet_NaN()};
-    const auto count = std::size_t(stations);
-    out.y.resize(count);
-    out.theta_deg.resize(count);
-    out.lift_flexible.resize(count);
-    out.lift_rigid.resize(count);
+    out.size_stations(std::size_t(stations));
     for (int k = 0; k < stations; ++k) {
         const double y = span_station(k, stations, wing.span());
         const double theta = twist_at(wing, step.num, step.t.a, y);

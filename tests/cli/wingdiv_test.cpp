@@ -25,6 +25,7 @@
 #include "core/sweep.hpp"
 #include "solver/divergence.hpp"
 #include "solver/galerkin.hpp"
+#include "solver/swept_wing.hpp"
 
 namespace fs = std::filesystem;
 
@@ -414,6 +415,75 @@ TEST(Study, LargeGridMatchesTheSolverRowByRow) {
     }
     EXPECT_EQ(rows[1].rfind("0.05,0,", 0), 0u);
     EXPECT_EQ(rows.back().rfind("0.45,0.09,", 0), 0u);
+}
+
+// A swept wing is analysed from the command line as the solver analyses it: forward, a little back,
+// and past the critical sweep back (where V_D is the higher branch's), with its curve every degree and
+// its critical sweep.
+TEST(Divergence, SweptWingIsTheCoupledAnalysis) {
+    for (const char* sweep : {"-20", "3", "7"}) {
+        auto params = params_of(kWings[0]);
+        params[wing::Param::sweep_deg] = std::stod(sweep);
+        const auto in = params.solver_inputs(300.0);
+        const wing::DivergenceAnalysis a = wing::analyse_divergence(in);
+        const wing::SweepStudy study = wing::sweep_study(in);
+        const Outcome r = wingdiv({"divergence", "--json", "--sweep_deg", sweep});
+        ASSERT_EQ(r.status, 0) << r.err;
+        const auto j = nlohmann::json::parse(r.out);
+        ASSERT_TRUE(a.converged) << sweep;
+        EXPECT_EQ(j["converged"]["V_D"].get<double>(), a.converged->V_D) << sweep;
+        EXPECT_EQ(j["series"].size(), a.series.size());
+        ASSERT_EQ(j["sweep"]["curve"].size(), study.curve.size());
+        for (std::size_t i = 0; i < study.curve.size(); ++i) {
+            const auto& point = j["sweep"]["curve"][i];
+            EXPECT_EQ(point["sweep_deg"].get<double>(), study.curve[i].sweep_deg);
+            if (study.curve[i].V_D) EXPECT_EQ(point["V_D"].get<double>(), *study.curve[i].V_D) << sweep << " " << i;
+            else EXPECT_TRUE(point["V_D"].is_null()) << sweep << " " << i;
+        }
+        ASSERT_TRUE(study.critical_sweep_deg);
+        EXPECT_EQ(j["sweep"]["critical_sweep_deg"].get<double>(), *study.critical_sweep_deg);
+        const bool past = std::stod(sweep) > *study.critical_sweep_deg;
+        EXPECT_EQ(past, std::string(sweep) == "7") << *study.critical_sweep_deg;
+    }
+    // The straight wing differs from every swept one.
+    const Outcome straight = wingdiv({"divergence", "--json"}), forward = wingdiv({"divergence", "--json", "--sweep_deg", "-20"});
+    EXPECT_LT(nlohmann::json::parse(forward.out)["converged"]["V_D"].get<double>(),
+              nlohmann::json::parse(straight.out)["converged"]["V_D"].get<double>());
+}
+
+// A study over the sweep and the bending stiffness: each row the converged series of that swept wing.
+TEST(Study, OverTheSweepAndTheBendingStiffness) {
+    const Outcome r = wingdiv({"study", "--vary", "sweep_deg=-30:30:5", "--vary", "EI_GJ=1:4:2"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    const auto rows = table_lines(r.out);
+    ASSERT_EQ(rows.size(), 11u);
+    EXPECT_EQ(rows[0], "sweep_deg,EI_GJ,V_D converged [m/s],terms,note\r");
+    std::size_t row = 1;
+    int unsettled = 0;
+    for (const double sweep : {-30.0, -15.0, 0.0, 15.0, 30.0})
+        for (const double EI_GJ : {1.0, 4.0}) {
+            auto params = params_of(kWings[0]);
+            params[wing::Param::sweep_deg] = sweep;
+            params[wing::Param::EI_GJ] = EI_GJ;
+            const auto series = std::get<wing::SeriesDivergence>(wing::converged_divergence(params.solver_inputs(300.0)));
+            const auto fields = fields_of(rows[row++]);
+            ASSERT_EQ(fields.size(), 5u);
+            EXPECT_EQ(fields[0], fmt::format("{}", sweep));
+            EXPECT_EQ(fields[1], fmt::format("{}", EI_GJ));
+            if (series.converged) {
+                EXPECT_EQ(fields[2], fmt::format("{:.6f}", series.converged->V_D));
+                EXPECT_EQ(fields[3], fmt::format("{}", series.converged->terms));
+            } else {
+                // Far past the critical sweep back the higher branches lie beyond what 16 functions follow.
+                EXPECT_GT(sweep, 0.0);
+                EXPECT_EQ(fields[2], "");
+                EXPECT_EQ(fields[4], "not settled within 16 terms");
+                ++unsettled;
+            }
+        }
+    // Forward sweep and the straight wing always settle; the grid has points of both kinds.
+    EXPECT_GT(unsettled, 0);
+    EXPECT_LT(unsettled, 5);
 }
 
 // A point without a speed leaves its numbers empty, so that the columns stay numeric, and says why in

@@ -265,14 +265,14 @@ TEST(SectionsKey, WindowReportFollowsTheTablesSpeed) {
 
 // With every key at its default the report and the loads are the starting program's, byte for byte.
 TEST(SectionsKey, DefaultWingKeepsItsNumbers) {
-    const std::string dir = WING_TEST_DATA;
+    const std::string dir = GOLDEN_DIR;
     // The numbers of before, each the same double; the aileron's members are new beside them.
     auto now = divergence_report_json(initial_params(), kMaxRitzTerms);
     now.erase("reversal");
     now.erase("reversal_sensitivities");
     if (now["margin"].is_object()) now["margin"].erase("reversal");
     EXPECT_EQ(json_line(now) + "\n", read_text(dir + "/default_divergence.json"));
-    EXPECT_EQ(loads_json(model_loads(initial_params(), 200.0)), read_text(dir + "/default_loads.json"));
+    EXPECT_EQ(loads_json(model_loads(initial_params(), 200.0)), read_text(dir + "/default_loads_V200.json"));
 }
 
 } // namespace
