@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <cmath>
 #include <complex>
+#include <cstring>
 #include <limits>
 #include <stdexcept>
 
@@ -220,7 +221,39 @@ double critical_sweep_from(const SolverInputs& in, const swept::Pencil& pencil, 
 
 } // namespace
 
+namespace {
+
+SweepStudy solve_sweep_study(const SolverInputs& in);
+
+// The inputs that the sweep study reads: not the wing's own sweep (the curve runs over every sweep),
+// nor its speed, incidence and section moment (the eigenproblem never sees them).
+SolverInputs study_key(const SolverInputs& in) {
+    SolverInputs key = in;
+    key.sweep_deg = 0.0;
+    key.V = 0.0;
+    key.alpha_deg = 0.0;
+    key.Cmac = 0.0;
+    return key;
+}
+
+} // namespace
+
 SweepStudy sweep_study(const SolverInputs& in) {
+    // The analysis window recomputes the report at every keystroke; while the sweep, the speed, the
+    // incidence or the moment is typed the curve stays what it was, so the last one of this thread is
+    // kept (compared bit for bit: the very same computation would give the very same doubles).
+    static_assert(sizeof(SolverInputs) == 19 * sizeof(double), "SolverInputs holds doubles only: compared as bytes");
+    thread_local std::optional<std::pair<SolverInputs, SweepStudy>> last;
+    const SolverInputs key = study_key(in);
+    if (last && std::memcmp(&last->first, &key, sizeof key) == 0) return last->second;
+    SweepStudy out = solve_sweep_study(in);
+    last.emplace(key, out);
+    return out;
+}
+
+namespace {
+
+SweepStudy solve_sweep_study(const SolverInputs& in) {
     SweepStudy out;
     const int n = kSweepCurveTerms;
     const SweptOperators op(in, n);
@@ -286,6 +319,8 @@ SweepStudy sweep_study(const SolverInputs& in) {
     }
     return out;
 }
+
+} // namespace
 
 namespace {
 

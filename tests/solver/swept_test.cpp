@@ -8,6 +8,7 @@
 #include <array>
 #include <cmath>
 #include <numbers>
+#include <thread>
 #include <variant>
 
 #include "solver/divergence.hpp"
@@ -418,5 +419,55 @@ TEST_P(SweptLoads, TipTwistAndDeflectionMatchShooting) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Swept, SweptLoads, testing::ValuesIn(kLoadWings), case_name);
+
+
+// ---- The curve kept from one report to the next ----------------------------------------------------------
+
+// The curve of a wing as a thread that has solved nothing before solves it.
+wing::SweepStudy fresh_study(const SolverInputs& in) {
+    wing::SweepStudy out;
+    std::thread([&] { out = wing::sweep_study(in); }).join();
+    return out;
+}
+
+bool same_study(const wing::SweepStudy& a, const wing::SweepStudy& b) {
+    if (a.curve.size() != b.curve.size() || a.critical_sweep_deg != b.critical_sweep_deg) return false;
+    for (std::size_t i = 0; i < a.curve.size(); ++i)
+        if (a.curve[i].sweep_deg != b.curve[i].sweep_deg || a.curve[i].V_D != b.curve[i].V_D) return false;
+    return true;
+}
+
+struct KeyMove {
+    const char* name;
+    double SolverInputs::*key;
+    double value;
+    bool moves_curve;
+};
+void PrintTo(const KeyMove& m, std::ostream* os) { *os << m.name; }
+
+class KeptCurve : public testing::TestWithParam<KeyMove> {};
+
+// After the curve of one wing, a wing that differs in one input gets its own curve, the very doubles
+// of a fresh solve; only the inputs the curve does not read (the wing's own sweep, speed, incidence,
+// moment) leave it as it was.
+TEST_P(KeptCurve, ChangedStructureIsSolvedAfresh) {
+    const SolverInputs first = swept(-20, 0.06);
+    const wing::SweepStudy before = wing::sweep_study(first);
+    SolverInputs next = first;
+    next.*GetParam().key = GetParam().value;
+    const wing::SweepStudy after = wing::sweep_study(next);
+    EXPECT_TRUE(same_study(after, fresh_study(next)));
+    EXPECT_EQ(same_study(after, before), !GetParam().moves_curve);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Swept, KeptCurve,
+    testing::Values(KeyMove{"e", &SolverInputs::e, 0.3, true}, KeyMove{"b2", &SolverInputs::b2, 5.5, true},
+                    KeyMove{"l1", &SolverInputs::l1, 0.05, true}, KeyMove{"G", &SolverInputs::G, 31e9, true},
+                    KeyMove{"rho", &SolverInputs::rho, 1.0, true}, KeyMove{"EI_GJ", &SolverInputs::EI_GJ, 3.0, true},
+                    KeyMove{"ag", &SolverInputs::ag, 5.0, true}, KeyMove{"sweep", &SolverInputs::sweep_deg, 10.0, false},
+                    KeyMove{"straight", &SolverInputs::sweep_deg, 0.0, false}, KeyMove{"V", &SolverInputs::V, 100.0, false},
+                    KeyMove{"alpha", &SolverInputs::alpha_deg, 1.0, false}, KeyMove{"Cmac", &SolverInputs::Cmac, 0.1, false}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 } // namespace
