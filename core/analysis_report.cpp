@@ -15,6 +15,7 @@
 #include "core/text_format.hpp"
 #include "core/version.hpp"
 #include "core/wing_cautions.hpp"
+#include "solver/swept_wing.hpp"
 
 namespace wing {
 namespace {
@@ -312,6 +313,12 @@ constexpr std::array<SectionWriter, 10> kSections{
 
 // The divergence speed to quote, in the words of the command line's cautions, or why there is none.
 std::string divergence_line(const DivergenceAnalysis& a) {
+    if (two_term_without_root(a)) {
+        const auto* last = std::get_if<RitzDivergence>(&a.series.back());
+        if (a.converged) return fmt::format("Divergence speed: {:.2f} m/s converged ({} terms); two functions per field have no root", a.converged->V_D, a.converged->terms);
+        if (last) return fmt::format("Divergence speed: {:.2f} m/s ({} terms, not settled); two functions per field have no root", last->V_D, last->terms);
+        return "No divergence of the Ritz series";
+    }
     if (const auto* none = std::get_if<NoDivergence>(&a.two_term)) return fmt::format("No divergence: {}", none->reason);
     const auto* last = std::get_if<RitzDivergence>(&a.series.back());
     if (!last) return "No divergence of the Ritz series";

@@ -57,6 +57,11 @@ SpeedPageTexts speed_page_texts(const DivergenceReport& report) {
         t.two_term_v = ShownText{fmt::format("V_D = {:.3f} m/s", two->V_D),
                                  fmt::format("Two-term divergence speed: {:.3f} m/s", two->V_D)};
         t.converged_group = true;
+    } else if (const auto* none = two_term_without_root(a)) {
+        t.two_term_q = same("q_D: none");
+        t.two_term_v = ShownText{fmt::format("V_D: none ({})", none->reason),
+                                 fmt::format("Two-term divergence speed: none, {}", none->reason)};
+        t.converged_group = true;
     } else {
         t.no_divergence = same(fmt::format("No divergence: {}", std::get<NoDivergence>(a.two_term).reason));
     }
@@ -125,6 +130,8 @@ std::string elasticity_sentence(std::string_view key, double elasticity) {
 }
 
 std::optional<std::string> no_sensitivities_text(const DivergenceReport& report) {
+    if (const auto* none = two_term_without_root(report.analysis))
+        return fmt::format("No sensitivities: the two-term model has none to compare with ({})", none->reason);
     if (const auto* none = std::get_if<NoDivergence>(&report.analysis.two_term))
         return fmt::format("No divergence, no sensitivities: {}", none->reason);
     if (!report.converged_sensitivities)

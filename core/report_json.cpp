@@ -1,4 +1,5 @@
 #include "core/report_json.hpp"
+#include "solver/swept_wing.hpp"
 
 #include <cmath>
 #include <variant>
@@ -57,13 +58,16 @@ void write(std::string& out, const Json& value) {
 nlohmann::ordered_json analysis_json(const DivergenceAnalysis& a) {
     Json j;
     const auto* two = std::get_if<TwoTermDivergence>(&a.two_term);
-    j["divergence"] = two != nullptr;
-    if (const auto* none = std::get_if<NoDivergence>(&a.two_term)) j["reason"] = std::string(none->reason);
+    const NoDivergence* two_none = two_term_without_root(a);
+    j["divergence"] = two != nullptr || two_none != nullptr;
+    if (const auto* none = std::get_if<NoDivergence>(&a.two_term); none && !two_none) j["reason"] = std::string(none->reason);
 
     Json two_term;
     two_term["q_D"] = two ? Json(two->q_D) : Json(nullptr);
     two_term["V_D"] = two ? Json(two->V_D) : Json(nullptr);
     two_term["sweep_reports"] = a.sweep_reports ? Json(*a.sweep_reports) : Json(nullptr);
+    // A swept wing past the critical sweep back whose two functions per field have no root: why.
+    if (two_none) two_term["reason"] = std::string(two_none->reason);
     j["two_term"] = std::move(two_term);
 
     Json series = Json::array();

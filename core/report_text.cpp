@@ -29,13 +29,17 @@ std::string column(double value, int width, const char* notation) {
 std::string analysis_text(const DivergenceAnalysis& a, std::string_view two_term_title) {
     std::string t;
     auto out = std::back_inserter(t);
-    if (const auto* none = std::get_if<NoDivergence>(&a.two_term)) {
+    const bool swept = two_term_title == kSweptTwoTermTitle;
+    if (const auto* none = two_term_without_root(a)) {
+        fmt::format_to(out, "{}\n  none: {}\n", two_term_title, none->reason);
+    } else if (const auto* none = std::get_if<NoDivergence>(&a.two_term)) {
         fmt::format_to(out, "No divergence: {}\n", none->reason);
     } else {
         const auto& two = std::get<TwoTermDivergence>(a.two_term);
         fmt::format_to(out, "{}\n", two_term_title);
         fmt::format_to(out, "  q_D              {:>16.3f} Pa\n", two.q_D);
         fmt::format_to(out, "  V_D              {:>16.6f} m/s\n", two.V_D);
+        if (swept) fmt::format_to(out, "  {}\n", kSweptTwoTermWhich);
     }
     if (a.sweep_reports) fmt::format_to(out, "  sweep reports at {:>9}     m/s\n", *a.sweep_reports);
     else fmt::format_to(out, "  sweep reports    no sign change up to {} m/s\n", sweep_last_speed_text());

@@ -7,6 +7,7 @@
 
 #include "core/sweep.hpp"
 #include "core/text_format.hpp"
+#include "solver/swept_wing.hpp"
 #include "solver/galerkin.hpp"
 
 namespace wing {
@@ -14,6 +15,12 @@ namespace {
 
 // What the divergence analysis finds, to close a caution.
 std::string analysis_summary(const DivergenceAnalysis& a) {
+    if (two_term_without_root(a)) {
+        if (a.converged)
+            return fmt::format("V_D = {:.2f} m/s converged ({} terms); two functions per field have no root", a.converged->V_D,
+                               a.converged->terms);
+        return "no settled V_D; two functions per field have no root";
+    }
     if (const auto* none = std::get_if<NoDivergence>(&a.two_term)) return fmt::format("no divergence ({})", none->reason);
     const double two = std::get<TwoTermDivergence>(a.two_term).V_D;
     if (a.converged)

@@ -271,7 +271,11 @@ std::optional<RitzDivergence> converged_value(const std::vector<RitzDivergence>&
 
 DivergenceResult swept_two_term(const SolverInputs& in) {
     const RitzResult two = swept_ritz_divergence(in, 2);
-    if (const auto* none = std::get_if<NoDivergence>(&two)) return *none;
+    if (const auto* none = std::get_if<NoDivergence>(&two)) {
+        if (none->cause == NoDivergenceCause::swept_no_real_root)
+            return NoDivergence{NoDivergenceCause::swept_no_real_root, kNoTwoTermRootReason};
+        return *none;
+    }
     const auto& v = std::get<RitzDivergence>(two);
     return TwoTermDivergence{v.q_D, v.V_D};
 }

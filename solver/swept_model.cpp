@@ -118,10 +118,11 @@ std::vector<double> SweptOperators::roots(int n, double sweep_deg, std::optional
     std::vector<double> qs;
     int best = -1;
     double best_q = 0.0;
+    const double zero = rounding_zero(solver.eigenvalues());
     for (int i = 0; i < 2 * n; ++i) {
         const auto mu = solver.eigenvalues()(i);
         // A real eigenvalue of the real Schur form has an imaginary part of exactly zero.
-        if (mu.imag() != 0.0 || mu.real() == 0.0) continue;
+        if (mu.imag() != 0.0 || std::abs(mu.real()) <= zero) continue;
         const double q = (1.0 / mu.real()) / to_p;
         if (!(q > 0.0) || !std::isfinite(q)) continue;
         qs.push_back(q);

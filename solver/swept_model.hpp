@@ -25,6 +25,16 @@ inline constexpr std::string_view kNoRealRootReason =
 inline constexpr NoDivergence kNoRealRoot{NoDivergenceCause::swept_no_real_root, kNoRealRootReason};
 
 constexpr int N = kMaxRitzTerms;
+
+// The eigenvalues μ = 1/p of the pencil below which a real one is rounding, not a root: a few
+// functions per field may leave the coupling singular in exact arithmetic (two bending functions
+// cannot wash out what two twist functions carry), and its zero eigenvalue then comes out as
+// ±1e-16 of the largest, a "root" some 1e13 times the first. No root of the model lies that far.
+inline constexpr double kRoundingZero = 1e-12;
+template <class Eigenvalues>
+double rounding_zero(const Eigenvalues& mu) {
+    return kRoundingZero * mu.cwiseAbs().maxCoeff();
+}
 using Matrix = Eigen::Matrix<double, Eigen::Dynamic, Eigen::Dynamic, Eigen::ColMajor, 2 * N, 2 * N>;
 using Vector = Eigen::Matrix<double, Eigen::Dynamic, 1, Eigen::ColMajor, 2 * N, 1>;
 

@@ -94,10 +94,11 @@ AllRoots all_roots(const Pencil& pencil, double tau, double sign) {
     const Eigen::EigenSolver<Matrix> solver(C, false);
     if (solver.info() != Eigen::Success) throw SolverError("the swept wing's eigenproblem did not converge");
     AllRoots out;
+    const double zero = rounding_zero(solver.eigenvalues());
     for (int i = 0; i < n2; ++i) {
         const auto mu = solver.eigenvalues()(i);
         // A real eigenvalue of the real Schur form has an imaginary part of exactly zero.
-        if (mu.imag() != 0.0 || mu.real() == 0.0) continue;
+        if (mu.imag() != 0.0 || std::abs(mu.real()) <= zero) continue;
         const double p = 1.0 / mu.real();
         if (!std::isfinite(p) || !(p * sign > 0.0)) continue;
         out.p.push_back(p);
@@ -177,14 +178,21 @@ std::vector<std::optional<TrackedRoot>> series_roots(const SweptOperators& op, i
     std::vector<std::optional<TrackedRoot>> out;
     out.reserve(std::size_t(max_terms));
     RootPair last;
+    std::optional<double> before_last; // the lowest root of n − 2 functions
     for (int n = 1; n <= max_terms; ++n) {
         const Pencil pencil(op, n);
         std::optional<RootPair> pair;
-        if (n > kSolvedTerms) pair = follow_pair(pencil, tau, last, n - 1, tau, true);
+        // Following sees only the roots it starts from: a root that comes from a complex pair below them
+        // goes unseen. A series on its way to settle moves little from term to term; one that jumps (or
+        // had no root a term before) is solved in full.
+        const bool settling = last.lowest && before_last &&
+                              std::abs(last.lowest->p - *before_last) <= kSettlingStep * std::abs(last.lowest->p);
+        if (n > kSolvedTerms && settling) pair = follow_pair(pencil, tau, last, n - 1, tau, true);
         if (!pair) {
             AllRoots all = all_roots(pencil, tau, sign);
             pair = RootPair{std::move(all.lowest), std::move(all.second)};
         }
+        before_last = last.lowest ? std::optional(last.lowest->p) : std::nullopt;
         last = std::move(*pair);
         out.push_back(last.lowest);
     }

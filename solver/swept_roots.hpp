@@ -61,6 +61,8 @@ AllRoots all_roots(const Pencil& pencil, double tau, double sign);
 // of the sign asked for): the first kSolvedTerms solved in full, each further one followed from the
 // one before and solved in full only where following is in doubt (see the top of this file).
 inline constexpr int kSolvedTerms = 4;
+// A term is followed only when the one before moved the root by less than this part of it.
+inline constexpr double kSettlingStep = 0.1;
 std::vector<std::optional<TrackedRoot>> series_roots(const SweptOperators& op, int max_terms, double tau, double sign);
 
 // The lowest two roots, as far as they are real.

@@ -172,6 +172,14 @@ SweptResult swept_divergence(const SolverInputs& in, int max_terms) {
     return out;
 }
 
+const NoDivergence* two_term_without_root(const DivergenceAnalysis& a) {
+    const auto* none = std::get_if<NoDivergence>(&a.two_term);
+    if (!none || none->cause != NoDivergenceCause::swept_no_real_root) return nullptr;
+    for (const RitzResult& r : a.series)
+        if (std::holds_alternative<RitzDivergence>(r)) return none;
+    return nullptr;
+}
+
 RitzResult swept_ritz_divergence(const SolverInputs& in, int terms) {
     ritz::check_terms(terms);
     const SweptOperators op(in, terms);

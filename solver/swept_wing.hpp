@@ -94,6 +94,17 @@ struct SweptDivergence {
 using SweptResult = std::variant<SweptDivergence, NoDivergence>;
 SweptResult swept_divergence(const SolverInputs& in, int max_terms = kMaxRitzTerms);
 
+// Two functions per field past the critical sweep back: their first branch has ended, and they may
+// have no real root left where the series finds a higher branch. The two-term value is then null for
+// this reason while the wing diverges.
+inline constexpr std::string_view kNoTwoTermRootReason =
+    "two functions per field have no positive real root: their first branch has ended and they cannot "
+    "follow the higher branch that the series finds";
+// That case: the reason when the two-term model has no root but the series has a value; else null.
+const NoDivergence* two_term_without_root(const DivergenceAnalysis& a);
+// What the two-term value of a swept wing is, for the texts.
+inline constexpr std::string_view kSweptTwoTermWhich = "the lowest positive real root of two functions per field";
+
 // The N-function value alone (series[N − 1] above).
 RitzResult swept_ritz_divergence(const SolverInputs& in, int terms);
 

@@ -465,16 +465,21 @@ TEST(Study, OverTheSweepAndTheBendingStiffness) {
             auto params = params_of(kWings[0]);
             params[wing::Param::sweep_deg] = sweep;
             params[wing::Param::EI_GJ] = EI_GJ;
-            const auto series = std::get<wing::SeriesDivergence>(wing::converged_divergence(params.solver_inputs(300.0)));
+            const wing::SeriesResult result = wing::converged_divergence(params.solver_inputs(300.0));
+            const auto* series = std::get_if<wing::SeriesDivergence>(&result);
             const auto fields = fields_of(rows[row++]);
             ASSERT_EQ(fields.size(), 5u);
             EXPECT_EQ(fields[0], fmt::format("{}", sweep));
             EXPECT_EQ(fields[1], fmt::format("{}", EI_GJ));
-            if (series.converged) {
-                EXPECT_EQ(fields[2], fmt::format("{:.6f}", series.converged->V_D));
-                EXPECT_EQ(fields[3], fmt::format("{}", series.converged->terms));
+            if (series && series->converged) {
+                EXPECT_EQ(fields[2], fmt::format("{:.6f}", series->converged->V_D));
+                EXPECT_EQ(fields[3], fmt::format("{}", series->converged->terms));
             } else {
-                // Far past the critical sweep back the higher branches lie beyond what 16 functions follow.
+                // Far past the critical sweep back the higher branches lie beyond what 16 functions follow
+                // (the last term may have no real root at all).
+                if (!series) {
+                    EXPECT_EQ(std::get<wing::NoDivergence>(result).cause, wing::NoDivergenceCause::swept_no_real_root);
+                }
                 EXPECT_GT(sweep, 0.0);
                 EXPECT_EQ(fields[2], "");
                 EXPECT_EQ(fields[4], "not settled within 16 terms");

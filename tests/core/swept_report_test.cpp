@@ -203,3 +203,66 @@ TEST(SweptReport, SensitivityTableKeyColumnFitsEveryKey) {
 }
 
 } // namespace margin_and_texts
+
+namespace two_term {
+
+using wing::SolverInputs;
+using wing_test::with;
+
+// The two-term value of a swept wing is the lowest positive real root of two functions per field, or
+// null with its reason where they have none (past their own end of the first branch), never a rounding
+// "root" far beyond every speed; the texts and the JSON say which.
+struct TwoTermCase {
+    const char* name;
+    double sweep_deg, l1;
+    bool has_root;
+};
+void PrintTo(const TwoTermCase& c, std::ostream* os) { *os << c.name; }
+
+class SweptTwoTerm : public testing::TestWithParam<TwoTermCase> {};
+
+TEST_P(SweptTwoTerm, LowestRealRootOrNullWithTheReason) {
+    const SolverInputs in = with([&](SolverInputs& w) { w.sweep_deg = GetParam().sweep_deg, w.l1 = GetParam().l1; });
+    const wing::DivergenceReport r = wing::divergence_report(in, 300.0, {});
+    const wing::DivergenceAnalysis& a = r.analysis;
+    ASSERT_TRUE(a.converged);
+    // No value of the series is a rounding root: every one within a few times the converged speed.
+    for (const wing::RitzResult& v : a.series) {
+        if (const auto* d = std::get_if<wing::RitzDivergence>(&v)) {
+            EXPECT_LT(d->V_D, 10.0 * a.converged->V_D) << d->terms;
+        }
+    }
+    const auto j = wing::divergence_report_json(r);
+    const std::string text = wing::divergence_report_text(r);
+    EXPECT_TRUE(j["divergence"].get<bool>());
+    EXPECT_EQ(text.find("No divergence"), std::string::npos) << text;
+    const wing::SpeedPageTexts view = wing::speed_page_texts(r);
+    EXPECT_TRUE(view.converged_group);
+    EXPECT_FALSE(view.no_divergence);
+    ASSERT_TRUE(view.two_term_v);
+    if (GetParam().has_root) {
+        const auto& two = std::get<wing::TwoTermDivergence>(a.two_term);
+        EXPECT_EQ(two.V_D, std::get<wing::RitzDivergence>(a.series[1]).V_D);
+        EXPECT_EQ(j["two_term"]["V_D"].get<double>(), two.V_D);
+        EXPECT_FALSE(j["two_term"].contains("reason"));
+        EXPECT_NE(text.find(fmt::format("  {}\n", wing::kSweptTwoTermWhich)), std::string::npos) << text;
+    } else {
+        ASSERT_EQ(wing::two_term_without_root(a), std::get_if<wing::NoDivergence>(&a.two_term));
+        EXPECT_TRUE(std::holds_alternative<wing::NoDivergence>(a.series[1]));
+        EXPECT_TRUE(j["two_term"]["V_D"].is_null());
+        EXPECT_EQ(j["two_term"]["reason"].get<std::string>(), wing::kNoTwoTermRootReason);
+        EXPECT_FALSE(j.contains("reason"));
+        EXPECT_NE(text.find(fmt::format("Two-term model (two functions per field)\n  none: {}\n", wing::kNoTwoTermRootReason)),
+                  std::string::npos)
+            << text;
+        EXPECT_NE(view.two_term_v->shown.find("none"), std::string::npos);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(SweptReport, SweptTwoTerm,
+                         testing::Values(TwoTermCase{"forward_20", -20, 0.06, true}, TwoTermCase{"back_4", 4, 0.06, true},
+                                         TwoTermCase{"uniform_past_critical_8", 8, 0.0, false},
+                                         TwoTermCase{"past_critical_7", 7, 0.06, false}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+} // namespace two_term
