@@ -99,9 +99,10 @@ SectionsPanel::SectionsPanel(QWidget* parent) : PlotPanel(parent) {
     export_->setEnabled(false);
 }
 
-void SectionsPanel::show_report(const DivergenceReport& report, const WingTexts&) {
+void SectionsPanel::show_report(const DivergenceReport& report, const WingTexts& texts) {
     if (!report.sections) {
         shown_.reset();
+        texts_.reset();
         export_->setEnabled(false);
         body_->show_reason(report.sections_refusal.empty()
                                ? "the wing has no table of sections and a clamped root: the other pages say it all"
@@ -109,6 +110,7 @@ void SectionsPanel::show_report(const DivergenceReport& report, const WingTexts&
         return;
     }
     shown_ = report.sections;
+    texts_ = texts;
     const std::string text = summary_text(*shown_);
     show_value(summary_, text, text);
     for (std::size_t i = 0; i < graphs_.size(); ++i) {
@@ -129,21 +131,15 @@ void SectionsPanel::show_report(const DivergenceReport& report, const WingTexts&
 
 void SectionsPanel::show_no_wing(const std::string& why) {
     shown_.reset();
+    texts_.reset();
     export_->setEnabled(false);
     body_->show_reason(why);
 }
 
-std::string SectionsPanel::csv() const {
-    if (!shown_) return {};
-    std::string out = "y [m],GJ [N·m²],l [m],e [-],ag [1/rad]\r\n";
-    for (std::size_t k = 0; k < shown_->y.size(); ++k)
-        out += fmt::format("{},{},{},{},{}\r\n", fixed_text(shown_->y[k], 0, 6), fixed_text(shown_->GJ[k], 0, 3),
-                           fixed_text(shown_->l[k], 0, 6), fixed_text(shown_->e[k], 0, 6), fixed_text(shown_->ag[k], 0, 6));
-    return out;
-}
+std::string SectionsPanel::csv() const { return shown_ ? sections_csv(*shown_, *texts_) : std::string(); }
 
 void SectionsPanel::export_csv() {
-    if (shown_) export_with_box(this, "Sections.csv", csv());
+    if (shown_) export_with_box(this, kSectionsCsvName, csv());
 }
 
 } // namespace wing
