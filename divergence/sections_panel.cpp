@@ -65,11 +65,19 @@ SectionsPanel::SectionsPanel(QWidget* parent) : PlotPanel(parent) {
     canvas_->setAccessibleName("Plot of the section distributions along the span");
     canvas_->setMinimumSize(300, 300);
     canvas_->plotLayout()->clear();
+    // The four plots share the span axis: their plotting areas line up whatever the width of each
+    // one's tick labels (GJ's six digits against e's decimals), and only the lowest one numbers y.
+    auto* columns = new QCPMarginGroup(canvas_);
     for (std::size_t i = 0; i < rects_.size(); ++i) {
         auto* rect = new QCPAxisRect(canvas_);
         canvas_->plotLayout()->addElement(int(i), 0, rect);
+        rect->setMarginGroup(QCP::msLeft | QCP::msRight, columns);
+        const bool lowest = i + 1 == rects_.size();
         rect->axis(QCPAxis::atLeft)->setLabel(QString::fromUtf8(kDistributions[i].label));
-        rect->axis(QCPAxis::atBottom)->setLabel(i + 1 == rects_.size() ? kStationLabel : QString());
+        // A plot a quarter of the page high has room for three values' labels, not six.
+        rect->axis(QCPAxis::atLeft)->ticker()->setTickCount(3);
+        rect->axis(QCPAxis::atBottom)->setLabel(lowest ? kStationLabel : QString());
+        rect->axis(QCPAxis::atBottom)->setTickLabels(lowest);
         show_grid(rect);
         graphs_[i] = canvas_->addGraph(rect->axis(QCPAxis::atBottom), rect->axis(QCPAxis::atLeft));
         graphs_[i]->setPen(QPen(QColor("crimson"), points_to_pixels(canvas_, 1.5)));

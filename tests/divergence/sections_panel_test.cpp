@@ -5,12 +5,15 @@
 #include <QAccessible>
 #include <QDir>
 #include <QFile>
+#include <QGroupBox>
+#include <QTableWidget>
 #include <QLabel>
 #include <QPushButton>
 #include <QTabWidget>
 #include <QTemporaryDir>
 #include <QtTest>
 #include <cmath>
+#include <fmt/format.h>
 #include <fstream>
 #include <qcustomplot.h>
 
@@ -233,6 +236,50 @@ private slots:
         QVERIFY(panel->body()->reason_label()->text().contains("0.001x"));
         QVERIFY(!panel->export_button()->isEnabled());
         QCOMPARE(panel->csv(), std::string());
+    }
+
+    // The "Divergence speed" tab of a wing by sections counts the series by the degree on each panel
+    // and does not call the two functions over the span the model of the plots; back on the form's
+    // clamped wing, it has its own words again.
+    void theSpeedTabCountsDegrees() {
+        Form form;
+        form.texts = read_wing_file(kStepped);
+        auto* w = form.open();
+        const auto titles = [w] {
+            QStringList out;
+            for (QGroupBox* box : w->speed_page()->findChildren<QGroupBox*>()) out << box->title();
+            return out;
+        };
+        QCOMPARE(titles(), (QStringList{"Two functions over the span", "Converged (degree on each panel)"}));
+        QCOMPARE(w->table()->horizontalHeaderItem(0)->text(), QString("Degree"));
+        const DivergenceReport report = report_of(form);
+        const QLabel* converged = w->speed_page()->findChild<QLabel*>("converged");
+        QVERIFY(converged);
+        QCOMPARE(converged->text(), QString::fromStdString(fmt::format("V_D = {:.3f} m/s with degree {} on each panel",
+                                                                        report.analysis.converged->V_D,
+                                                                        report.analysis.converged->terms)));
+        QCOMPARE(w->table()->item(0, 0)->text(), QString("1"));
+        // The converged mode is drawn, named, and the plot does not say there is none.
+        QCustomPlot* modes = w->canvas();
+        QVERIFY(modes->legend->visible());
+        bool drawn = false;
+        for (int g = 0; g < modes->graphCount(); ++g)
+            if (modes->graph(g)->visible() && modes->graph(g)->dataCount() > 0) {
+                drawn = true;
+                QCOMPARE(modes->graph(g)->name(), QString::fromStdString(fmt::format("Converged, degree {} on each panel",
+                                                                                     report.analysis.converged->terms)));
+            }
+        QVERIFY(drawn);
+        const auto* title = qobject_cast<QCPTextElement*>(modes->plotLayout()->element(0, 0));
+        QVERIFY(title);
+        QVERIFY(!title->text().startsWith("No divergence"));
+
+        form.set(Param::sections, "");
+        form.set(Param::root_spring, "inf");
+        w->refresh();
+        QCOMPARE(titles(), (QStringList{"Two-term model (the plots and the sweep)", "Converged (Ritz series)"}));
+        QCOMPARE(w->table()->horizontalHeaderItem(0)->text(), QString("Terms"));
+        QVERIFY(converged->text().endsWith(" terms"));
     }
 
     void everyWidgetIsNamed() {
