@@ -67,6 +67,7 @@ int main(int argc, char** argv) {
          Param::l0},
         {"converged, l1 × l0, typing G (every taper kept)", MapQuantity::converged, Param::l1, Param::l0, Param::G},
         {"converged, l1 × l0, typing b2 (every taper new)", MapQuantity::converged, Param::l1, Param::l0, Param::b2},
+        {"reversal V_R, t × e, typing G (a preview first)", MapQuantity::reversal, Param::t, Param::e, Param::G},
     };
     const auto choose = [&](int side, Param p) {
         QComboBox* box = window->input_box(side);
@@ -90,7 +91,8 @@ int main(int argc, char** argv) {
 
         const std::size_t typed = std::size_t(c.typed);
         const double base = std::get<double>(read_number(texts[typed]));
-        const bool slow = c.typed == Param::b2 && c.y == Param::l0 && c.quantity == MapQuantity::converged;
+        const bool slow = (c.typed == Param::b2 && c.y == Param::l0 && c.quantity == MapQuantity::converged) ||
+                          c.quantity == MapQuantity::reversal;
         const int keystrokes = slow ? 6 : 40;
         std::vector<double> on_screen, first, recompute, redraw;
         for (int n = 0; n <= keystrokes; ++n) {
@@ -112,7 +114,8 @@ int main(int argc, char** argv) {
         std::printf("%-56s %7.2f ms %7.2f ms %7.2f ms %11.2f ms\n", c.name, median(recompute), median(redraw),
                     median(on_screen), median(first));
     }
-    std::printf("goals: on screen < 16 ms two-term, < 100 ms converged (first picture where every taper is new)\n");
+    std::printf("goals: on screen < 16 ms two-term, < 100 ms converged (first picture where every taper is new); "
+                "the reversal's first picture a preview\n");
     delete window;
     return 0;
 }

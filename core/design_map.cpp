@@ -13,6 +13,7 @@
 
 #include "core/analysis_view.hpp"
 #include "core/csv_export.hpp"
+#include "core/reversal_status_names.hpp"
 #include "core/sections_report.hpp"
 #include "core/text_format.hpp"
 #include "solver/sensitivity.hpp"
@@ -23,6 +24,16 @@ namespace {
 constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
 
 int terms_of(MapQuantity q) { return q == MapQuantity::two_term ? 2 : kConvergedSeries; }
+
+// Why a wing has no reversal speed, in the words of its analysis (a fraction of a millisecond).
+std::string why_no_reversal(const SolverInputs& in) {
+    try {
+        const ReversalReport r = reversal_report(in, std::span<const double>{}, std::nullopt, nullptr);
+        return "no reversal: " + (r.analysis.none ? r.analysis.none->reason : std::string("none found"));
+    } catch (const SolverError& e) {
+        return fmt::format("outside the model: {}", e.what());
+    }
+}
 
 bool mappable(Param p) { return std::find(kMapInputs.begin(), kMapInputs.end(), p) != kMapInputs.end(); }
 
@@ -172,6 +183,25 @@ std::optional<DesignMap> compute_design_map(const MapRequest& request, MapMemory
             }
         };
     };
+    if (request.quantity == MapQuantity::reversal) {
+        // The reversal series of each wing, on every core; a map of them is a matter of seconds, so
+        // the window shows its preview first.
+        // In blocks of rows, so that a newer request abandons it soon.
+        map.reversal_status.resize(count);
+        constexpr std::size_t kBlock = 2000;
+        for (std::size_t begin = 0; begin < count; begin += kBlock) {
+            if (stop && stop()) return std::nullopt;
+            const std::size_t n = std::min(kBlock, count - begin);
+            for (SpeedFailure& f : reversal_speeds(n, wings_from(begin), kConvergedSeries, map.V_D.data() + begin,
+                                                   map.reversal_status.data() + begin)) {
+                f.index += begin;
+                map.report.failures.push_back(std::move(f));
+            }
+        }
+        for (std::size_t k = 0; k < count; ++k)
+            map.status[k] = map.reversal_status[k] == ReversalStatus::reverses ? SpeedStatus::diverges : SpeedStatus::failed;
+        return map;
+    }
     const int terms = terms_of(request.quantity);
     // The two-term roots need no memory and take a few milliseconds: one call.
     const std::size_t per_block =
@@ -263,7 +293,9 @@ MapWorker::MapWorker(std::function<void()> ready) : shared_(std::make_shared<Sha
                 return std::chrono::duration<double, std::milli>(Clock::now() - t).count();
             };
             try {
-                if (last_full_ms > kPreviewAfterMs && request.nx * request.ny > kPreviewPoints * kPreviewPoints) {
+                // A slow map, or one of the reversal (seconds for a full map), shows a coarse one first.
+                const bool slow = last_full_ms > kPreviewAfterMs || request.quantity == MapQuantity::reversal;
+                if (slow && request.nx * request.ny > kPreviewPoints * kPreviewPoints) {
                     MapRequest coarse = request;
                     coarse.nx = coarse.ny = kPreviewPoints;
                     const auto t = Clock::now();
@@ -410,8 +442,8 @@ std::optional<LabelAnchor> label_anchor(const std::vector<ContourLine>& lines) {
     return LabelAnchor{line[middle], dx * dy > 0.0};
 }
 
-std::string speed_limit_label(double V_max) {
-    return fmt::format("V_D = {} × V_max = {} m/s", fixed_text(kDivergenceSpeedFactor, 0, 2),
+std::string speed_limit_label(double V_max, MapQuantity quantity) {
+    return fmt::format("{} = {} × V_max = {} m/s", mapped_speed(quantity), fixed_text(kDivergenceSpeedFactor, 0, 2),
                        fixed_text(kDivergenceSpeedFactor * V_max, 0, 1));
 }
 
@@ -448,6 +480,15 @@ PointSpeed speed_at(const MapRequest& request, double x, double y) {
     const SolverInputs in = wing.solver_inputs(wing[Param::V]);
     double V_D = kNaN;
     SpeedStatus status = SpeedStatus::failed;
+    if (request.quantity == MapQuantity::reversal) {
+        ReversalStatus reversal = ReversalStatus::failed;
+        reversal_speeds(1, WingsAt([&in](std::size_t, std::size_t n, SolverInputs* out) {
+                            for (std::size_t k = 0; k < n; ++k) out[k] = in;
+                        }),
+                        kConvergedSeries, &V_D, &reversal);
+        if (reversal == ReversalStatus::reverses) return {V_D, SpeedStatus::diverges, {}};
+        return {kNaN, SpeedStatus::failed, why_no_reversal(in)};
+    }
     const SpeedBatchReport report =
         divergence_speeds(1, WingAt([&in](std::size_t) { return in; }), terms_of(request.quantity), &V_D, &status);
     return {V_D, status, why_no_speed(status, report)};
@@ -464,7 +505,7 @@ std::string map_readout(const MapRequest& request, double x, double y) {
     const PointSpeed speed = speed_at(request, x, y);
     std::string text = input_value_text(request.x.param, x) + "   " + input_value_text(request.y.param, y) + "   ";
     if (speed.status != SpeedStatus::diverges) return text + speed.reason;
-    text += fmt::format("V_D = {} m/s", fixed_text(speed.V_D, 0, 1));
+    text += fmt::format("{} = {} m/s", mapped_speed(request.quantity), fixed_text(speed.V_D, 0, 1));
     if (request.quantity == MapQuantity::margin)
         text += fmt::format(", margin {} %",
                             with_minus_sign(fmt::format("{:+.1f}", map_value(MapQuantity::margin, speed.V_D,
@@ -490,7 +531,10 @@ std::string design_map_csv(const DesignMap& map, const WingTexts& texts) {
     const MapRequest& r = map.request;
     const bool margin = r.quantity == MapQuantity::margin;
     const auto heading = [](Param p) { return fmt::format("{} [{}]", key_of(p), param_row(p).unit); };
-    const std::string speed = r.quantity == MapQuantity::two_term ? "V_D two-term [m/s]" : "V_D converged [m/s]";
+    const bool reversal = r.quantity == MapQuantity::reversal;
+    const std::string speed = r.quantity == MapQuantity::two_term ? "V_D two-term [m/s]"
+                              : reversal                          ? "V_R converged [m/s]"
+                                                                  : "V_D converged [m/s]";
     std::string out = wing_csv_preamble(texts);
     out.reserve(out.size() + map.V_D.size() * 48 + 128);
     if (margin) append_record(out, {heading(r.x.param), heading(r.y.param), speed, std::string("margin [%]"), std::string("status")});
@@ -511,7 +555,8 @@ std::string design_map_csv(const DesignMap& map, const WingTexts& texts) {
                 append_fixed(out, map.value(k), 0, 6);
             }
             out += ',';
-            out += speed_status_name(map.status[k]);
+            out += reversal ? std::string_view(kReversalStatusNames[std::size_t(map.reversal_status[k])])
+                            : speed_status_name(map.status[k]);
             out += "\r\n";
         }
     }

@@ -32,6 +32,7 @@
 #include <string_view>
 #include <vector>
 
+#include "core/aileron_report.hpp"
 #include "core/batch.hpp"
 #include "core/wing_file.hpp"
 #include "core/wing_params.hpp"
@@ -45,6 +46,7 @@ enum class MapQuantity : std::uint8_t {
     // The margin of the converged V_D on the design dive speed, as the analysis window gives it:
     // (V_D − 1.15·V_max)/(1.15·V_max)·100, positive where the wing meets the rule.
     margin,
+    reversal, // V_R of the converged reversal series, m/s: the aileron's reversal speed
 };
 
 struct MapQuantityRow {
@@ -53,11 +55,14 @@ struct MapQuantityRow {
     std::string_view label; // the colour scale's label, with its unit
     std::string_view unit;
 };
-inline constexpr std::array<MapQuantityRow, 3> kMapQuantities{{
+inline constexpr std::array<MapQuantityRow, 4> kMapQuantities{{
     {MapQuantity::converged, "V_D, converged Ritz series", "V_D [m/s]", "m/s"},
     {MapQuantity::two_term, "V_D, two-term model", "V_D [m/s]", "m/s"},
     {MapQuantity::margin, "Margin on 1.15 × V_max", "Margin [%]", "%"},
+    {MapQuantity::reversal, "V_R, aileron reversal (converged)", "V_R [m/s]", "m/s"},
 }};
+// The speed a quantity maps, as its texts name it: "V_R" for the reversal, "V_D" otherwise.
+constexpr std::string_view mapped_speed(MapQuantity q) { return q == MapQuantity::reversal ? "V_R" : "V_D"; }
 constexpr const MapQuantityRow& quantity_row(MapQuantity q) { return kMapQuantities[static_cast<std::size_t>(q)]; }
 
 // The inputs a map can run over: those the divergence speed depends on, from the parameter table.
@@ -105,8 +110,10 @@ struct DesignMap {
     MapRequest request;
     std::vector<double> x, y; // the grid's values of the two inputs, rising from `from` to `to`
     // Row-major, row j belonging to y[j]: point (i, j) at index j·nx + i.
-    std::vector<double> V_D; // m/s, of the model mapped (the converged series for the margin); NaN without
-    std::vector<SpeedStatus> status;
+    std::vector<double> V_D; // m/s, of the model mapped (the converged series for the margin; V_R for the
+                             // reversal); NaN without
+    std::vector<SpeedStatus> status; // diverges where V_D (V_R) has a value
+    std::vector<ReversalStatus> reversal_status; // a map of the reversal: what became of each wing
     SpeedBatchReport report; // the reasons of the statuses met, and every failure
     std::size_t index(std::size_t i, std::size_t j) const { return j * x.size() + i; }
     double value(std::size_t k) const;        // what is coloured at point k
@@ -213,7 +220,7 @@ struct LabelAnchor {
 std::optional<LabelAnchor> label_anchor(const std::vector<ContourLine>& lines);
 
 // "V_D = 1.15 × V_max = 345.0 m/s": the label of the line.
-std::string speed_limit_label(double V_max);
+std::string speed_limit_label(double V_max, MapQuantity quantity = MapQuantity::converged);
 
 // ---- The pointer
 

@@ -115,7 +115,7 @@ std::string report_extras_text(const DivergenceReport& x) {
     fmt::format_to(out, "\nLift effectiveness η (flexible over rigid lift-curve slope) at the speeds of the plot grid\n");
     if (x.lift_effectiveness) {
         fmt::format_to(out, "  {:>16} {:>16} {:>16}\n", "V [m/s]", "two-term",
-                       fmt::format("{} {}", x.scale_sensitivities ? "degree" : "terms", x.max_terms));
+                       x.scale_sensitivities ? fmt::format("degree {}", x.max_terms) : fmt::format("{} terms", x.max_terms));
         bool past = false;
         for (const EffectivenessAt& e : *x.lift_effectiveness) {
             const auto eta = [&](const std::optional<double>& value) {

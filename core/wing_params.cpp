@@ -199,7 +199,7 @@ std::variant<WingParams, ReadFailure> read_params(const FormTexts& texts, std::s
     WingParams params;
     for (const Param p : which) {
         if (is_text_param(p)) {
-            params[p] = std::numeric_limits<double>::quiet_NaN();
+            // A text key's number stays zero (not NaN): two readings of one form compare equal.
             const std::string& path = texts[std::size_t(p)];
             if (path.empty()) continue;
             try {

@@ -440,6 +440,7 @@ void DesignMapWindow::show_map(DesignMap map, bool preview) {
                                    input_symbol(param_row(r.x.param).key), input_symbol(param_row(r.y.param).key),
                                    preview ? " (preview)" : "")));
     draw_limit_line();
+    grey_key_->setName(r.quantity == MapQuantity::reversal ? "No reversal speed" : "No divergence speed");
     if (m.without_speed() > 0) grey_key_->addToLegend();
     else grey_key_->removeFromLegend();
     place_marker();
@@ -475,13 +476,14 @@ void DesignMapWindow::draw_limit_line() {
     }
     const double v_max = map_->request.wing[Param::V];
     if (!lines.empty()) {
-        curves_[0]->setName(qs(fmt::format("V_D = {} × V_max", fixed_text(kDivergenceSpeedFactor, 0, 2))));
+        curves_[0]->setName(qs(fmt::format("{} = {} × V_max", mapped_speed(map_->request.quantity),
+                                           fixed_text(kDivergenceSpeedFactor, 0, 2))));
         curves_[0]->addToLegend();
     }
     const std::optional<LabelAnchor> anchor = label_anchor(lines);
     limit_label_->setVisible(anchor.has_value());
     if (!anchor) return;
-    limit_label_->setText(qs(speed_limit_label(v_max)));
+    limit_label_->setText(qs(speed_limit_label(v_max, map_->request.quantity)));
     limit_anchor_->position->setCoords(anchor->at.x, anchor->at.y);
     // Off the line, in the angle it leaves free: above on the left of a rising line, above on the
     // right of a falling one; below on the other side where the frame is too near.
@@ -547,7 +549,8 @@ void DesignMapWindow::show_summary() {
     } else if (map_) {
         text = fmt::format("{} × {} wings", map_->x.size(), map_->y.size());
         if (const std::size_t none = map_->without_speed())
-            text += fmt::format(", {} without a divergence speed (grey)", none);
+            text += fmt::format(", {} without a {} speed (grey)", none,
+                                map_->request.quantity == MapQuantity::reversal ? "reversal" : "divergence");
         const MapRequest& r = map_->request;
         const double x = request_->wing[r.x.param], y = request_->wing[r.y.param];
         if (!(r.x.from <= x && x <= r.x.to && r.y.from <= y && y <= r.y.to)) text += "; the form's wing lies outside the map";

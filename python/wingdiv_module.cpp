@@ -21,6 +21,7 @@
 #include <utility>
 #include <vector>
 
+#include "core/reversal_status_names.hpp"
 #include "core/aileron_report.hpp"
 #include "core/batch.hpp"
 #include "core/broadcast_walk.hpp"
@@ -443,9 +444,6 @@ py::object divergence_speed(const WingValues& values, std::optional<int> terms, 
 
 // ---- The vectorised reversal speed -----------------------------------------------------------
 
-constexpr std::array<const char*, kReversalStatusCount> kReversalStatusNames{
-    "reverses",    "no_span",        "no_lift",       "no_lift_slope", "no_air",
-    "moment_adds", "diverges_first", "never_reaches", "not_settled",   "failed"};
 static_assert(std::size_t(ReversalStatus::failed) + 1 == kReversalStatusNames.size(),
               "every ReversalStatus needs its name in wingdiv.REVERSAL_STATUS");
 

@@ -79,7 +79,7 @@ const std::vector<WingCase> kWings{
      {"the margin is not met", "V = 350.0, 400.0 m/s are at or above the divergence speed"}},
     {"G_in_pascals", with({{Param::G, "30e9"}, {Param::V, "250"}}), true, {"G = 30000000000 GPa is far outside real wings"}},
     // The aileron reverses below divergence: e·cl_beta + cm_beta < 0.
-    {"aileron_reverses", with({{Param::e, "0.1"}, {Param::V, "250"}}), true, {}},
+    {"aileron_reverses", with({{Param::e, "0.1"}, {Param::V, "250"}}), true, {"the tip twist is negative from the first step"}},
 };
 
 class ReportOfWing : public ::testing::TestWithParam<WingCase> {};

@@ -16,6 +16,7 @@
 #include "core/design_map.hpp"
 #include "core/text_format.hpp"
 #include "solver/divergence.hpp"
+#include "solver/aileron.hpp"
 
 namespace {
 
@@ -100,6 +101,42 @@ INSTANTIATE_TEST_SUITE_P(
                     GridCase{"l0_b2_converged", Param::b2, 3.0, 7.0, Param::l0, 0.6, 1.0, MapQuantity::converged},
                     GridCase{"k_rho_margin", Param::rho, 0.5, 1.5, Param::k, 0.01, 0.04, MapQuantity::margin}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// A map of the aileron's reversal speed: each point the reversal series' converged V_R of its wing; the
+// wings whose flap moment does not turn the wing against its own lift (e·cl_beta + cm_beta ≥ 0, here
+// e above 0.185) have none, grey, with the analysis' reason in the read-out and the status in the CSV.
+TEST(DesignMap, ReversalMapIsTheReversalSeriesOfEachWing) {
+    const auto r = request(Param::e, 0.05, 0.3, Param::G, 20.0, 40.0, MapQuantity::reversal, 6, 3);
+    const wing::DesignMap map = wing::compute_design_map(r);
+    std::size_t reversing = 0;
+    for (std::size_t j = 0; j < 3; ++j)
+        for (std::size_t i = 0; i < 6; ++i) {
+            const std::size_t k = map.index(i, j);
+            const wing::SolverInputs in = wing_of(r, map.x[i], map.y[j]);
+            const wing::ReversalReport report = wing::reversal_report(in, std::span<const double>{}, std::nullopt, nullptr);
+            if (report.analysis.converged) {
+                ++reversing;
+                EXPECT_EQ(map.status[k], SpeedStatus::diverges);
+                EXPECT_EQ(map.reversal_status[k], wing::ReversalStatus::reverses);
+                EXPECT_NEAR(map.V_D[k], report.analysis.converged->V_R, 1e-12 * report.analysis.converged->V_R);
+                EXPECT_EQ(map.value(k), map.V_D[k]);
+            } else {
+                EXPECT_NE(map.status[k], SpeedStatus::diverges);
+                EXPECT_EQ(map.reversal_status[k], wing::ReversalStatus::moment_adds) << map.x[i];
+                EXPECT_TRUE(std::isnan(map.V_D[k]));
+            }
+        }
+    EXPECT_GT(reversing, 0u);
+    EXPECT_EQ(map.without_speed(), 18u - reversing);
+    const std::string reverses = wing::map_readout(r, 0.1, 30.0);
+    EXPECT_NE(reverses.find("V_R = "), std::string::npos) << reverses;
+    const std::string none = wing::map_readout(r, 0.25, 30.0);
+    EXPECT_NE(none.find("no reversal: "), std::string::npos) << none;
+    const std::string csv = wing::design_map_csv(map, wing::initial_texts());
+    EXPECT_NE(csv.find("V_R converged [m/s],status"), std::string::npos);
+    EXPECT_NE(csv.find(",moment_adds\r\n"), std::string::npos);
+    EXPECT_EQ(wing::speed_limit_label(300.0, MapQuantity::reversal), "V_R = 1.15 × V_max = 345.0 m/s");
+}
 
 // A range typed from its upper end maps the same span, rising.
 TEST(DesignMap, ReversedRangeRises) {

@@ -402,7 +402,7 @@ private slots:
         QTest::newRow("sensitivities") << 2 << "Divergence_sensitivities.csv"
                                        << "Input,Elasticity two terms [-],Elasticity converged [-]";
         QTest::newRow("loads") << 3 << "Loads_V_300.0.csv" << "y [m],θ [°],L' flexible [N/m],L' rigid [N/m]";
-        QTest::newRow("aileron") << 4 << "Aileron_effectiveness.csv" << "V [m/s],rolling_moment,lift,roll_rate,terms";
+        QTest::newRow("aileron") << 5 << "Aileron_effectiveness.csv" << "V [m/s],rolling_moment,lift,roll_rate,terms";
     }
 
     void oneExportPerTab() {
