@@ -7,12 +7,17 @@
 
 #include <string>
 
+#include "core/analysis_view.hpp"
 #include "core/divergence_report.hpp"
 
 namespace wing {
 
-// The analysis part: q_D with three decimals, speeds with six, the two-term error with four.
-std::string analysis_text(const DivergenceAnalysis& analysis, std::string_view two_term_title = kTwoTermTitle);
+// The analysis part: q_D with three decimals, speeds with six, the two-term error with four. A wing by
+// sections or on an elastic root (by_panels) names its two-term value "two functions over the span"
+// and counts its series by the polynomial degree on each panel.
+std::string analysis_text(const DivergenceAnalysis& analysis, bool by_panels = false);
+// The same in the words of a report (series_wording: by panels, or the swept wing's two-term title).
+std::string analysis_text(const DivergenceAnalysis& analysis, const SeriesWording& words);
 
 // The three sections that follow it. Speeds and the margin in fixed point with six decimals,
 // dV_D/dp with seven significant digits, elasticities and η with six decimals.

@@ -271,8 +271,16 @@ TEST(SectionsKey, DefaultWingKeepsItsNumbers) {
     now.erase("reversal");
     now.erase("reversal_sensitivities");
     if (now["margin"].is_object()) now["margin"].erase("reversal");
+    // The swept wing's members are new too: the sweep curve, the sensitivities to the sweep and the
+    // bending stiffness, and the bending deflection in the loads.
+    now.erase("sweep");
+    for (const char* model : {"two_term", "converged"})
+        for (const char* key : {"sweep_deg", "EI_GJ"}) now["sensitivities"][model].erase(key);
     EXPECT_EQ(json_line(now) + "\n", read_text(dir + "/default_divergence.json"));
-    EXPECT_EQ(loads_json(model_loads(initial_params(), 200.0)), read_text(dir + "/default_loads_V200.json"));
+    auto loads = nlohmann::ordered_json::parse(loads_json(model_loads(initial_params(), 200.0)));
+    loads["stations"].erase("deflection");
+    loads["totals"].erase("tip_deflection");
+    EXPECT_EQ(loads, nlohmann::ordered_json::parse(read_text(dir + "/default_loads_V200.json")));
 }
 
 } // namespace
