@@ -177,7 +177,9 @@ ReportSection effectiveness_section(const ReportData& d) {
 ReportSection aileron_section(const ReportData& d) {
     ReportSection s{"Aileron effectiveness and reversal", {}};
     const ReversalReport& r = d.report.reversal;
-    s.blocks.push_back(text(aileron_inputs_text(d.report.inputs) + "."));
+    s.blocks.push_back(text(aileron_inputs_text(d.report.inputs, d.report.sections ? std::optional(d.report.sections->span)
+                                                                                     : std::nullopt) +
+                            "."));
     s.blocks.push_back(text("Each effectiveness is the flexible wing's over the rigid wing's at the same speed: the "
                             "rolling moment with the wing held, the lift due to the aileron, and the steady roll "
                             "rate. The reversal speed V_R is where the rolling moment's effectiveness falls to zero."));
@@ -340,7 +342,8 @@ AnalysisReport analysis_report(const ReportSource& source) {
     auto window = analysis_window_report(source.texts);
     // The form read as a whole above, so only the solver can refuse it here, and it refused it already.
     DivergenceReport window_report = std::get<DivergenceReport>(std::move(window));
-    LoadsAtSpeed loads = loads_at_speed(&report.inputs, lowest_V_D(report.analysis), source.texts[std::size_t(Param::V)]);
+    LoadsAtSpeed loads = loads_at_speed(&report.inputs, lowest_V_D(report.analysis), source.texts[std::size_t(Param::V)],
+                                        report.sections ? &report.sections->wing : nullptr);
     const ReportData data{source, params, std::move(report), std::move(window_report), solve_speed_series(params),
                           std::move(loads)};
 

@@ -231,7 +231,8 @@ ShownText load_total_text(const std::optional<SpanLoads>& loads, LoadTotal row, 
             fmt::format("{}, {}: {}", r.name, model, none ? std::string("none") : with_unit(value, r))};
 }
 
-LoadsAtSpeed loads_at_speed(const SolverInputs* wing, std::optional<double> lowest, std::string_view speed) {
+LoadsAtSpeed loads_at_speed(const SolverInputs* wing, std::optional<double> lowest, std::string_view speed,
+                            const sections::SpanWing* span_wing) {
     LoadsAtSpeed out;
     const auto number = read_number(speed);
     const double* V = std::get_if<double>(&number);
@@ -245,6 +246,10 @@ LoadsAtSpeed loads_at_speed(const SolverInputs* wing, std::optional<double> lowe
         out.status = fmt::format("{} is at or above the divergence speed V_D = {} m/s: the wing holds no static "
                                  "equilibrium there and carries no steady load",
                                  speed_text(*V), fixed_text(*lowest, 0, 3));
+    } else if (span_wing) {
+        out.converged = sections::loads(*span_wing, *V, kLoadStationCount);
+        out.status = "Loads at " + speed_text(*V);
+        out.problem = false;
     } else {
         SolverInputs in = *wing;
         in.V = *V;

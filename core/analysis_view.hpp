@@ -108,7 +108,10 @@ struct LoadsAtSpeed {
     bool problem = true;
     std::optional<SpanLoads> two_term, converged;
 };
-// wing: the wing of the report shown, null while the form gives none. Throws what the solver throws.
-LoadsAtSpeed loads_at_speed(const SolverInputs* wing, std::optional<double> lowest_V_D, std::string_view speed);
+// wing: the wing of the report shown, null while the form gives none; span_wing: that wing by sections
+// or on its elastic root, whose converged loads are then the sections' solver's (and there are no
+// two-term loads). Throws what the solver throws.
+LoadsAtSpeed loads_at_speed(const SolverInputs* wing, std::optional<double> lowest_V_D, std::string_view speed,
+                            const sections::SpanWing* span_wing = nullptr);
 
 } // namespace wing

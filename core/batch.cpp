@@ -83,7 +83,8 @@ ConvergedSpeeds& BatchMemory::slice(std::size_t s) {
 }
 
 SpeedBatchReport divergence_speeds(std::size_t count, const WingsAt& wings_at, int terms, double* V_D,
-                                   SpeedStatus* status, std::uint8_t* terms_used, BatchMemory* memory) {
+                                   SpeedStatus* status, std::uint8_t* terms_used, BatchMemory* memory,
+                                   const sections::SectionTable* table) {
     if (terms < 0 || terms > kMaxRitzTerms) throw std::invalid_argument("terms must be 0 (converged) or 1 to 16");
     // A Ritz value costs a hundred times more a wing: shorter slices still pay for their thread. The
     // converged series costs that once per taper and little for every other wing of it.
@@ -104,7 +105,7 @@ SpeedBatchReport divergence_speeds(std::size_t count, const WingsAt& wings_at, i
         // 1 … 12), or its converged value.
         const auto record_span = [&](std::size_t i, const SolverInputs& in) {
             const sections::SpanAnalysis a =
-                sections::analyse(sections::taper_wing(in), terms == kConvergedSeries || terms == 2 ? sections::kMaxDegree
+                sections::analyse(table ? sections::table_wing(*table, in) : sections::taper_wing(in), terms == kConvergedSeries || terms == 2 ? sections::kMaxDegree
                                                                                                       : std::min(terms, sections::kMaxDegree));
             V_D[i] = nan;
             if (a.none) {
@@ -144,7 +145,7 @@ SpeedBatchReport divergence_speeds(std::size_t count, const WingsAt& wings_at, i
                 // The full model's keys out of range (or a model not yet solved) refuse the wing, as
                 // the scalar analyses do.
                 if (auto why = inputs::model_refusal(in)) throw SolverError(*why);
-                if (in.root_spring < std::numeric_limits<double>::infinity()) {
+                if (table || in.root_spring < std::numeric_limits<double>::infinity()) {
                     record_span(i, in);
                 } else if (terms == 2) {
                     record(two_term_divergence(in));
@@ -184,7 +185,7 @@ SpeedBatchReport divergence_speeds(std::size_t count, const WingsAt& wings_at, i
             if (terms_used) std::fill_n(terms_used + first, n, std::uint8_t(0));
             // Wings on an elastic root leave the fast paths, which know only the clamped root, and so do
             // wings whose full-model keys the solver refuses: they are solved alone, for the reason.
-            const bool alone = std::any_of(inputs, inputs + n, [](const SolverInputs& in) {
+            const bool alone = table || std::any_of(inputs, inputs + n, [](const SolverInputs& in) {
                 return in.root_spring < std::numeric_limits<double>::infinity() || inputs::model_refusal(in);
             });
             if (alone) {

@@ -137,6 +137,9 @@ struct ReversalAnalysis {
     // The speed at which the rolling moment has fallen to half its rigid value (max_terms terms), when
     // the wing has no reversal below divergence but loses half the power first.
     std::optional<double> half_power_V;
+    // The series counts the polynomial degree on each panel of a wing by sections (its ReversalValue's
+    // terms), not terms over the span.
+    bool by_degree = false;
 };
 
 // Every function here checks the wing as divergence.hpp describes (SolverError, with the full model's

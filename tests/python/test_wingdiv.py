@@ -502,6 +502,32 @@ def test_divergence_speed_of_wings_on_an_elastic_root():
     V, code = wingdiv.divergence_speed(root_spring=1e4, e=-0.1, explain=True)
     assert np.isnan(V) and wingdiv.SPEED_STATUS[code] == "restoring_moment"
 
+
+def test_divergence_speed_of_a_wing_by_sections_broadcasts_around_its_table():
+    # One table for every wing of the call; the numbers it does not give (e, ag, rho, the spring) broadcast.
+    table = {"y": [0.0, 2.0, 2.0, 5.0], "l": [0.8, 0.7, 0.6, 0.5], "GJ": [8e5, 6e5, 3e5, 1.5e5]}
+    e = [0.15, 0.25, 0.35]
+    speeds = wingdiv.divergence_speed(sections=table, e=e)
+    for value, V in zip(e, speeds):
+        assert V == wingdiv.divergence(sections=table, e=value)["converged"]["V_D"]
+    assert speeds[0] > speeds[1] > speeds[2]
+    two = wingdiv.divergence_speed(sections=table, root_spring=[4e5], terms=2)
+    assert two[0] == wingdiv.divergence(sections=table, root_spring=4e5)["two_term"]["V_D"]
+    with pytest.raises(ValueError, match="sections"):
+        wingdiv.divergence_speed(sections={"y": [0.0], "l": [1.0], "GJ": [1e5]})
+    # The aileron of the same wings, as the report gives it.
+    rev = wingdiv.reversal_speed(sections=table, e=[0.05, 0.1], root_spring=4e5)
+    for value, V in zip([0.05, 0.1], rev):
+        assert V == wingdiv.divergence(sections=table, e=value, root_spring=4e5)["reversal"]["converged"]["V_R"]
+
+
+def test_reversal_speed_of_a_wing_on_an_elastic_root_is_the_reports():
+    springs = [2e5, float("inf")]
+    v = wingdiv.reversal_speed(e=0.1, root_spring=springs)
+    for k, V in zip(springs, v):
+        assert V == wingdiv.divergence(e=0.1, root_spring=k)["reversal"]["converged"]["V_R"]
+    assert v[0] < v[1]  # a softer root twists more, and the aileron loses its power sooner
+
 # ---- The aileron ---------------------------------------------------------------------------------
 
 def test_divergence_carries_the_reversal():
