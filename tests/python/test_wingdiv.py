@@ -457,7 +457,8 @@ def test_constants_come_from_the_program():
     defaults = {line.split("=")[0].strip(): line.split("=")[1].split("#")[0].strip()
                 for line in cli("params").splitlines() if not line.startswith("#")}
     # A wing file names the full model's keys only where they change the model: the form's wing is its thirteen.
-    model_keys = ("sweep_deg", "EI_GJ", "aileron_from", "aileron_to", "cl_beta", "cm_beta", "root_spring", "sections")
+    model_keys = ("sweep_deg", "EI_GJ", "aileron_from", "aileron_to", "cl_beta", "cm_beta", "root_spring", "sections",
+                  "aero")
     assert wingdiv.KEYS == tuple(defaults) + model_keys
     for key in model_keys:
         assert f"{key:<10}" in wingdiv.divergence.__doc__

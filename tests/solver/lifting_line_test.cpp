@@ -7,6 +7,10 @@
 #include <numbers>
 #include <variant>
 
+#include "core/batch.hpp"
+#include "core/divergence_report.hpp"
+#include "core/loads_report.hpp"
+#include "core/report_json.hpp"
 #include "solver/divergence.hpp"
 #include "solver/lifting_line.hpp"
 #include "solver/loads.hpp"
@@ -258,6 +262,76 @@ TEST(LiftingLineInputs, RefusedCombinationsNameTheReason) {
     SolverInputs unknown = in;
     unknown.aero = static_cast<Aero>(7);
     EXPECT_NE(inputs::model_refusal(unknown).value().find("unknown aerodynamics"), std::string::npos);
+}
+
+// ---- The report and the batch ----------------------------------------------------------------------------
+
+WingParams lifting_line_params() {
+    WingParams p = initial_params();
+    p[Param::aero] = double(static_cast<unsigned char>(Aero::lifting_line));
+    return p;
+}
+
+TEST(LiftingLineReport, HeadlinesAreTheLiftingLinesWithTheStripValueBeside) {
+    const DivergenceReport strip = divergence_report(initial_params());
+    EXPECT_FALSE(strip.lifting_line);
+    EXPECT_FALSE(divergence_report_json(strip).contains("lifting_line"));
+
+    const DivergenceReport r = divergence_report(lifting_line_params());
+    ASSERT_TRUE(r.lifting_line && r.analysis.converged);
+    EXPECT_EQ(r.analysis.converged->V_D, r.lifting_line->V_D().value());
+    EXPECT_EQ(r.lifting_line->strip_V_D.value(), strip.analysis.converged->V_D);
+    EXPECT_EQ(r.margin_V_D, r.analysis.converged->V_D);
+    // η with the lifting line at the plot grid's speeds, each lifting-line flexible over rigid.
+    ASSERT_TRUE(r.lift_effectiveness);
+    SolverInputs at = lifting_line_params().solver_inputs(r.lift_effectiveness->back().V);
+    EXPECT_EQ(r.lift_effectiveness->back().converged.value(), lifting_line::converged_effectiveness(at, kMaxRitzTerms, r.lifting_line->analysis.converged_points).eta);
+    const auto j = divergence_report_json(r);
+    EXPECT_EQ(j["converged"]["V_D"].get<double>(), r.analysis.converged->V_D);
+    EXPECT_EQ(j["lifting_line"]["strip"]["V_D"].get<double>(), strip.analysis.converged->V_D);
+    EXPECT_EQ(j["lifting_line"]["strip"]["V_R"].is_null(), !strip.reversal.analysis.converged); // none here: κ > 0
+    WingParams reversing = lifting_line_params(), reversing_strip = initial_params();
+    reversing[Param::e] = reversing_strip[Param::e] = 0.12; // e·cl_beta + cm_beta < 0: the aileron reverses
+    EXPECT_EQ(divergence_report(reversing).lifting_line->strip_V_R.value(),
+              divergence_report(reversing_strip).reversal.analysis.converged.value().V_R);
+    EXPECT_EQ(j["lifting_line"]["table"].size(), r.lifting_line->analysis.points.size());
+    // The rigid wing's lift along the span: the lifting line's below the strip's, zero at the tip.
+    const LiftingLineReport& l = *r.lifting_line;
+    ASSERT_EQ(l.y.size(), l.strip_lift.size());
+    EXPECT_EQ(l.lifting_lift.back(), 0.0);
+    EXPECT_GT(l.strip_lift.back(), 0.0);
+    for (std::size_t k = 0; k < l.y.size(); ++k) EXPECT_LT(l.lifting_lift[k], l.strip_lift[k]) << k;
+}
+
+TEST(LiftingLineReport, LoadsAreTheLiftingLinesAndStopAtItsDivergence) {
+    const SpanLoads L = model_loads(lifting_line_params(), 200.0);
+    EXPECT_EQ(L.lift_rigid.back(), 0.0);
+    // Above the strip theory's V_D and below the lifting line's, the wing still carries its load.
+    EXPECT_NO_THROW(model_loads(lifting_line_params(), 330.0));
+    EXPECT_THROW(model_loads(lifting_line_params(), 360.0), BeyondDivergence);
+}
+
+TEST(LiftingLineBatch, OnePlanformOfVariedStiffnessGivesEachWingsOwnSpeed) {
+    const SolverInputs base = lifting_line_params().solver_inputs(0.0);
+    constexpr std::size_t kWings = 40;
+    std::vector<double> V(kWings);
+    std::vector<SpeedStatus> status(kWings);
+    std::vector<std::uint8_t> terms(kWings);
+    const WingAt wing_at = [&](std::size_t i) {
+        SolverInputs w = base;
+        w.G = base.G * (0.5 + 0.05 * double(i));
+        if (i == 7) w.e = -0.1; // no divergence: the restoring moment's reason
+        return w;
+    };
+    divergence_speeds(kWings, wing_at, kConvergedSeries, V.data(), status.data(), terms.data());
+    for (const std::size_t i : {std::size_t(0), std::size_t(13), kWings - 1}) {
+        const Divergence d = analyse(wing_at(i));
+        EXPECT_EQ(status[i], SpeedStatus::diverges);
+        EXPECT_NEAR(V[i], d.converged.value().V_D, 1e-12 * V[i]) << i;
+        EXPECT_EQ(terms[i], d.converged->terms);
+    }
+    EXPECT_EQ(status[7], SpeedStatus::restoring_moment);
+    EXPECT_TRUE(std::isnan(V[7]));
 }
 
 } // namespace
