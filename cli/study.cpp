@@ -140,6 +140,18 @@ SpeedBatchReport converged_speeds(std::size_t count, const WingsAt& wings_at, in
                 const std::size_t i = first + j;
                 V_D[i] = std::numeric_limits<double>::quiet_NaN();
                 terms_used[i] = 0;
+                if (inputs[j].root_spring < std::numeric_limits<double>::infinity()) {
+                    // A wing on an elastic root is solved by panels, whose series counts the degree on
+                    // each panel: the kernel gives its converged value.
+                    const SolverInputs& one = inputs[j];
+                    SpeedBatchReport part = divergence_speeds(
+                        1, WingsAt([&one](std::size_t, std::size_t, SolverInputs* w) { *w = one; }), kConvergedSeries,
+                        V_D + i, status + i, terms_used + i);
+                    for (std::size_t r = 0; r < part.reasons.size(); ++r)
+                        if (!part.reasons[r].empty()) local.reasons[r] = part.reasons[r];
+                    for (SpeedFailure& f : part.failures) local.failures.push_back({i, std::move(f.reason)});
+                    continue;
+                }
                 try {
                     const SeriesResult result = converged_divergence(inputs[j], max_terms);
                     if (const auto* none = std::get_if<NoDivergence>(&result)) {
@@ -404,6 +416,10 @@ void setup_study(CLI::App& app, int& status) {
     cmd->callback([opt, &status] {
         const InputTexts in = opt->wing.read_texts();
         const WingParams params = in.read();
+        // The grid's wings are the form's inputs with the varied keys set; a table of sections has no
+        // such keys, and its wing would silently become the form's taper.
+        if (params.sections)
+            throw InputError("a study varies the form's wing: a wing by sections (--sections) has no study yet");
         std::vector<Variation> vary;
         for (const auto& text : opt->vary) vary.push_back(parse_variation(text));
         const int max_terms = opt->model.max_terms();

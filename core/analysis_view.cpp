@@ -45,8 +45,24 @@ std::string with_unit(double value, const TotalRow& row) {
 
 } // namespace
 
+std::string SeriesWording::count(int n) const {
+    return by_panels ? fmt::format("degree {} on each panel", n) : fmt::format("{} terms", n);
+}
+
+std::string SeriesWording::limit(int n) const {
+    return by_panels ? fmt::format("by degree {}", n) : fmt::format("within {} terms", n);
+}
+
+SeriesWording series_wording(bool by_panels) {
+    if (by_panels) return {true, "Two functions over the span", "Converged (degree on each panel)", "Degree"};
+    return {false, "Two-term model (the plots and the sweep)", "Converged (Ritz series)", "Terms"};
+}
+
+SeriesWording series_wording(const DivergenceReport& report) { return series_wording(report.sections.has_value()); }
+
 SpeedPageTexts speed_page_texts(const DivergenceReport& report) {
     const DivergenceAnalysis& a = report.analysis;
+    const SeriesWording words = series_wording(report);
     SpeedPageTexts t;
     if (const auto* two = std::get_if<TwoTermDivergence>(&a.two_term)) {
         t.two_term_q = ShownText{fmt::format("q_D = {:.3f} Pa", two->q_D),
@@ -58,20 +74,22 @@ SpeedPageTexts speed_page_texts(const DivergenceReport& report) {
         t.no_divergence = same(fmt::format("No divergence: {}", std::get<NoDivergence>(a.two_term).reason));
     }
 
+    // The sweep steps the form's straight, clamped wing: beside a wing by panels it says so.
+    const char* sweep = words.by_panels ? "The sweep of the form's straight wing" : "The sweep";
     if (a.sweep_reports)
-        t.sweep_reports = {fmt::format("The sweep reports at {} m/s", *a.sweep_reports),
-                           fmt::format("The sweep reports at: {} m/s", *a.sweep_reports)};
+        t.sweep_reports = {fmt::format("{} reports at {} m/s", sweep, *a.sweep_reports),
+                           fmt::format("{} reports at: {} m/s", sweep, *a.sweep_reports)};
     else
-        t.sweep_reports = {fmt::format("The sweep finds no sign change up to {} m/s", kSweepLastSpeed),
-                           fmt::format("The sweep finds no sign change up to: {} m/s", kSweepLastSpeed)};
+        t.sweep_reports = {fmt::format("{} finds no sign change up to {} m/s", sweep, kSweepLastSpeed),
+                           fmt::format("{} finds no sign change up to: {} m/s", sweep, kSweepLastSpeed)};
     if (report.sweep_caution) t.sweep_caution = same("Caution: " + *report.sweep_caution);
 
     if (a.converged) {
-        t.converged = {fmt::format("V_D = {:.3f} m/s with {} terms", a.converged->V_D, a.converged->terms),
-                       fmt::format("Converged divergence speed: {:.3f} m/s with {} terms", a.converged->V_D,
-                                   a.converged->terms)};
+        t.converged = {fmt::format("V_D = {:.3f} m/s with {}", a.converged->V_D, words.count(a.converged->terms)),
+                       fmt::format("Converged divergence speed: {:.3f} m/s with {}", a.converged->V_D,
+                                   words.count(a.converged->terms))};
     } else {
-        const std::string text = fmt::format("Not settled within {} terms", a.series.size());
+        const std::string text = fmt::format("Not settled {}", words.limit(int(a.series.size())));
         t.converged = {text, "Converged divergence speed: " + text};
     }
     if (a.two_term_error_percent)

@@ -22,6 +22,24 @@ struct ShownText {
 
 // ---- The divergence speed page
 
+// The words for a report's series. The form's Ritz series counts its terms, and its two-term value is
+// the model of the main window's plots and sweep. A wing by sections or on an elastic root is solved
+// panel by panel: its series counts the polynomial degree on each panel, and its two-term value is
+// that of two functions over the span, which no plot of the main window draws (those stay the form's
+// straight, clamped wing).
+struct SeriesWording {
+    bool by_panels = false;
+    std::string two_term_heading;  // "Two-term model (the plots and the sweep)"
+    std::string converged_heading; // "Converged (Ritz series)"
+    std::string count_heading;     // over the series' first column: "Terms" or "Degree"
+    // "6 terms" or "degree 6 on each panel"
+    std::string count(int n) const;
+    // "within 16 terms" or "by degree 12": where a series that has not settled stopped
+    std::string limit(int n) const;
+};
+SeriesWording series_wording(bool by_panels);
+SeriesWording series_wording(const DivergenceReport& report);
+
 struct SpeedPageTexts {
     // With divergence: q_D and V_D of the two-term model, and the converged group (converged always,
     // the error and the closed form where the analysis has them). Without: the reason alone.

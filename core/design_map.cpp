@@ -14,6 +14,7 @@
 #include "core/analysis_view.hpp"
 #include "core/csv_export.hpp"
 #include "core/reversal_status_names.hpp"
+#include "core/sections_report.hpp"
 #include "core/text_format.hpp"
 #include "solver/sensitivity.hpp"
 
@@ -73,12 +74,34 @@ std::string why_no_speed(SpeedStatus status, const SpeedBatchReport& report) {
 
 MapAxis default_axis(Param p, double current) {
     const std::optional<RealRange> band = real_range(p);
-    if (!std::isfinite(current)) return band ? MapAxis{p, band->low, band->high} : MapAxis{p, -1.0, 1.0};
+    if (!std::isfinite(current)) {
+        if (!band) return MapAxis{p, -1.0, 1.0};
+        // A band open at its top (the root spring's, up to the clamped root's inf): four decades from
+        // its low end.
+        return MapAxis{p, band->low, std::isfinite(band->high) ? band->high : 1e4 * band->low};
+    }
     if (current == 0.0) {
         const double half = band ? 0.1 * (band->high - band->low) : 1.0;
         return {p, -half, half};
     }
     return rising({p, 0.5 * current, 1.5 * current});
+}
+
+MapAxis default_axis(Param p, const WingParams& wing) {
+    const double current = wing[p];
+    if (p == Param::root_spring && !std::isfinite(current)) {
+        // k_root·s/GJ(0) from 1 to 100: the span of elastic roots over which V_D moves.
+        try {
+            const sections::SpanWing span = span_wing_of(wing);
+            const double scale = span.panels.front().GJ(0.0) / span.span();
+            if (std::isfinite(scale) && scale > 0.0) return {p, scale, 100.0 * scale};
+        } catch (const SolverError&) {
+            // A wing the solver refuses: the band's low end and beyond.
+        }
+        const double low = real_range(p)->low;
+        return {p, low, 1e4 * low};
+    }
+    return default_axis(p, current);
 }
 
 std::optional<std::string> map_request_problem(const MapRequest& r) {

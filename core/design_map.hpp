@@ -81,6 +81,11 @@ struct MapAxis {
 // zero (in rising order for a negative one); around zero, ± a tenth of the input's band of real wings
 // (± 1 without a band); a value that is not finite gives the whole band (−1 … 1 without one).
 MapAxis default_axis(Param p, double current);
+// The same around the wing's own value of `p`; a root spring that is inf (the clamped root) has no
+// value to centre on and no finite band, and runs from GJ(0)/s to 100·GJ(0)/s instead (GJ(0) the
+// torsion stiffness at the root, s the span): for a uniform wing x·tan x = k_root·s/GJ gives
+// V_D from 55 % of the clamped root's to within 1 % of it over that range.
+MapAxis default_axis(Param p, const WingParams& wing);
 
 // Everything a map is made from.
 struct MapRequest {

@@ -6,6 +6,7 @@
 #include <variant>
 
 #include "core/analysis_table.hpp"
+#include "core/analysis_view.hpp"
 #include "core/sweep.hpp"
 #include "core/text_format.hpp"
 
@@ -24,20 +25,22 @@ std::string column(double value, int width, const char* notation) {
 
 } // namespace
 
-std::string analysis_text(const DivergenceAnalysis& a) {
+std::string analysis_text(const DivergenceAnalysis& a, bool by_panels) {
+    const SeriesWording words = series_wording(by_panels);
     std::string t;
     auto out = std::back_inserter(t);
     if (const auto* none = std::get_if<NoDivergence>(&a.two_term)) {
         fmt::format_to(out, "No divergence: {}\n", none->reason);
     } else {
         const auto& two = std::get<TwoTermDivergence>(a.two_term);
-        fmt::format_to(out, "Two-term model (the plots and the sweep)\n");
+        fmt::format_to(out, "{}\n", words.two_term_heading);
         fmt::format_to(out, "  q_D              {:>16.3f} Pa\n", two.q_D);
         fmt::format_to(out, "  V_D              {:>16.6f} m/s\n", two.V_D);
     }
     if (a.sweep_reports) fmt::format_to(out, "  sweep reports at {:>9}     m/s\n", *a.sweep_reports);
     else fmt::format_to(out, "  sweep reports    no sign change up to {} m/s\n", sweep_last_speed_text());
-    fmt::format_to(out, "\nRitz series\n{:>7} {:>16} {:>16}\n", "terms", "V_D [m/s]", "change [m/s]");
+    fmt::format_to(out, "\n{}\n{:>7} {:>16} {:>16}\n", by_panels ? "Ritz series on the panels" : "Ritz series",
+                   by_panels ? "degree" : "terms", "V_D [m/s]", "change [m/s]");
     // The rows of the window's table, in the same order as the series' divergence speeds.
     const std::vector<SeriesRow> rows = series_rows(a);
     auto row = rows.begin();
@@ -52,11 +55,11 @@ std::string analysis_text(const DivergenceAnalysis& a) {
         }
     }
     if (a.converged) {
-        fmt::format_to(out, "\nConverged V_D    {:>16.6f} m/s ({} terms)\n", a.converged->V_D, a.converged->terms);
+        fmt::format_to(out, "\nConverged V_D    {:>16.6f} m/s ({})\n", a.converged->V_D, words.count(a.converged->terms));
         if (a.two_term_error_percent)
             fmt::format_to(out, "Two-term error   {:>+16.4f} %\n", *a.two_term_error_percent);
     } else if (std::holds_alternative<TwoTermDivergence>(a.two_term)) {
-        fmt::format_to(out, "\nConverged V_D    not settled within {} terms\n", a.series.size());
+        fmt::format_to(out, "\nConverged V_D    not settled {}\n", words.limit(int(a.series.size())));
     }
     if (a.closed_form_V_D) fmt::format_to(out, "Closed form V_D  {:>16.6f} m/s (uniform wing)\n", *a.closed_form_V_D);
     return t;
@@ -72,8 +75,9 @@ std::string report_extras_text(const DivergenceReport& x) {
                    fixed_text(V_max ? *V_max : NAN, 0, 6));
     if (const auto& m = x.margin) {
         fmt::format_to(out, "  required V_D    {} m/s\n", column(m->V_required, 16, ".6f"));
-        fmt::format_to(out, "  {:<15} {} m/s ({} terms{})\n", x.margin_settled ? "converged V_D" : "series V_D",
-                       column(x.margin_V_D, 16, ".6f"), x.margin_terms, x.margin_settled ? "" : ", not settled");
+        fmt::format_to(out, "  {:<15} {} m/s ({}{})\n", x.margin_settled ? "converged V_D" : "series V_D",
+                       column(x.margin_V_D, 16, ".6f"), series_wording(x).count(x.margin_terms),
+                       x.margin_settled ? "" : ", not settled");
         fmt::format_to(out, "  margin           {} %\n", column(m->percent, 16, "+.6f"));
         // V_D² is proportional to G·k·t: each alone can make up the difference.
         if (std::isfinite(m->t_required)) { // a wing by sections has no G, k, t that alone scale V_D²
@@ -134,7 +138,7 @@ std::string report_extras_text(const DivergenceReport& x) {
 }
 
 std::string divergence_report_text(const DivergenceReport& report) {
-    std::string t = analysis_text(report.analysis) + report_extras_text(report);
+    std::string t = analysis_text(report.analysis, report.sections.has_value()) + report_extras_text(report);
     if (report.sections) t += sections_report_text(*report.sections);
     if (report.lifting_line) t += lifting_line_report_text(*report.lifting_line);
     if (!report.sections_refusal.empty()) t += fmt::format("\nWing by sections: the solver cannot take this wing: {}\n", report.sections_refusal);

@@ -11,8 +11,10 @@
 
 namespace wing {
 
-// The analysis part: q_D with three decimals, speeds with six, the two-term error with four.
-std::string analysis_text(const DivergenceAnalysis& analysis);
+// The analysis part: q_D with three decimals, speeds with six, the two-term error with four. A wing by
+// sections or on an elastic root (by_panels) names its two-term value "two functions over the span"
+// and counts its series by the polynomial degree on each panel.
+std::string analysis_text(const DivergenceAnalysis& analysis, bool by_panels = false);
 
 // The three sections that follow it. Speeds and the margin in fixed point with six decimals,
 // dV_D/dp with seven significant digits, elasticities and η with six decimals.

@@ -6,6 +6,8 @@
 #include <iterator>
 
 #include "core/divergence_report.hpp"
+#include "core/text_format.hpp"
+#include "core/wing_file.hpp"
 #include "solver/divergence.hpp"
 
 namespace wing {
@@ -121,9 +123,17 @@ std::optional<SectionsReport> sections_report(const WingParams& params, std::spa
         r.ag.push_back(p.ag(y));
     };
     if (params.sections) {
-        for (const sections::Panel& p : wing.panels) {
-            add(p, p.ya);
-            add(p, p.yb);
+        // The table's own rows: the solver splits long panels into pieces, whose ends are no rows of
+        // the table and would read as steps of zero height in the plot and the CSV.
+        const sections::SectionTable& t = params.sections->table;
+        const SolverInputs in = params.solver_inputs(params[Param::V]);
+        const auto column = [](const std::vector<double>& c, std::size_t i, double fallback) { return c.empty() ? fallback : c[i]; };
+        for (std::size_t i = 0; i < t.rows(); ++i) {
+            r.y.push_back(t.y[i]);
+            r.l.push_back(t.l[i]);
+            r.GJ.push_back(t.GJ[i]);
+            r.e.push_back(column(t.e, i, in.e));
+            r.ag.push_back(column(t.ag, i, in.ag));
         }
     } else {
         for (int k = 0; k < 51; ++k) add(wing.panels[0], wing.span() * k / 50.0);
@@ -171,6 +181,22 @@ std::string sections_report_text(const SectionsReport& r) {
             fmt::format_to(out, "  {:>16.6f} {:>16}\n", V, eta ? fmt::format("{:.6f}", *eta) : std::string("none"));
     }
     return t;
+}
+
+std::string sections_csv(const SectionsReport& r, const WingTexts& wing) {
+    std::string csv = wing_csv_preamble(wing);
+    csv += "y [m],GJ [N·m²],l [m],e [-],ag [1/rad]\r\n";
+    for (std::size_t k = 0; k < r.y.size(); ++k) {
+        append_fixed(csv, r.y[k], 0, 6);
+        csv.push_back(',');
+        append_fixed(csv, r.GJ[k], 0, 3);
+        for (const double v : {r.l[k], r.e[k], r.ag[k]}) {
+            csv.push_back(',');
+            append_fixed(csv, v, 0, 6);
+        }
+        csv += "\r\n";
+    }
+    return csv;
 }
 
 nlohmann::ordered_json sections_report_json(const SectionsReport& r) {

@@ -7,6 +7,7 @@
 // With the form's wing clamped and without a table there is no such report: every number of the
 // form's analysis then stays what it was. Pure and reentrant.
 
+#include <array>
 #include <optional>
 #include <span>
 #include <string>
@@ -30,8 +31,9 @@ struct SectionsReport {
     std::optional<double> clamped_V_D; // the same wing with a clamped root (elastic root only)
     // The converged lift effectiveness at the report's speeds: empty at and above V_D.
     std::vector<std::pair<double, std::optional<double>>> lift_effectiveness;
-    // The distributions along the span, for a plot: at every panel's ends (a step shows as a vertical
-    // rise), or 51 points of the taper law.
+    // The distributions along the span, for a plot: the table's rows (a step, a y given twice, shows
+    // as a vertical rise; e and ag are the form's where the table has no such column), or 51 points of
+    // the taper law.
     std::vector<double> y, l, GJ, e, ag;
 
     std::optional<double> V_D() const { return analysis.converged ? std::optional(analysis.converged->V_D) : std::nullopt; }
@@ -62,6 +64,13 @@ void adopt_sections(DivergenceReport& r);
 // "the table's span 6.2 m replaces the form's b2 = 5 m" and the like: what a reader must know to read
 // the numbers; empty when nothing needs saying.
 std::string sections_note(const SectionsReport& r);
+
+// The file the analysis window's "Sections" tab exports its distributions to.
+inline constexpr const char* kSectionsCsvName = "Sections.csv";
+
+// The distributions as CSV: the wing's texts as comment lines (wing_csv_preamble), then a header and
+// one record per point (y, GJ, l, e, ag), CR LF.
+std::string sections_csv(const SectionsReport& r, const std::array<std::string, kParamCount>& wing);
 
 // The report as a table of text (after the form's analysis in `wingdiv divergence`) and as the JSON
 // object of the report's "sections" key (also Python's).

@@ -97,7 +97,7 @@ inline constexpr std::array<ParamRow, kParamCount> kWingParams{{
      "section moment coefficient about the aerodynamic centre per radian of aileron", -2.0, 0.5, kLoadOnly,
      ParamRole::model},
     {"root_spring", "k_root [N·m/rad]", "inf", "N·m/rad", "torsional stiffness of the root, inf when clamped", 1e2,
-     std::numeric_limits<double>::infinity(), kLoadOnly, ParamRole::model},
+     std::numeric_limits<double>::infinity(), kMovesVD, ParamRole::model},
     // A text, not a number (is_text_param): the path of a CSV of sections, relative to the wing file. It
     // moves V_D, but no study can vary a file, so it is not among the keys a study varies.
     {"sections", "sections", "", "path", "a CSV of sections (y, l, GJ; EI, e, ag) that replaces the taper law",

@@ -307,7 +307,7 @@ WingParams DesignMapWindow::wing_for_ranges() const {
 
 void DesignMapWindow::set_range_around(int side, const WingParams& wing) {
     const Param p = side_input(side);
-    const MapAxis axis = default_axis(p, wing[p]);
+    const MapAxis axis = default_axis(p, wing);
     sides_[side].from->setText(qs(range_end_text(axis.from)));
     sides_[side].to->setText(qs(range_end_text(axis.to)));
 }

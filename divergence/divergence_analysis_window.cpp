@@ -287,6 +287,14 @@ void DivergenceAnalysisWindow::show_analysis(const DivergenceReport& report) {
         else label->setVisible(false);
     };
     const SpeedPageTexts t = speed_page_texts(report);
+    // A wing by sections counts its series by the degree on each panel, and its two-term value is
+    // not the model of the main window's plots.
+    const SeriesWording words = series_wording(report);
+    two_term_box_->setTitle(qs(words.two_term_heading));
+    converged_box_->setTitle(qs(words.converged_heading));
+    table_->horizontalHeaderItem(0)->setText(qs(words.count_heading));
+    table_->setAccessibleName(words.by_panels ? "Ritz series on the panels: divergence speed by degree on each panel"
+                                              : "Ritz series: divergence speed by number of terms");
     show(two_term_q_, t.two_term_q);
     show(two_term_v_, t.two_term_v);
     show(no_divergence_, t.no_divergence);
@@ -301,7 +309,7 @@ void DivergenceAnalysisWindow::show_analysis(const DivergenceReport& report) {
 
     rows_ = series_rows(report.analysis);
     fill_table();
-    plot_modes(report.analysis);
+    plot_modes(report.analysis, words);
 }
 
 void DivergenceAnalysisWindow::fill_table() {
@@ -332,13 +340,13 @@ void DivergenceAnalysisWindow::clear_modes() {
     // The canvas is off screen behind the reason; it is drawn anew with the next results.
 }
 
-void DivergenceAnalysisWindow::plot_modes(const DivergenceAnalysis& a) {
+void DivergenceAnalysisWindow::plot_modes(const DivergenceAnalysis& a, const SeriesWording& words) {
     two_term_mode_->data()->clear();
     converged_mode_->data()->clear();
     if (a.two_term_mode) set_mode(two_term_mode_, *a.two_term_mode);
     if (a.converged_mode) {
         set_mode(converged_mode_, *a.converged_mode);
-        converged_mode_->setName(qs(fmt::format("Converged, {} terms", a.converged->terms)));
+        converged_mode_->setName(qs("Converged, " + words.count(a.converged->terms)));
     }
     // Only the curves drawn have a line in the legend.
     for (QCPGraph* graph : {converged_mode_, two_term_mode_}) {
@@ -346,9 +354,12 @@ void DivergenceAnalysisWindow::plot_modes(const DivergenceAnalysis& a) {
         if (graph->visible()) graph->addToLegend();
         else graph->removeFromLegend();
     }
-    canvas_->legend->setVisible(a.two_term_mode.has_value());
-    if (plot_title_) plot_title_->setText(a.two_term_mode ? kModeTitle : "No divergence, no mode shape");
-    if (a.two_term_mode) {
+    // A wing by panels has its converged mode alone: two functions over the span give a speed, no
+    // mode of their own.
+    const bool any_mode = a.two_term_mode || a.converged_mode;
+    canvas_->legend->setVisible(any_mode);
+    if (plot_title_) plot_title_->setText(any_mode ? kModeTitle : "No divergence, no mode shape");
+    if (any_mode) {
         canvas_->rescaleAxes(true);
         for (QCPAxis* axis : {canvas_->xAxis, canvas_->yAxis}) {
             const QCPRange r = axis->range();

@@ -51,6 +51,7 @@ class ResultsOrReason;
 class SensitivityPanel;
 struct DivergenceAnalysis;
 struct DivergenceReport;
+struct SeriesWording;
 
 class DivergenceAnalysisWindow : public QWidget {
     Q_OBJECT
@@ -94,7 +95,7 @@ private:
     // No wing: every tab forgets its results and shows `why` in their place.
     void show_no_results(const std::string& why);
     void fill_table();
-    void plot_modes(const DivergenceAnalysis& analysis);
+    void plot_modes(const DivergenceAnalysis& analysis, const SeriesWording& words);
     void clear_modes();
     // The panels beyond the divergence speed: lift effectiveness, sensitivities and margin, loads.
     void build_panels();

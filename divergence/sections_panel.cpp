@@ -65,11 +65,19 @@ SectionsPanel::SectionsPanel(QWidget* parent) : PlotPanel(parent) {
     canvas_->setAccessibleName("Plot of the section distributions along the span");
     canvas_->setMinimumSize(300, 300);
     canvas_->plotLayout()->clear();
+    // The four plots share the span axis: their plotting areas line up whatever the width of each
+    // one's tick labels (GJ's six digits against e's decimals), and only the lowest one numbers y.
+    auto* columns = new QCPMarginGroup(canvas_);
     for (std::size_t i = 0; i < rects_.size(); ++i) {
         auto* rect = new QCPAxisRect(canvas_);
         canvas_->plotLayout()->addElement(int(i), 0, rect);
+        rect->setMarginGroup(QCP::msLeft | QCP::msRight, columns);
+        const bool lowest = i + 1 == rects_.size();
         rect->axis(QCPAxis::atLeft)->setLabel(QString::fromUtf8(kDistributions[i].label));
-        rect->axis(QCPAxis::atBottom)->setLabel(i + 1 == rects_.size() ? kStationLabel : QString());
+        // A plot a quarter of the page high has room for three values' labels, not six.
+        rect->axis(QCPAxis::atLeft)->ticker()->setTickCount(3);
+        rect->axis(QCPAxis::atBottom)->setLabel(lowest ? kStationLabel : QString());
+        rect->axis(QCPAxis::atBottom)->setTickLabels(lowest);
         show_grid(rect);
         graphs_[i] = canvas_->addGraph(rect->axis(QCPAxis::atBottom), rect->axis(QCPAxis::atLeft));
         graphs_[i]->setPen(QPen(QColor("crimson"), points_to_pixels(canvas_, 1.5)));
@@ -87,9 +95,10 @@ SectionsPanel::SectionsPanel(QWidget* parent) : PlotPanel(parent) {
     lay_out_plot_page(this, body_, nullptr, canvas_, numbers, export_, toolbar_);
 }
 
-void SectionsPanel::show_report(const DivergenceReport& report, const WingTexts&) {
+void SectionsPanel::show_report(const DivergenceReport& report, const WingTexts& texts) {
     if (!report.sections) {
         shown_.reset();
+        texts_.reset();
         export_->setEnabled(false);
         body_->show_reason(report.sections_refusal.empty()
                                ? "the wing has no table of sections and a clamped root: the other pages say it all"
@@ -97,6 +106,7 @@ void SectionsPanel::show_report(const DivergenceReport& report, const WingTexts&
         return;
     }
     shown_ = report.sections;
+    texts_ = texts;
     const std::string text = summary_text(*shown_);
     show_value(summary_, text, text);
     for (std::size_t i = 0; i < graphs_.size(); ++i) {
@@ -117,21 +127,15 @@ void SectionsPanel::show_report(const DivergenceReport& report, const WingTexts&
 
 void SectionsPanel::show_no_wing(const std::string& why) {
     shown_.reset();
+    texts_.reset();
     export_->setEnabled(false);
     body_->show_reason(why);
 }
 
-std::string SectionsPanel::csv() const {
-    if (!shown_) return {};
-    std::string out = "y [m],GJ [N·m²],l [m],e [-],ag [1/rad]\r\n";
-    for (std::size_t k = 0; k < shown_->y.size(); ++k)
-        out += fmt::format("{},{},{},{},{}\r\n", fixed_text(shown_->y[k], 0, 6), fixed_text(shown_->GJ[k], 0, 3),
-                           fixed_text(shown_->l[k], 0, 6), fixed_text(shown_->e[k], 0, 6), fixed_text(shown_->ag[k], 0, 6));
-    return out;
-}
+std::string SectionsPanel::csv() const { return shown_ ? sections_csv(*shown_, *texts_) : std::string(); }
 
 void SectionsPanel::export_csv() {
-    if (shown_) export_with_box(this, "Sections.csv", csv());
+    if (shown_) export_with_box(this, kSectionsCsvName, csv());
 }
 
 } // namespace wing

@@ -26,16 +26,19 @@ public:
 
     void show_report(const DivergenceReport& report, const WingTexts& texts);
     void show_no_wing(const std::string& why);
-    // The distributions as CSV (y and one column each), to "Sections.csv".
+    // The distributions as CSV (core's sections_csv: the wing's texts, then y and one column each), to
+    // kSectionsCsvName in the current working directory.
     void export_csv();
     std::string csv() const;
 
     QCustomPlot* canvas() const { return canvas_; }
     QLabel* summary_label() const { return summary_; }
+    QPushButton* export_button() const { return export_; }
     ResultsOrReason* body() const { return body_; }
 
 private:
     std::optional<SectionsReport> shown_;
+    std::optional<WingTexts> texts_; // the form's texts of the report shown, for the CSV's head
     ResultsOrReason* body_ = nullptr;
     QCustomPlot* canvas_ = nullptr;
     std::array<QCPAxisRect*, 4> rects_{};

@@ -25,6 +25,7 @@
 #include "core/sweep.hpp"
 #include "solver/divergence.hpp"
 #include "solver/galerkin.hpp"
+#include "solver/sections.hpp"
 
 namespace fs = std::filesystem;
 
@@ -317,6 +318,56 @@ INSTANTIATE_TEST_SUITE_P(
         {"two_term_on_request", {"--model", "two_term"}, true, 2},
     }),
     [](const auto& info) { return std::string(info.param.name); });
+
+// The root spring moves V_D: a study over it solves each wing on its elastic root by panels, whatever
+// the model's limit on the form's series; V_D rises with the spring towards the clamped root's.
+class StudyOfRootSpring : public testing::TestWithParam<std::vector<std::string>> {};
+
+TEST_P(StudyOfRootSpring, EachSpringsSpeedByPanels) {
+    std::vector<std::string> args{"study", "--vary", "root_spring=1e5:1e7:5"};
+    args.insert(args.end(), GetParam().begin(), GetParam().end());
+    const Outcome r = wingdiv(args);
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.err, "");
+    const auto rows = table_lines(r.out);
+    ASSERT_EQ(rows.size(), 6u) << r.out;
+    EXPECT_EQ(rows[0], "root_spring,V_D converged [m/s],terms,note\r");
+    const auto base = params_of(kWings[0]);
+    const auto clamped = std::get<wing::SeriesDivergence>(wing::converged_divergence(base.solver_inputs(300.0)));
+    ASSERT_TRUE(clamped.converged);
+    double previous = 0.0;
+    for (std::size_t row = 1; row < rows.size(); ++row) {
+        const auto fields = fields_of(rows[row]);
+        ASSERT_EQ(fields.size(), 4u) << rows[row];
+        auto params = base;
+        params[wing::Param::root_spring] = std::stod(fields[0]);
+        const wing::sections::SpanAnalysis a = wing::sections::analyse(wing::sections::taper_wing(params.solver_inputs(300.0)));
+        ASSERT_TRUE(a.converged);
+        EXPECT_EQ(fields[1], fmt::format("{:.6f}", a.converged->V_D));
+        EXPECT_EQ(fields[2], fmt::format("{}", a.converged->degree));
+        EXPECT_EQ(fields[3], "");
+        EXPECT_GT(a.converged->V_D, previous);
+        EXPECT_LT(a.converged->V_D, clamped.converged->V_D);
+        previous = a.converged->V_D;
+    }
+    EXPECT_EQ(fields_of(rows[1])[0], "100000");
+    EXPECT_EQ(fields_of(rows[5])[0], "10000000");
+}
+
+INSTANTIATE_TEST_SUITE_P(Study, StudyOfRootSpring,
+                         testing::Values(std::vector<std::string>{}, std::vector<std::string>{"--terms", "4"}),
+                         [](const auto& info) { return info.index == 0 ? std::string("converged") : std::string("at_most_four_terms"); });
+
+// A study sets the varied keys on the form's inputs: a wing by sections is refused, not replaced by
+// the form's taper.
+TEST(Study, RefusesAWingBySections) {
+    const wingdiv_test::Scratch dir;
+    wingdiv_test::put(dir / "plain.csv", "y,l,GJ\n0,0.8,500000\n5,0.5,60000\n");
+    const Outcome r = wingdiv({"study", "--vary", "e=0.2:0.3:2", "--sections", (dir / "plain.csv").string()}, dir.path());
+    EXPECT_EQ(r.status, 2);
+    EXPECT_EQ(r.out, "");
+    EXPECT_NE(r.err.find("a wing by sections (--sections) has no study yet"), std::string::npos) << r.err;
+}
 
 // Grid values stay within the bounds and hit both ends exactly whatever their magnitude; between them
 // each is the shortest decimal within the grid's resolution, written in its shortest digits.

@@ -285,9 +285,9 @@ TEST(AnalysisReport, WingBySectionsHasItsPart) {
     EXPECT_TRUE(contains(paragraphs[1]->text, fixed_text(*d.sections->clamped_V_D, 0, 2))) << paragraphs[1]->text;
     const auto tables = blocks<ReportTable>(r.sections[3]);
     ASSERT_EQ(tables.size(), 1u);
-    // Each point once, root to tip, and the step as two rows at y = 2 m.
+    // The table's rows, root to tip, and the step as two rows at y = 2 m.
     const auto& rows = tables[0]->rows;
-    ASSERT_GE(rows.size(), 5u);
+    ASSERT_EQ(rows.size(), 4u);
     EXPECT_EQ(rows.front()[0], "0.000");
     EXPECT_EQ(rows.back()[0], "5.000");
     std::vector<std::string> at_step;

@@ -169,6 +169,35 @@ TEST(AnalysisView, SpeedPageOfADivergingWing) {
     EXPECT_TRUE(starts_with(uniform.closed_form->spoken, "Closed-form divergence speed of the uniform wing: 288.57"));
 }
 
+// A wing on an elastic root (or by sections) is solved by panels: its series counts the polynomial
+// degree on each panel, and its two-term value is that of two functions over the span, which is not
+// the model of the main window's plots. The form's clamped wing keeps its words.
+TEST(AnalysisView, SpeedPageOfAWingByPanels) {
+    const wing::DivergenceReport r = report_of({{Param::root_spring, "1e6"}});
+    ASSERT_TRUE(r.sections && r.sections->analysis.converged && r.analysis.converged);
+    const auto& converged = *r.sections->analysis.converged;
+    const wing::SpeedPageTexts t = wing::speed_page_texts(r);
+    EXPECT_EQ(t.converged, (ShownText{fmt::format("V_D = {:.3f} m/s with degree {} on each panel", converged.V_D, converged.degree),
+                                      fmt::format("Converged divergence speed: {:.3f} m/s with degree {} on each panel",
+                                                  converged.V_D, converged.degree)}));
+    // The sweep steps the form's straight wing, not this one.
+    EXPECT_TRUE(starts_with(t.sweep_reports.shown, "The sweep of the form's straight wing reports at ")) << t.sweep_reports.shown;
+    const wing::SeriesWording panels = wing::series_wording(r);
+    EXPECT_TRUE(panels.by_panels);
+    EXPECT_EQ(panels.two_term_heading, "Two functions over the span");
+    EXPECT_EQ(panels.converged_heading, "Converged (degree on each panel)");
+    EXPECT_EQ(panels.count_heading, "Degree");
+    EXPECT_EQ(panels.limit(12), "by degree 12");
+
+    const wing::SeriesWording form = wing::series_wording(report_of({}));
+    EXPECT_FALSE(form.by_panels);
+    EXPECT_EQ(form.two_term_heading, "Two-term model (the plots and the sweep)");
+    EXPECT_EQ(form.converged_heading, "Converged (Ritz series)");
+    EXPECT_EQ(form.count_heading, "Terms");
+    EXPECT_EQ(form.count(6), "6 terms");
+    EXPECT_EQ(form.limit(16), "within 16 terms");
+}
+
 TEST(AnalysisView, SpeedPageWithoutDivergence) {
     const wing::SpeedPageTexts t = wing::speed_page_texts(report_of({{Param::rho, "0"}}));
     EXPECT_FALSE(t.two_term_q || t.two_term_v || t.two_term_error || t.closed_form);

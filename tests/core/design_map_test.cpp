@@ -375,8 +375,60 @@ INSTANTIATE_TEST_SUITE_P(
                     RangeCase{"zero", Param::e, 0.0, -0.2, 0.2},
                     RangeCase{"negative_zero", Param::l1, -0.0, -0.2, 0.2},
                     RangeCase{"infinite_takes_the_band", Param::G, INFINITY, 0.01, 1000.0},
-                    RangeCase{"nan_takes_the_band", Param::rho, NAN, 0.0, 2.0}),
+                    RangeCase{"nan_takes_the_band", Param::rho, NAN, 0.0, 2.0},
+                    // The root spring's band is open at the top (inf, the clamped root): four decades.
+                    RangeCase{"open_band_four_decades", Param::root_spring, INFINITY, 1e2, 1e6},
+                    RangeCase{"finite_spring", Param::root_spring, 2e6, 1e6, 3e6}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// A clamped root (root_spring = inf) has no value to centre a range on: the map runs the spring over
+// k_root·s/GJ(0) = 1 … 100, the springs that move V_D, of the form's wing and of a table's.
+TEST(DesignMap, TheClampedRootsRangeFollowsTheRootsStiffness) {
+    wing::WingParams w = form_wing();
+    const wing::SolverInputs in = w.solver_inputs(300.0);
+    const double GJ0 = in.G * in.k * in.t * in.l0 * in.l0 * in.l0; // N·m², G in Pa here
+    auto a = wing::default_axis(Param::root_spring, w);
+    EXPECT_EQ(a.param, Param::root_spring);
+    EXPECT_NEAR(a.from, GJ0 / in.b2, 1e-12 * GJ0 / in.b2);
+    EXPECT_NEAR(a.to, 100.0 * GJ0 / in.b2, 1e-12 * GJ0 / in.b2 * 100.0);
+    // Both ends are finite springs that the map can solve, and V_D moves over them.
+    const auto r = wing::MapRequest{w, a, {Param::e, 0.2, 0.3}, MapQuantity::converged, 3, 2};
+    ASSERT_EQ(wing::map_request_problem(r), std::nullopt);
+    const wing::DesignMap map = wing::compute_design_map(r);
+    for (std::size_t k = 0; k < map.V_D.size(); ++k) EXPECT_EQ(map.status[k], SpeedStatus::diverges) << k;
+    wing::SolverInputs at_e = in; // the map's first row: e = 0.2
+    at_e.e = 0.2;
+    const auto clamped = std::get<wing::SeriesDivergence>(wing::converged_divergence(at_e));
+    EXPECT_LT(map.V_D[map.index(0, 0)], 0.6 * clamped.converged->V_D); // 55 % of the clamped for a uniform wing
+    EXPECT_LT(map.V_D[map.index(2, 0)], clamped.converged->V_D);
+    EXPECT_GT(map.V_D[map.index(2, 0)], 0.98 * clamped.converged->V_D); // within 1 % for a uniform wing
+
+    // A table: its root's GJ over its own span.
+    auto table = std::make_shared<wing::LoadedSections>();
+    table->path = "t.csv";
+    table->table.y = {0.0, 2.0, 4.0};
+    table->table.l = {0.8, 0.7, 0.6};
+    table->table.GJ = {4e5, 3e5, 1e5};
+    w.sections = table;
+    a = wing::default_axis(Param::root_spring, w);
+    EXPECT_DOUBLE_EQ(a.from, 4e5 / 4.0);
+    EXPECT_DOUBLE_EQ(a.to, 100.0 * 4e5 / 4.0);
+
+    // A finite spring is the centre of its range, as any input's value; a wing the solver refuses
+    // falls back to the band's four decades.
+    w = form_wing();
+    w[Param::root_spring] = 2e6;
+    a = wing::default_axis(Param::root_spring, w);
+    EXPECT_EQ(a.from, 1e6);
+    EXPECT_EQ(a.to, 3e6);
+    w = form_wing();
+    w[Param::b2] = -5.0;
+    a = wing::default_axis(Param::root_spring, w);
+    EXPECT_EQ(a.from, 1e2);
+    EXPECT_EQ(a.to, 1e6);
+    // Every other input keeps the rule of its value.
+    EXPECT_EQ(wing::default_axis(Param::t, form_wing()).from, wing::default_axis(Param::t, 0.001).from);
+}
 
 // The lists hold exactly the inputs that move V_D, in table order, so a new row of the table joins them.
 TEST(DesignMap, InputsAreThoseThatMoveTheSpeed) {

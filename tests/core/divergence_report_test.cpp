@@ -247,6 +247,32 @@ TEST(DivergenceExtrasText, SameNumbersAsTheJson) {
 }
 
 // An empty member is an empty section that says why.
+// The text of a wing on an elastic root counts its series by the degree on each panel and does not
+// call its two-term value the model of the plots and the sweep; the clamped wing's text keeps its
+// words (its whole text is held against a golden copy by the command line's tests).
+TEST(DivergenceExtrasText, AWingByPanelsCountsDegrees) {
+    wing::WingParams params = wing::initial_params();
+    params[wing::Param::root_spring] = 1e6;
+    const wing::DivergenceReport r = wing::divergence_report(params);
+    ASSERT_TRUE(r.sections && r.analysis.converged);
+    const int degree = r.analysis.converged->terms;
+    const std::string text = wing::divergence_report_text(r);
+    EXPECT_EQ(text.rfind("Two functions over the span\n", 0), 0u) << text;
+    EXPECT_EQ(text.find("Two-term model"), std::string::npos) << text;
+    EXPECT_NE(text.find("\nRitz series on the panels\n degree        V_D [m/s]"), std::string::npos) << text;
+    EXPECT_EQ(wing::analysis_text(r.analysis, true).find(" terms"), std::string::npos) << text;
+    EXPECT_NE(text.find(fmt::format("m/s (degree {} on each panel)\n", degree)), std::string::npos) << text;
+    EXPECT_NE(text.find(fmt::format("  converged V_D   {:>16.6f} m/s (degree {} on each panel)\n", r.margin_V_D, degree)),
+              std::string::npos)
+        << text;
+
+    const wing::DivergenceReport form = wing::divergence_report(wing::initial_params());
+    const std::string clamped = wing::divergence_report_text(form);
+    EXPECT_EQ(clamped.rfind("Two-term model (the plots and the sweep)\n", 0), 0u);
+    EXPECT_NE(clamped.find("\nRitz series\n  terms"), std::string::npos);
+    EXPECT_EQ(wing::analysis_text(form.analysis).find("degree"), std::string::npos);
+}
+
 TEST(DivergenceExtrasText, EmptySectionsSayWhy) {
     const std::string stable = wing::report_extras_text(wing::divergence_report(with([](auto& in) { in.e = -0.1; }), 300, {}));
     // The wing without divergence still reverses (e·cl_beta + cm_beta < 0): the reversal's margin follows.

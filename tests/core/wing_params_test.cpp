@@ -111,7 +111,8 @@ TEST(WingParamTable, KeysAndTextsAreInTableOrder) {
 }
 
 // The lists the front ends take their keys from are the table's rows with the right flags, in table
-// order; the keys that move V_D are the inputs whose sensitivities the solver computes.
+// order; the keys that move V_D are the inputs whose sensitivities the two-term model and the Ritz
+// series compute, and the root spring, which moves it through the solver by panels.
 TEST(WingParamTable, ListsComeFromTheRows) {
     std::string all, wing_only, divergence;
     for (const wing::Param p : wing::kAllParams) all += std::string(wing::param_row(p).key) + " ";
@@ -123,7 +124,7 @@ TEST(WingParamTable, ListsComeFromTheRows) {
                          "cm_beta root_spring sections aero ");
     std::string solver;
     for (const std::string_view key : wing::kDivergenceKeys) solver += std::string(key) + " ";
-    EXPECT_EQ(divergence, solver);
+    EXPECT_EQ(divergence, solver + "root_spring ");
     for (const std::string_view key : wing::kKeysWithoutDivergenceEffect)
         EXPECT_FALSE(wing::param_row(*wing::find_param(key)).moves_divergence) << key;
 }

@@ -143,7 +143,7 @@ private slots:
                 QCOMPARE(box->itemText(n), QString::fromUtf8(param_row(kMapInputs[std::size_t(n)]).label.data()));
             }
             const Param p = Param(box->currentData().toInt());
-            const MapAxis a = default_axis(p, initial_params()[p]);
+            const MapAxis a = default_axis(p, initial_params());
             QCOMPARE(w->from_edit(side)->text(), QString::fromStdString(range_end_text(a.from)));
             QCOMPARE(w->to_edit(side)->text(), QString::fromStdString(range_end_text(a.to)));
         }
