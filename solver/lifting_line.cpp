@@ -226,10 +226,15 @@ std::shared_ptr<const RitzAero> ritz_aero(const SolverInputs& in, Symmetry symme
     return built;
 }
 
+namespace {
+void clear_unit_cache();
+}
+
 void clear_cache() {
     Cache& c = cache();
     const std::lock_guard lock(c.mutex);
     c.entries.clear();
+    clear_unit_cache();
 }
 
 // ---- Divergence --------------------------------------------------------------------------------------
@@ -271,6 +276,106 @@ Matrix stiffness(const model::WingModel& model, int n) {
 
 } // namespace
 
+namespace {
+
+// The divergence of a planform (l0, l1, b2, ag) with G·k·t = 1: every wing of the planform is this one
+// scaled, since S ∝ G·k·t and W does not depend on it. unit[r][n − 1] = 1/√μ̂ (μ̂ the largest real μ of
+// W·v = μ·S·v with G·k·t = 1), so that V = √(2·G·k·t/(b2²·ag·e·rho))·unit; NaN where μ̂ has no real
+// positive value. Settling and the extrapolation are done on these unit speeds, so the report and the
+// batch read the very same doubles.
+struct UnitDivergence {
+    std::vector<int> points;
+    std::vector<std::vector<double>> unit;
+    std::vector<std::optional<int>> settled_terms; // per resolution: the fewest terms within kStructuralTolerance
+    std::vector<double> extrapolated;
+    std::optional<double> converged; // the unit speed where both have settled
+    int converged_terms = 0, converged_points = 0;
+    std::vector<double> lift_slope_ratio;
+};
+
+struct UnitKey {
+    double l0, l1, b2, ag;
+    int max_terms;
+    bool operator==(const UnitKey&) const = default;
+};
+
+struct UnitCache {
+    std::mutex mutex;
+    std::vector<std::pair<UnitKey, std::shared_ptr<const UnitDivergence>>> entries;
+};
+
+UnitCache& unit_cache() {
+    static UnitCache c;
+    return c;
+}
+
+std::shared_ptr<const UnitDivergence> unit_divergence_of(const SolverInputs& in, const model::WingModel& model, int max_terms) {
+    model::WingNumbers<double> unit_numbers = model.numbers();
+    unit_numbers.gkt = 1.0;
+    const model::WingModel unit_model(unit_numbers);
+    auto out = std::make_shared<UnitDivergence>();
+    const Matrix S = stiffness(unit_model, max_terms);
+    std::vector<Eigen::LLT<Matrix>> factors;
+    for (int n = 1; n <= max_terms; ++n) factors.emplace_back(S.topLeftCorner(n, n));
+    std::vector<double> finest; // unit speed at max_terms terms, by resolution
+    for (int points = kFirstPoints; points <= kMaxPoints; points *= 2) {
+        const auto aero = ritz_aero(in, Symmetry::symmetric, points);
+        std::vector<double> row;
+        for (int n = 1; n <= max_terms; ++n) {
+            const double mu = largest_real_mu(factors[std::size_t(n - 1)], aero->W, n);
+            row.push_back(mu > 0.0 ? std::sqrt(1.0 / mu) : std::numeric_limits<double>::quiet_NaN());
+        }
+        out->points.push_back(points);
+        out->lift_slope_ratio.push_back(aero->lift(kMaxRitzTerms) / model.lift_integrals(1).int_l);
+        const std::optional<int> settled = settled_index(row, kStructuralTolerance);
+        out->settled_terms.push_back(settled ? std::optional(*settled + 1) : std::nullopt);
+        finest.push_back(row.back());
+        out->unit.push_back(std::move(row));
+        // The error of V_D(N) falls like N⁻² (the mirrored twist has a kink at the root): Richardson's
+        // step removes that term, and two extrapolations in a row that agree settle the resolution.
+        const std::size_t r = finest.size();
+        if (r >= 2) out->extrapolated.push_back(finest[r - 1] + (finest[r - 1] - finest[r - 2]) / 3.0);
+        const std::size_t e = out->extrapolated.size();
+        if (e >= 2 && settled && std::isfinite(out->extrapolated[e - 1]) &&
+            std::abs(out->extrapolated[e - 1] - out->extrapolated[e - 2]) <= kAeroTolerance * out->extrapolated[e - 1]) {
+            out->converged = out->extrapolated[e - 1];
+            out->converged_terms = *settled + 1;
+            out->converged_points = points;
+            break;
+        }
+    }
+    return out;
+}
+
+void clear_unit_cache() {
+    UnitCache& c = unit_cache();
+    const std::lock_guard lock(c.mutex);
+    c.entries.clear();
+}
+
+// The unit divergence of the wing's planform, from the cache or computed (outside the lock).
+std::shared_ptr<const UnitDivergence> unit_divergence(const SolverInputs& in, const model::WingModel& model, int max_terms) {
+    const UnitKey key{in.l0, in.l1, in.b2, in.ag, max_terms};
+    UnitCache& c = unit_cache();
+    {
+        const std::lock_guard lock(c.mutex);
+        for (const auto& [k, value] : c.entries)
+            if (k == key) return value;
+    }
+    auto built = unit_divergence_of(in, model, max_terms);
+    const std::lock_guard lock(c.mutex);
+    if (c.entries.size() >= kCacheSize) c.entries.erase(c.entries.begin(), c.entries.begin() + kCacheSize / 2);
+    c.entries.emplace_back(key, built);
+    return built;
+}
+
+// The wing's speed of a unit speed: one formula for the report and the batch.
+double speed_of(double unit, const model::WingNumbers<double>& w) {
+    return std::sqrt(2.0 * w.gkt / (w.b2 * w.b2 * w.ag_e * w.rho)) * unit;
+}
+
+} // namespace
+
 Divergence analyse(const SolverInputs& in, int max_terms) {
     ritz::check_terms(max_terms);
     const model::WingModel model = model::WingModel::of(in);
@@ -280,45 +385,30 @@ Divergence analyse(const SolverInputs& in, int max_terms) {
         out.none = *none;
         return out;
     }
-    const Matrix S = stiffness(model, max_terms);
-    std::vector<Eigen::LLT<Matrix>> factors;
-    for (int n = 1; n <= max_terms; ++n) factors.emplace_back(S.topLeftCorner(n, n));
-    std::vector<double> finest; // V_D(N) with max_terms terms
-    for (int points = kFirstPoints; points <= kMaxPoints; points *= 2) {
-        const auto aero = ritz_aero(in, Symmetry::symmetric, points);
+    const auto unit = unit_divergence(in, model, max_terms);
+    auto speed = [&](double u) {
+        const double V = speed_of(u, w);
+        if (std::isinf(V)) throw SolverError("the divergence speed is beyond the range of double precision");
+        return V;
+    };
+    out.points = unit->points;
+    out.lift_slope_ratio = unit->lift_slope_ratio;
+    for (std::size_t r = 0; r < unit->points.size(); ++r) {
         std::vector<double> row;
-        for (int n = 1; n <= max_terms; ++n) {
-            const double mu = largest_real_mu(factors[std::size_t(n - 1)], aero->W, n);
-            double V = std::numeric_limits<double>::quiet_NaN();
-            if (mu > 0.0) {
-                const double q = 1.0 / mu / (w.b2 * w.b2 * w.ag_e);
-                V = std::sqrt(2.0 * q / w.rho);
-                if (!std::isfinite(V)) throw SolverError("the divergence speed is beyond the range of double precision");
-            }
-            row.push_back(V);
-        }
-        out.points.push_back(points);
-        out.lift_slope_ratio.push_back(aero->lift(kMaxRitzTerms) / model.lift_integrals(1).int_l);
+        for (const double u : unit->unit[r]) row.push_back(speed(u));
         std::optional<RitzDivergence> value;
-        if (const auto n = settled_index(row, kStructuralTolerance)) {
-            const double V = row[std::size_t(*n)];
-            value = RitzDivergence{*n + 1, 0.5 * w.rho * V * V, V};
+        if (const auto n = unit->settled_terms[r]) {
+            const double V = row[std::size_t(*n - 1)];
+            value = RitzDivergence{*n, 0.5 * w.rho * V * V, V};
         }
-        finest.push_back(row.back());
         out.V_D.push_back(std::move(row));
         out.by_points.push_back(value);
-        // The error of V_D(N) falls like N⁻² (the mirrored twist has a kink at the root): Richardson's
-        // step removes that term, and two extrapolations in a row that agree settle the resolution.
-        const std::size_t r = finest.size();
-        if (r >= 2) out.extrapolated.push_back(finest[r - 1] + (finest[r - 1] - finest[r - 2]) / 3.0);
-        const std::size_t e = out.extrapolated.size();
-        if (e >= 2 && value && std::isfinite(out.extrapolated[e - 1]) &&
-            std::abs(out.extrapolated[e - 1] - out.extrapolated[e - 2]) <= kAeroTolerance * out.extrapolated[e - 1]) {
-            const double V = out.extrapolated[e - 1];
-            out.converged = RitzDivergence{value->terms, 0.5 * w.rho * V * V, V};
-            out.converged_points = points;
-            break;
-        }
+    }
+    for (const double u : unit->extrapolated) out.extrapolated.push_back(speed(u));
+    if (unit->converged) {
+        const double V = speed(*unit->converged);
+        out.converged = RitzDivergence{unit->converged_terms, 0.5 * w.rho * V * V, V};
+        out.converged_points = unit->converged_points;
     }
     return out;
 }
@@ -465,7 +555,6 @@ void Speeds::solve(const SolverInputs* in, std::size_t count, double* V, unsigne
             continue;
         }
         if (model->no_divergence()) continue;
-        const auto& w = model->numbers();
         const SolverInputs& x = in[i];
         auto found = std::find_if(entries_.begin(), entries_.end(), [&](const Entry& e) {
             return e.l0 == x.l0 && e.l1 == x.l1 && e.b2 == x.b2 && e.ag == x.ag;
@@ -473,11 +562,10 @@ void Speeds::solve(const SolverInputs* in, std::size_t count, double* V, unsigne
         if (found == entries_.end()) {
             Entry e{x.l0, x.l1, x.b2, x.ag, std::numeric_limits<double>::quiet_NaN(), 0};
             try {
-                const Divergence d = analyse(x);
-                if (d.converged) {
-                    const double lambda = d.converged->q_D * w.b2 * w.b2 * w.ag_e;
-                    e.lambda_unit = lambda / w.gkt;
-                    e.terms = d.converged->terms;
+                const auto unit = unit_divergence(x, *model, kMaxRitzTerms);
+                if (unit->converged) {
+                    e.unit = *unit->converged;
+                    e.terms = unit->converged_terms;
                 }
             } catch (const SolverError&) {
             }
@@ -485,10 +573,9 @@ void Speeds::solve(const SolverInputs* in, std::size_t count, double* V, unsigne
             entries_.push_back(e);
             found = entries_.end() - 1;
         }
-        if (!std::isfinite(found->lambda_unit)) continue;
-        const double q = w.gkt * found->lambda_unit / (w.b2 * w.b2 * w.ag_e);
-        const double v = std::sqrt(2.0 * q / w.rho);
-        if (!(q > 0.0) || !std::isfinite(v)) continue;
+        if (!std::isfinite(found->unit)) continue;
+        const double v = speed_of(found->unit, model->numbers());
+        if (!(v > 0.0) || !std::isfinite(v)) continue;
         V[i] = v;
         terms[i] = static_cast<unsigned char>(found->terms);
         ok[i] = true;

@@ -184,9 +184,11 @@ ConvergedEffectiveness converged_effectiveness(const SolverInputs& in, int max_t
 
 // ---- Batch -------------------------------------------------------------------------------------------
 
-// The converged lifting-line V_D of many wings. The operators and the eigenvalue of a planform
-// (l0, l1, b2, ag) are computed once; λ = G·k·t·λ̂, so every other wing of the planform costs a
-// division and a square root. Not thread safe: one object per thread.
+// The converged lifting-line V_D of many wings. The operators and the eigenvalues of a planform
+// (l0, l1, b2, ag) are computed once, for G·k·t = 1 (V_D² ∝ G·k·t), so every other wing of the
+// planform costs a square root and a product, the very arithmetic by which analyse() scales the same
+// planform's values: the batch and the report give the same doubles. Not thread safe: one object per
+// thread.
 class Speeds {
 public:
     // V[i] and terms[i] where ok[i]; otherwise analyse(in[i]) tells why.
@@ -195,7 +197,7 @@ public:
 private:
     struct Entry {
         double l0, l1, b2, ag;
-        double lambda_unit; // λ of the wing with G·k·t = 1; NaN: none or not settled
+        double unit; // the converged speed of the wing with G·k·t = 1 over √(2/(b2²·ag·e·rho)); NaN: none or not settled
         int terms;
     };
     std::vector<Entry> entries_;

@@ -110,6 +110,20 @@ def test_divergence_speed_defaults_to_the_converged_series(wing):
                           np.full(300, converged))
 
 
+def test_divergence_speed_with_the_lifting_line_is_the_reports_value():
+    # One planform, the stiffness varied: the batch solves the planform once and scales it by G·k·t,
+    # the very arithmetic of the report, so each value is the report's to the last bit.
+    Gs = [20, 30.5, 45, 30.5]
+    speeds = wingdiv.divergence_speed(aero="lifting_line", G=Gs)
+    for G, V in zip(Gs, speeds):
+        assert V == wingdiv.divergence(aero="lifting_line", G=G)["converged"]["V_D"]
+    assert speeds[0] < speeds[1] < speeds[2] and speeds[1] == speeds[3]
+    # The lifting line relieves the tip: its divergence speed lies above strip theory's.
+    assert (speeds > wingdiv.divergence_speed(G=Gs)).all()
+    with pytest.raises(wingdiv.SolverError, match="converged value only"):
+        wingdiv.divergence_speed(aero="lifting_line", terms=2)
+
+
 def test_divergence_speed_says_where_the_series_has_not_settled():
     # l1 = 0.15 leaves a tip section of 5 cm: the series is still falling at 16 terms.
     assert wingdiv.divergence(l1=0.15)["converged"] is None
