@@ -9,6 +9,7 @@
 #include <numbers>
 #include <stdexcept>
 
+#include "core/lifting_line_report.hpp"
 #include "core/text_format.hpp"
 #include "solver/sensitivity.hpp"
 
@@ -247,7 +248,8 @@ std::vector<SpeedFailure> reversal_speeds(std::size_t count, const WingsAt& wing
                 try {
                     // The whole series, as the report solves it: the N-term value is then the report's to
                     // the last bit (a smaller assembly would start Newton's steps from other roundings).
-                    const ReversalAnalysis r = analyse_reversal(wings[j]);
+                    const ReversalAnalysis r = wings[j].aero == Aero::lifting_line ? lifting_line_reversal(wings[j])
+                                                                                   : analyse_reversal(wings[j]);
                     const std::optional<ReversalValue>& v =
                         terms == kConvergedSeries ? r.converged : r.series[std::size_t(terms - 1)];
                     if (v) {

@@ -150,14 +150,20 @@ static ReversalReport aileron_part(const SolverInputs& in, const Speeds& speeds,
 }
 
 // The lifting line's analysis beside the strip theory's, which then gives only the values beside it.
-static void add_lifting_line(DivergenceReport& r, std::span<const double> speeds) {
+// The aileron's curve speeds may depend on the lifting line's reversal (the analysis window's).
+static void add_lifting_line(DivergenceReport& r, std::span<const double> speeds,
+                             const std::function<std::vector<double>(const ReversalAnalysis&)>& aileron_speeds,
+                             const double* V_max) {
     if (r.inputs.aero != Aero::lifting_line) return;
     r.lifting_line = lifting_line_report(r.inputs, speeds);
     if (const auto& converged = r.reversal.analysis.converged) r.lifting_line->strip_V_R = converged->V_R;
     adopt_lifting_line(r);
-    r.reversal = ReversalReport{};
-    r.reversal.analysis.none = NoReversal{NoReversalCause::failed,
-                                          "the aileron analysis with the lifting line is not available yet"};
+    try {
+        r.reversal = lifting_line_reversal_report(r.inputs, r.reversal, *r.lifting_line, aileron_speeds, V_max);
+    } catch (const SolverError& e) {
+        r.reversal = ReversalReport{};
+        r.reversal.analysis.none = NoReversal{NoReversalCause::failed, fmt::format("the aileron analysis failed: {}", e.what())};
+    }
 }
 
 // The aileron of a wing by sections or on an elastic root is not yet solved: say so rather than give
@@ -174,7 +180,8 @@ DivergenceReport divergence_report(const SolverInputs& in, double V_max, std::sp
     DivergenceReport r = analysed(in, V_max, max_terms);
     add_effectiveness(r, speeds);
     r.reversal = aileron_part(in, speeds, r.analysis, &V_max, max_terms);
-    add_lifting_line(r, speeds);
+    const std::vector<double> given(speeds.begin(), speeds.end());
+    add_lifting_line(r, speeds, [&](const ReversalAnalysis&) { return given; }, &V_max);
     return r;
 }
 
@@ -242,7 +249,8 @@ std::variant<DivergenceReport, std::string> analysis_window_report(const FormTex
             const lifting_line::Divergence d = lifting_line::analyse(in);
             std::optional<double> ll_V_D;
             if (d.converged) ll_V_D = d.converged->V_D;
-            add_lifting_line(r, effectiveness_curve_speeds(ll_V_D, v_max));
+            add_lifting_line(r, effectiveness_curve_speeds(ll_V_D, v_max),
+                             [&](const ReversalAnalysis& a) { return aileron_curve_speeds(a, ll_V_D, v_max); }, v_max);
             r.at_V_max.reset();
             if (v_max && std::isfinite(*v_max) && *v_max > 0 && !(ll_V_D && *v_max >= *ll_V_D)) {
                 SolverInputs at = in;

@@ -49,6 +49,62 @@ LiftingLineReport lifting_line_report(const SolverInputs& in, std::span<const do
     return r;
 }
 
+namespace {
+
+bool keeps_strip_reason(const ReversalAnalysis& strip) {
+    if (!strip.none) return false;
+    switch (strip.none->cause) {
+    case NoReversalCause::no_span:
+    case NoReversalCause::no_lift:
+    case NoReversalCause::no_lift_slope:
+    case NoReversalCause::no_air:
+    case NoReversalCause::failed: return true;
+    default: return false;
+    }
+}
+
+} // namespace
+
+ReversalAnalysis lifting_line_reversal(const SolverInputs& in) {
+    const ReversalAnalysis strip = analyse_reversal(in);
+    if (keeps_strip_reason(strip)) return strip;
+    const lifting_line::Divergence d = lifting_line::analyse(in);
+    return lifting_line::analyse_aileron(in, d.converged ? std::optional(d.converged->V_D) : std::nullopt).reversal;
+}
+
+ReversalReport lifting_line_reversal_report(const SolverInputs& in, const ReversalReport& strip, LiftingLineReport& ll,
+                                            const std::function<std::vector<double>(const ReversalAnalysis&)>& speeds_of,
+                                            const double* V_max) {
+    if (keeps_strip_reason(strip.analysis)) {
+        ReversalReport same = strip;
+        same.sensitivities.reset();
+        return same;
+    }
+    const std::optional<double> V_D = ll.V_D();
+    ll.aileron = lifting_line::analyse_aileron(in, V_D);
+    const lifting_line::AileronAnalysis& a = *ll.aileron;
+    ReversalReport r;
+    r.analysis = a.reversal;
+    const int points = a.converged_points ? a.converged_points : a.points.back();
+    for (const double V : speeds_of(r.analysis)) {
+        if (V_D && !(std::abs(V) < *V_D)) continue;
+        SolverInputs at = in;
+        at.V = V;
+        try {
+            const ConvergedAileronEffectiveness e = lifting_line::converged_aileron_effectiveness(at, points);
+            r.effectiveness.push_back({V, e.value, e.terms, e.settled});
+        } catch (const SolverError&) { // at the antisymmetric system's own singular speed: no value there
+        }
+    }
+    if (const auto& c = r.analysis.converged; c && V_max && *V_max > 0.0 && std::isfinite(*V_max)) {
+        const double V_required = kDivergenceSpeedFactor * *V_max;
+        const double ratio = V_required / c->V_R;
+        r.margin = ReversalMargin{kDivergenceSpeedFactor, V_required, c->V_R, (c->V_R - V_required) / V_required * 100.0,
+                                  in.G * ratio * ratio, std::nullopt};
+    }
+    return r;
+}
+
 void adopt_lifting_line(DivergenceReport& r) {
     const LiftingLineReport& l = *r.lifting_line;
     const lifting_line::Divergence& a = l.analysis;
@@ -125,6 +181,21 @@ std::string lifting_line_report_text(const LiftingLineReport& r) {
     fmt::format_to(out, " {:>14}", "");
     for (const double V : a.extrapolated) fmt::format_to(out, " {:>14.6f}", V);
     fmt::format_to(out, "\n");
+    if (r.aileron) {
+        const lifting_line::AileronAnalysis& ail = *r.aileron;
+        if (const auto& c = ail.reversal.converged)
+            fmt::format_to(out, "  converged V_R    {:>16.6f} m/s {} ({} terms, {} points)\n", c->V_R,
+                           strip_beside(r.strip_V_R, " m/s"), c->terms, ail.converged_points);
+        else
+            fmt::format_to(out, "  converged V_R    none {}\n", strip_beside(r.strip_V_R, " m/s"));
+        fmt::format_to(out, "  {:>6} {:>16} {:>16} {:>16}\n", "N", "V_R [m/s]", "extrapolated", "rigid R/(q·β)");
+        for (std::size_t k = 0; k < ail.points.size(); ++k) {
+            const auto& V = ail.V_R[k].back();
+            fmt::format_to(out, "  {:>6} {:>16} {:>16} {:>16.6f}\n", ail.points[k], V ? fmt::format("{:.6f}", *V) : "none",
+                           k > 0 && std::isfinite(ail.extrapolated[k - 1]) ? fmt::format("{:.6f}", ail.extrapolated[k - 1]) : "",
+                           ail.rigid_rolling_moment[k]);
+        }
+    }
     if (!r.speeds.empty()) {
         fmt::format_to(out, "  {:>16} {:>16} {:>16}\n", "V [m/s]", "η lifting line", "η strip theory");
         auto eta = [](const std::optional<double>& e) { return e ? fmt::format("{:.6f}", *e) : std::string("none"); };
@@ -162,6 +233,17 @@ nlohmann::ordered_json lifting_line_report_json(const LiftingLineReport& r) {
         strip_etas.push_back(Json{{"V", r.speeds[i]}, {"converged", optional(r.strip_lift_effectiveness[i])}});
     j["strip"] = Json{{"V_D", optional(r.strip_V_D)}, {"lift_effectiveness", std::move(strip_etas)}, {"V_R", optional(r.strip_V_R)}};
     j["rigid_lift"] = Json{{"y", r.y}, {"strip", r.strip_lift}, {"lifting_line", r.lifting_lift}};
+    if (r.aileron) {
+        const lifting_line::AileronAnalysis& ail = *r.aileron;
+        Json V_R = Json::array(), extrapolated = Json::array();
+        for (const auto& row : ail.V_R) V_R.push_back(row.back() ? Json(*row.back()) : Json(nullptr));
+        for (const double V : ail.extrapolated) extrapolated.push_back(std::isfinite(V) ? Json(V) : Json(nullptr));
+        j["reversal"] = Json{{"points", ail.points}, {"V_R", std::move(V_R)}, {"extrapolated", std::move(extrapolated)},
+                             {"rigid_rolling_moment", ail.rigid_rolling_moment},
+                             {"converged_points", ail.converged_points ? Json(ail.converged_points) : Json(nullptr)}};
+    } else {
+        j["reversal"] = nullptr;
+    }
     return j;
 }
 

@@ -8,6 +8,7 @@
 // With aero = strip there is no such report and every number of the report stays what it was. Pure
 // and reentrant (the lifting line's operators are cached per planform, under a lock).
 
+#include <functional>
 #include <optional>
 #include <span>
 #include <string>
@@ -15,8 +16,10 @@
 
 #include <nlohmann/json.hpp>
 
+#include "core/aileron_report.hpp"
 #include "solver/galerkin.hpp"
 #include "solver/lifting_line.hpp"
+#include "solver/lifting_line_aileron.hpp"
 
 namespace wing {
 
@@ -33,6 +36,9 @@ struct LiftingLineReport {
     std::vector<std::optional<double>> lift_effectiveness, strip_lift_effectiveness;
     // The rigid wing's section lift per unit q·α along the span (L'/(q·α), m·1/rad), for the Loads tab.
     std::vector<double> y, strip_lift, lifting_lift;
+    // The aileron's reversal with the lifting line over the resolutions (its results go to the
+    // report's `reversal`), empty where the aileron has no rolling moment to lose.
+    std::optional<lifting_line::AileronAnalysis> aileron;
 
     std::optional<double> V_D() const {
         return analysis.converged ? std::optional(analysis.converged->V_D) : std::nullopt;
@@ -48,6 +54,21 @@ LiftingLineReport lifting_line_report(const SolverInputs& in, std::span<const do
 // required t, k and G stand), η at the report's speeds; the strip theory's sensitivities, closed form
 // and mode shapes, which do not describe this wing, are dropped. r.lifting_line must hold a report.
 void adopt_lifting_line(DivergenceReport& r);
+
+// The aileron's part of the report with the lifting line, in place of strip theory's `strip` (computed
+// for the same wing): the reversal below V_D (the lifting line's), the effectiveness at the speeds
+// (lifting-line flexible over lifting-line rigid), the margin (V_R² ∝ G·k·t still gives the G that
+// would meet it; no cm_beta, no sensitivities). A wing whose aileron has no rolling moment to lose
+// keeps strip theory's reason, which does not depend on the aerodynamics. Stores the resolutions'
+// table in `ll.aileron`.
+ReversalReport lifting_line_reversal_report(const SolverInputs& in, const ReversalReport& strip, LiftingLineReport& ll,
+                                            const std::function<std::vector<double>(const ReversalAnalysis&)>& speeds,
+                                            const double* V_max);
+
+// The reversal of one wing with the lifting line, as the report gives it (Python's reversal_speed):
+// strip theory's analysis where the aileron has no rolling moment to lose, else analyse_aileron below
+// the lifting line's V_D. SolverError for a wing the solver refuses.
+ReversalAnalysis lifting_line_reversal(const SolverInputs& in);
 
 // "(strip theory: 322.94 m/s)" and the like.
 std::string strip_beside(std::optional<double> value, const char* unit);

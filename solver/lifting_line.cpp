@@ -181,6 +181,21 @@ std::shared_ptr<const RitzAero> build(const SolverInputs& in, Symmetry symmetry,
     Eigen::MatrixXd angle(points, columns);
     for (int k = 0; k < points; ++k)
         angles_at(op.stations()[std::size_t(k)], [&](int c, double v) { angle(k, c) = v; });
+    if (symmetry == Symmetry::antisymmetric) {
+        // The aileron's step, averaged by a hat of the stations' spacing h in φ (lifting_line_aileron.hpp):
+        // a step collocated as it is would make the result jump as N moves the stations across it.
+        const double h = kPi / (2 * points + 1);
+        const auto below = [&](double phi_end, double phi) { // the smoothed 1 for φ < φ_end
+            const double t = (phi_end - phi) / h;
+            return t >= 1.0 ? 1.0 : t <= -1.0 ? 0.0 : t >= 0.0 ? 1.0 - 0.5 * (1.0 - t) * (1.0 - t) : 0.5 * (1.0 + t) * (1.0 + t);
+        };
+        const double phi_from = std::acos(std::clamp(in.aileron_from, 0.0, 1.0));
+        const double phi_to = std::acos(std::clamp(in.aileron_to, 0.0, 1.0));
+        for (int k = 0; k < points; ++k) {
+            const double phi = (k + 1) * h;
+            angle(k, kMaxRitzTerms) = in.aileron_to > in.aileron_from ? below(phi_from, phi) - below(phi_to, phi) : 0.0;
+        }
+    }
     r->A = op.coefficients(angle);
 
     const SpanRule rule = span_rule(2 * points + 32);

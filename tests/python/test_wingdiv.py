@@ -526,6 +526,21 @@ def test_reversal_speed_is_the_reports_value_and_broadcasts():
     assert (np.diff(v, axis=1) > 0).all()
 
 
+def test_reversal_speed_with_the_lifting_line_is_the_reports_value():
+    wings = {"e": [0.1, 0.12, 0.25]}
+    v, status = wingdiv.reversal_speed(aero="lifting_line", explain=True, **wings)
+    for i, e in enumerate(wings["e"]):
+        d = wingdiv.divergence(aero="lifting_line", e=e)
+        r = d["reversal"]
+        if r["converged"] is None:
+            assert np.isnan(v[i]) and r["reason"] and wingdiv.REVERSAL_STATUS[status[i]] != "reverses"
+        else:
+            assert v[i] == r["converged"]["V_R"] and wingdiv.REVERSAL_STATUS[status[i]] == "reverses"
+            # Strip theory's value beside it, which differs.
+            assert d["lifting_line"]["strip"]["V_R"] == wingdiv.reversal_speed(e=e) != v[i]
+    assert not np.isnan(v[0])
+
+
 def test_reversal_speed_explains_nan():
     v, status = wingdiv.reversal_speed(e=[0.1, 0.25, 0.1, 0.1, 0.1], cl_beta=[3.4, 3.4, 0.0, 3.4, 3.4],
                                        rho=[1.2, 1.2, 1.2, 0.0, 1.2], aileron_from=[0.6, 0.6, 0.6, 0.6, 1.0],
