@@ -19,6 +19,12 @@ void WingOptions::add_to(CLI::App* cmd, bool with_V) {
     for (std::size_t i = 0; i < kParamCount; ++i) {
         const ParamRow& p = kWingParams[i];
         if (!with_V && Param(i) == Param::V) continue;
+        if (Param(i) == Param::aero) {
+            options[i] = cmd->add_option(fmt::format("--{}", p.key), texts[i], fmt::format("{}, default {}", p.meaning, p.initial))
+                             ->group("Wing")
+                             ->type_name("WORD");
+            continue;
+        }
         if (is_text_param(Param(i))) { // a path, relative to the working folder here
             options[i] = cmd->add_option(fmt::format("--{}", p.key), texts[i], fmt::format("{}; none by default", p.meaning))
                              ->group("Wing")

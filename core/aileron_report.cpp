@@ -9,6 +9,7 @@
 #include <numbers>
 #include <stdexcept>
 
+#include "core/lifting_line_report.hpp"
 #include "core/text_format.hpp"
 #include "solver/sections.hpp"
 #include "solver/sensitivity.hpp"
@@ -267,6 +268,8 @@ std::vector<SpeedFailure> reversal_speeds(std::size_t count, const WingsAt& wing
                     if (spring) {
                         const sections::SpanWing wing = table ? sections::table_wing(*table, in) : sections::taper_wing(in);
                         r = sections::reversal(wing, sections::aileron_of(in, wing.span()));
+                    } else if (in.aero == Aero::lifting_line) {
+                        r = lifting_line_reversal(in);
                     } else {
                         r = analyse_reversal(in);
                     }

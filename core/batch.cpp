@@ -10,6 +10,7 @@
 #include <thread>
 #include <variant>
 
+#include "solver/lifting_line.hpp"
 #include "solver/sections.hpp"
 #include "solver/wing_inputs.hpp"
 
@@ -123,6 +124,33 @@ SpeedBatchReport divergence_speeds(std::size_t count, const WingsAt& wings_at, i
             if (terms_used)
                 terms_used[i] = std::uint8_t(terms == 2 ? 2 : terms == kConvergedSeries ? a.converged->degree : a.series.back().degree);
         };
+        // A wing with the lifting line: its converged value only, the operators and the eigenvalue of
+        // each planform solved once for the slice (lifting_line::Speeds).
+        std::optional<lifting_line::Speeds> lifting;
+        const auto record_lifting_line = [&](std::size_t i, const SolverInputs& in) {
+            if (terms != kConvergedSeries)
+                throw SolverError("aero = lifting_line: the batch gives the converged value only (no fixed count of terms)");
+            if (!lifting) lifting.emplace();
+            double V = nan;
+            unsigned char used = 0;
+            bool ok = false;
+            lifting->solve(&in, 1, &V, &used, &ok);
+            if (ok) {
+                V_D[i] = V;
+                status[i] = SpeedStatus::diverges;
+                if (terms_used) terms_used[i] = used;
+                return;
+            }
+            // Why not: the analysis itself tells (no divergence, or a resolution that did not settle).
+            const lifting_line::Divergence d = lifting_line::analyse(in);
+            V_D[i] = nan;
+            if (d.none) {
+                status[i] = status_of(d.none->cause);
+                local.reasons[std::size_t(status[i]) - 1] = d.none->reason;
+            } else {
+                status[i] = SpeedStatus::not_settled;
+            }
+        };
         // One wing by the scalar functions: a Ritz value, or a two-term wing without a speed.
         const auto solve_one = [&](std::size_t i, const SolverInputs& in) {
             const auto record = [&](const auto& result) {
@@ -145,7 +173,9 @@ SpeedBatchReport divergence_speeds(std::size_t count, const WingsAt& wings_at, i
                 // The full model's keys out of range (or a model not yet solved) refuse the wing, as
                 // the scalar analyses do.
                 if (auto why = inputs::model_refusal(in)) throw SolverError(*why);
-                if (table || in.root_spring < std::numeric_limits<double>::infinity()) {
+                if (in.aero == Aero::lifting_line) {
+                    record_lifting_line(i, in);
+                } else if (table || in.root_spring < std::numeric_limits<double>::infinity()) {
                     record_span(i, in);
                 } else if (terms == 2) {
                     record(two_term_divergence(in));
@@ -186,7 +216,8 @@ SpeedBatchReport divergence_speeds(std::size_t count, const WingsAt& wings_at, i
             // Wings on an elastic root leave the fast paths, which know only the clamped root, and so do
             // wings whose full-model keys the solver refuses: they are solved alone, for the reason.
             const bool alone = table || std::any_of(inputs, inputs + n, [](const SolverInputs& in) {
-                return in.root_spring < std::numeric_limits<double>::infinity() || inputs::model_refusal(in);
+                return in.root_spring < std::numeric_limits<double>::infinity() || in.aero != Aero::strip ||
+                       inputs::model_refusal(in);
             });
             if (alone) {
                 for (std::size_t j = 0; j < n; ++j) solve_one(first + j, inputs[j]);

@@ -164,8 +164,27 @@ static ReversalReport aileron_part(const SolverInputs& in, const Speeds& speeds,
         return reversal_report(in, speeds, series_last_V_D(a), V_max, max_terms);
     } catch (const SolverError& e) {
         ReversalReport r;
-        r.analysis.none = NoReversal{NoReversalCause::failed, fmt::format("the aileron analysis failed: {}", e.what())};
+        r.analysis.none = NoReversal{NoReversalCause::failed, e.what() == kSweptAileronRefusal
+                                                                  ? std::string(kSweptAileronRefusal)
+                                                                  : fmt::format("the aileron analysis failed: {}", e.what())};
         return r;
+    }
+}
+
+// The lifting line's analysis beside the strip theory's, which then gives only the values beside it.
+// The aileron's curve speeds may depend on the lifting line's reversal (the analysis window's).
+static void add_lifting_line(DivergenceReport& r, std::span<const double> speeds,
+                             const std::function<std::vector<double>(const ReversalAnalysis&)>& aileron_speeds,
+                             const double* V_max) {
+    if (r.inputs.aero != Aero::lifting_line) return;
+    r.lifting_line = lifting_line_report(r.inputs, speeds);
+    if (const auto& converged = r.reversal.analysis.converged) r.lifting_line->strip_V_R = converged->V_R;
+    adopt_lifting_line(r);
+    try {
+        r.reversal = lifting_line_reversal_report(r.inputs, r.reversal, *r.lifting_line, aileron_speeds, V_max);
+    } catch (const SolverError& e) {
+        r.reversal = ReversalReport{};
+        r.reversal.analysis.none = NoReversal{NoReversalCause::failed, fmt::format("the aileron analysis failed: {}", e.what())};
     }
 }
 
@@ -174,6 +193,8 @@ DivergenceReport divergence_report(const SolverInputs& in, double V_max, std::sp
     DivergenceReport r = analysed(in, V_max, max_terms);
     add_effectiveness(r, speeds);
     r.reversal = aileron_part(in, speeds, r.analysis, &V_max, max_terms);
+    const std::vector<double> given(speeds.begin(), speeds.end());
+    add_lifting_line(r, speeds, [&](const ReversalAnalysis&) { return given; }, &V_max);
     return r;
 }
 
@@ -242,6 +263,25 @@ std::variant<DivergenceReport, std::string> analysis_window_report(const FormTex
             return aileron_curve_speeds(a, lowest, v_max);
         };
         r.reversal = aileron_part(in, curve, r.analysis, v_max, kMaxRitzTerms);
+        if (in.aero == Aero::lifting_line) {
+            // The curve runs up to the lifting line's own V_D, which lies above the strip theory's.
+            const lifting_line::Divergence d = lifting_line::analyse(in);
+            std::optional<double> ll_V_D;
+            if (d.converged) ll_V_D = d.converged->V_D;
+            add_lifting_line(r, effectiveness_curve_speeds(ll_V_D, v_max),
+                             [&](const ReversalAnalysis& a) { return aileron_curve_speeds(a, ll_V_D, v_max); }, v_max);
+            r.at_V_max.reset();
+            if (v_max && std::isfinite(*v_max) && *v_max > 0 && !(ll_V_D && *v_max >= *ll_V_D)) {
+                SolverInputs at = in;
+                at.V = *v_max;
+                r.at_V_max = EffectivenessAt{*v_max, std::nullopt, lifting_line::converged_effectiveness(at).eta};
+            }
+            if (ll_V_D) {
+                SolverInputs near = in;
+                near.V = 0.9 * *ll_V_D;
+                r.eta_axis_top = 1.25 * std::max(1.0, lifting_line::converged_effectiveness(near).eta);
+            }
+        }
         return r;
     } catch (const SolverError& e) {
         return fmt::format("The solver cannot take this wing: {}", e.what());

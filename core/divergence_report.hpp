@@ -22,6 +22,7 @@
 
 #include "core/sections_report.hpp"
 #include "core/aileron_report.hpp"
+#include "core/lifting_line_report.hpp"
 #include "core/wing_params.hpp"
 #include "solver/divergence.hpp"
 #include "solver/galerkin.hpp"
@@ -89,6 +90,9 @@ struct DivergenceReport {
     // The aileron (core/aileron_report.hpp): its reversal and margin, and its effectiveness at the speeds
     // of the lift effectiveness below the series' V_D (the window: on its own curve of speeds).
     ReversalReport reversal;
+    // The lifting line (aero = lifting_line, core/lifting_line_report.hpp): the fields above are then
+    // its results (adopt_lifting_line), and the strip theory's headline values are held in it.
+    std::optional<LiftingLineReport> lifting_line;
 
     // V_max when it reads as a number, else null.
     const double* V_max_value() const { return std::get_if<double>(&V_max); }

@@ -8,6 +8,7 @@
 #include "core/text_format.hpp"
 #include "core/wing_cautions.hpp"
 #include "solver/divergence.hpp"
+#include "solver/lifting_line.hpp"
 
 namespace wing {
 
@@ -15,6 +16,16 @@ SpanLoads model_loads(const WingParams& params, double V, TwistModel model, int 
     if (!std::isfinite(V)) throw SolverError("V is not a finite number");
     if (has_sections_model(params)) return sections_loads(params, V, stations);
     const SolverInputs in = params.solver_inputs(V);
+    if (in.aero == Aero::lifting_line) { // the lifting line's own divergence bounds its loads
+        const lifting_line::Divergence d = lifting_line::analyse(in);
+        const double V_D = d.none ? INFINITY : d.converged ? d.converged->V_D : d.V_D.back().back();
+        if (std::abs(V) >= V_D)
+            throw BeyondDivergence(fmt::format("the speed {} m/s is at or above the divergence speed {} m/s (lifting line): "
+                                               "the wing has no static equilibrium there",
+                                               fixed_text(V, 0, 6), fixed_text(V_D, 0, 6)));
+        const int points = d.converged_points ? d.converged_points : lifting_line::kLoadPoints;
+        return lifting_line::converged_loads(in, model == TwistModel::two_term ? 2 : max_terms, stations, points);
+    }
     if (const auto limit = divergence_limit(in); limit && std::abs(V) >= limit->V_D)
         throw BeyondDivergence(fmt::format("the speed {} m/s is at or above the divergence speed {} m/s ({}{} terms{}; "
                                            "{} m/s in the two-term model): the wing has no static equilibrium there",

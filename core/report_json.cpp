@@ -155,6 +155,7 @@ nlohmann::ordered_json divergence_report_json(const DivergenceReport& r) {
     // Only for a wing by sections or with an elastic root: the form's clamped wing keeps its object.
     if (r.sections) report["sections"] = sections_report_json(*r.sections);
     if (!r.sections_refusal.empty()) report["sections_refusal"] = r.sections_refusal;
+    if (r.lifting_line) report["lifting_line"] = lifting_line_report_json(*r.lifting_line);
     return report;
 }
 

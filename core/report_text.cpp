@@ -118,7 +118,9 @@ std::string report_extras_text(const DivergenceReport& x) {
                            column(ritz.elasticity, 11, "+.6f"));
         }
     } else {
-        fmt::format_to(out, "  none: the wing does not diverge\n");
+        fmt::format_to(out, "  none: {}\n", x.lifting_line && !x.lifting_line->analysis.none
+                                                ? "not computed with the lifting line (the strip theory's do not describe this wing)"
+                                                : "the wing does not diverge");
     }
 
     fmt::format_to(out, "\nLift effectiveness η (flexible over rigid lift-curve slope) at the speeds of the plot grid\n");
@@ -151,6 +153,7 @@ std::string report_extras_text(const DivergenceReport& x) {
 std::string divergence_report_text(const DivergenceReport& report) {
     std::string t = analysis_text(report.analysis, series_wording(report)) + report_extras_text(report);
     if (report.sections) t += sections_report_text(*report.sections);
+    if (report.lifting_line) t += lifting_line_report_text(*report.lifting_line);
     if (!report.sections_refusal.empty()) t += fmt::format("\nWing by sections: the solver cannot take this wing: {}\n", report.sections_refusal);
     return t;
 }

@@ -1,6 +1,7 @@
 #include "core/wing_params.hpp"
 
 #include <charconv>
+#include <fmt/format.h>
 #include <cmath>
 #include <limits>
 #include <stdexcept>
@@ -121,7 +122,8 @@ SolverInputs WingParams::solver_inputs(double v) const {
                         .aileron_to = p[Param::aileron_to],
                         .cl_beta = p[Param::cl_beta],
                         .cm_beta = p[Param::cm_beta],
-                        .root_spring = p[Param::root_spring]};
+                        .root_spring = p[Param::root_spring],
+                        .aero = static_cast<Aero>(static_cast<unsigned char>(p[Param::aero]))};
 }
 
 std::variant<double, ReadFailure> read_number(std::string_view text) {
@@ -195,9 +197,28 @@ std::variant<double, ReadFailure> read_number(std::string_view text) {
     return negative ? -value : value;
 }
 
+std::variant<Aero, std::string> read_aero(std::string_view text) {
+    if (text.empty()) return Aero::strip;
+    for (const auto& [word, aero] : kAeroWords)
+        if (text == word) return aero;
+    return fmt::format("aero = {}: unknown aerodynamics (strip or lifting_line)", echo_text(text));
+}
+
+std::string_view aero_word(Aero aero) {
+    for (const auto& [word, a] : kAeroWords)
+        if (a == aero) return word;
+    return "unknown";
+}
+
 std::variant<WingParams, ReadFailure> read_params(const FormTexts& texts, std::span<const Param> which) {
     WingParams params;
     for (const Param p : which) {
+        if (p == Param::aero) {
+            const auto aero = read_aero(texts[std::size_t(p)]);
+            if (const auto* why = std::get_if<std::string>(&aero)) return ReadFailure{*why, p, texts[std::size_t(p)]};
+            params[p] = double(static_cast<unsigned char>(std::get<Aero>(aero)));
+            continue;
+        }
         if (is_text_param(p)) {
             // A text key's number stays zero (not NaN): two readings of one form compare equal.
             const std::string& path = texts[std::size_t(p)];
@@ -230,6 +251,7 @@ WingParams initial_params() { return std::get<WingParams>(read_params(initial_te
 bool at_initial_value(Param p, std::string_view text) {
     const std::string_view initial = param_row(p).initial;
     if (text == initial) return true;
+    if (p == Param::aero) return text.empty(); // the empty text reads as strip too
     if (is_text_param(p)) return false;
     const auto value = read_number(text);
     const auto* v = std::get_if<double>(&value);
@@ -238,7 +260,13 @@ bool at_initial_value(Param p, std::string_view text) {
 }
 
 std::optional<std::string> model_key_refusal(const WingParams& params) {
-    return inputs::model_refusal(params.solver_inputs(params[Param::V]));
+    if (auto why = inputs::model_refusal(params.solver_inputs(params[Param::V]))) return why;
+    if (params.sections && params[Param::aero] != 0.0)
+        return std::string("aero = lifting_line: the lifting line of a wing given by sections is not available yet");
+    if (params.sections && params[Param::sweep_deg] != 0.0)
+        return fmt::format("sweep_deg = {:g}: a swept wing given by sections is not available yet (sweep_deg = 0 only)",
+                           params[Param::sweep_deg]);
+    return std::nullopt;
 }
 
 std::vector<Param> model_keys_changed(const FormTexts& texts) {

@@ -21,9 +21,9 @@ namespace wing {
 // analysis, the wing file, the command line and Python take but the form does not show.
 enum class Param {
     ag, Cmac, b2, e, V, rho, G, t, alpha_deg, l0, l1, k, graphs,
-    sweep_deg, EI_GJ, aileron_from, aileron_to, cl_beta, cm_beta, root_spring, sections
+    sweep_deg, EI_GJ, aileron_from, aileron_to, cl_beta, cm_beta, root_spring, sections, aero
 };
-inline constexpr std::size_t kParamCount = 21;
+inline constexpr std::size_t kParamCount = 22;
 inline constexpr std::size_t kFormParamCount = 13; // the first rows: the form's entries
 
 // What a parameter describes, which decides where a front end takes it.
@@ -102,10 +102,27 @@ inline constexpr std::array<ParamRow, kParamCount> kWingParams{{
     // moves V_D, but no study can vary a file, so it is not among the keys a study varies.
     {"sections", "sections", "", "path", "a CSV of sections (y, l, GJ; EI, e, ag) that replaces the taper law",
      kNoBand, kNoBand, kLoadOnly, ParamRole::model},
+    // A word, not a number (is_text_param): the section aerodynamics. It moves V_D, but a study varies
+    // numbers only.
+    {"aero", "aerodynamics", "strip", "-", "section aerodynamics: strip or lifting_line (unswept wings)", kNoBand,
+     kNoBand, kLoadOnly, ParamRole::model},
 }};
 
-// The keys whose text is no number: read_params reads them their own way (the sections' file).
-constexpr bool is_text_param(Param p) { return p == Param::sections; }
+// The keys whose text is no number: read_params reads them their own way (the sections' file, the
+// aerodynamics' word).
+constexpr bool is_text_param(Param p) { return p == Param::sections || p == Param::aero; }
+// The text key that names a file (relative to a wing file, resolved by its reader).
+constexpr bool is_path_param(Param p) { return p == Param::sections; }
+
+// The words of `aero` and the aerodynamics they name; its slot in WingParams holds the Aero's number
+// (0: strip, the initial value).
+inline constexpr std::array<std::pair<std::string_view, Aero>, 2> kAeroWords{
+    {{"strip", Aero::strip}, {"lifting_line", Aero::lifting_line}}};
+// The aerodynamics a word names (the empty text is the initial strip), or the refusal
+// "aero = X: unknown aerodynamics (strip or lifting_line)".
+std::variant<Aero, std::string> read_aero(std::string_view text);
+// The word of an aerodynamics.
+std::string_view aero_word(Aero aero);
 
 // The parameter of a key of the table, or nothing for an unknown key.
 std::optional<Param> find_param(std::string_view key);

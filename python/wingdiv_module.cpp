@@ -92,6 +92,15 @@ const char* key_of(Param p) { return param_row(p).key.data(); }
 // One scalar value of a key: a number as it is, a text by the form's rule.
 double scalar_value(Param p, const py::handle& value) {
     const std::string_view key = param_row(p).key;
+    if (p == Param::aero) { // a word: its number is the Aero's (0: strip)
+        if (value.is_none()) return 0.0;
+        if (!py::isinstance<py::str>(value))
+            throw py::type_error(fmt::format("aero: expected 'strip' or 'lifting_line', got {}",
+                                             py::str(py::type::of(value).attr("__name__")).cast<std::string>()));
+        const auto aero = read_aero(value.cast<std::string>());
+        if (const auto* why = std::get_if<std::string>(&aero)) throw py::value_error(*why);
+        return double(static_cast<unsigned char>(std::get<Aero>(aero)));
+    }
     if (py::isinstance<py::str>(value)) {
         const std::string text = value.cast<std::string>();
         auto result = read_number(text);
@@ -153,7 +162,7 @@ template <std::size_t N>
 WingParams wing_of(const std::array<Param, N>& keys, const std::array<py::object, N>& values) {
     WingParams params = initial_params();
     for (std::size_t i = 0; i < N; ++i) {
-        if (is_text_param(keys[i])) {
+        if (is_path_param(keys[i])) {
             params.sections = sections_of(values[i]);
             continue;
         }
@@ -165,6 +174,7 @@ WingParams wing_of(const std::array<Param, N>& keys, const std::array<py::object
 
 // The default of a key as Python shows it in help(): the form's initial value.
 py::object default_of(Param p) {
+    if (p == Param::aero) return py::str(std::string(param_row(p).initial));
     if (is_text_param(p)) return py::none();
     const double v = std::get<double>(read_number(param_row(p).initial));
     if (p == Param::graphs) return py::int_(long(v));
@@ -362,6 +372,11 @@ BroadcastWings broadcast_wings(const WingValues& values) {
     BroadcastWings b;
     py::list to_broadcast;
     for (std::size_t i = 0; i < keys.size(); ++i) {
+        if (keys[i] == Param::aero) { // one word for the whole batch
+            b.arrays[i] = numeric_array(keys[i], py::float_(scalar_value(keys[i], values[i])));
+            to_broadcast.append(b.arrays[i]);
+            continue;
+        }
         if (is_text_param(keys[i])) {
             // One table for every wing of the call: the numbers broadcast around it.
             if (!values[i].is_none()) b.sections = sections_of(values[i]);
@@ -408,6 +423,7 @@ BroadcastWings broadcast_wings(const WingValues& values) {
     // them; where one is an array, the solver refuses wing by wing (the ends are checked together).
     const bool model_walked = std::any_of(b.walked.begin(), b.walked.end(),
                                           [](const auto& w) { return param_row(w.first).role == ParamRole::model; });
+    b.base.sections = b.sections; // the table's own refusals (a swept or lifting-line table) are the scalar ones
     if (!model_walked && b.count > 0)
         if (const auto why = model_key_refusal(b.base)) throw py::value_error(*why);
     return b;
@@ -527,6 +543,7 @@ py::dict read_wing(const py::object& path, bool texts) {
         const char* key = kWingParams[i].key.data();
         // The reader has read every value by the form's rule already.
         if (texts) wing[key] = py::str(read[i]);
+        else if (Param(i) == Param::aero) wing[key] = py::str(read[i].empty() ? std::string("strip") : read[i]);
         else if (is_text_param(Param(i))) wing[key] = read[i].empty() ? py::object(py::none()) : py::object(py::str(read[i]));
         else wing[key] = std::get<double>(read_number(read[i]));
     }
@@ -547,6 +564,11 @@ void write_wing(const AllValues& values, const py::object& path) {
     WingTexts texts;
     WingParams params;
     for (std::size_t i = 0; i < kParamCount; ++i) {
+        if (Param(i) == Param::aero) {
+            params[Param(i)] = scalar_value(Param(i), values[i]); // refused before anything is written
+            texts[i] = std::string(aero_word(static_cast<Aero>(static_cast<unsigned char>(params[Param(i)]))));
+            continue;
+        }
         if (is_text_param(Param(i))) { // a path only: the table stays in its own file
             if (values[i].is_none()) continue;
             if (py::isinstance<py::dict>(values[i]) || py::hasattr(values[i], "keys"))
@@ -712,7 +734,7 @@ const char* kept(std::string text) {
 
 // The initial text of a key, as write_wing shows its default.
 py::object initial_text_of(Param p) {
-    if (is_text_param(p)) return py::none();
+    if (is_path_param(p)) return py::none();
     return py::str(std::string(param_row(p).initial));
 }
 

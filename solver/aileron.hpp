@@ -142,6 +142,10 @@ struct ReversalAnalysis {
     bool by_degree = false;
 };
 
+// The reason a swept wing has no aileron analysis yet (SolverError from every function here).
+inline constexpr std::string_view kSweptAileronRefusal =
+    "the aileron analysis of a swept wing is not available yet (sweep_deg = 0 only)";
+
 // Every function here checks the wing as divergence.hpp describes (SolverError, with the full model's
 // keys refused by inputs::model_refusal) and the number of terms (std::invalid_argument).
 

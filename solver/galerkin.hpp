@@ -26,6 +26,10 @@ namespace wing {
 inline constexpr int kBasisCount = 2;    // M: number of basis functions
 inline constexpr int kStationCount = 11; // 10 intervals on the single element, both ends included
 
+// The section aerodynamics: strip theory (each section lifts as on an infinite wing) or the lifting
+// line (solver/lifting_line.hpp: the whole wing's trailing vortices lower each section's angle).
+enum class Aero : unsigned char { strip, lifting_line };
+
 // The twelve solver inputs, SI units: G in pascals, alpha_deg in degrees; then the keys of the full
 // model beyond the straight wing in torsion, whose defaults make it that wing. The two-term solver of
 // this file reads the twelve only.
@@ -38,6 +42,7 @@ struct SolverInputs {
     double cl_beta = 3.4546;    // section lift and moment about the aerodynamic centre per radian of aileron
     double cm_beta = -0.64;
     double root_spring = std::numeric_limits<double>::infinity(); // N·m/rad; infinite: clamped
+    Aero aero = Aero::strip;
 };
 
 // The twist series: stations x in metres (root first, x[10] == b2 exactly) and twist y in degrees.

@@ -428,6 +428,11 @@ SpanWing table_wing(const SectionTable& t, const SolverInputs& in) {
         if (!std::isfinite(in.*input.field)) throw SolverError(std::string(input.name) + " is not a finite number");
     if (in.rho < 0.0) throw SolverError("the air density rho is negative");
     if (auto why = inputs::model_refusal(in)) throw SolverError(*why);
+    // The swept wing's coupled analysis knows the form's taper only: never solve a swept table unswept.
+    if (in.sweep_deg != 0.0)
+        throw SolverError(fmt::format("sweep_deg = {:g}: a swept wing given by sections is not available yet "
+                                      "(sweep_deg = 0 only)",
+                                      in.sweep_deg));
     SpanWing wing;
     wing.root_spring = in.root_spring;
     wing.rho = in.rho;

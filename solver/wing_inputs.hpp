@@ -33,6 +33,7 @@
 
 #include <array>
 #include <cmath>
+#include <limits>
 #include <numbers>
 #include <optional>
 #include <string>
@@ -296,12 +297,24 @@ inline std::optional<std::string> model_refusal(const SolverInputs& in) {
                            in.aileron_from, in.aileron_to);
     if (!std::isfinite(in.cl_beta)) return std::string("cl_beta is not a finite number");
     if (!std::isfinite(in.cm_beta)) return std::string("cm_beta is not a finite number");
+    if (in.aero != Aero::strip && in.aero != Aero::lifting_line)
+        return std::string("aero: unknown aerodynamics (strip or lifting_line)");
     if (!std::isfinite(in.sweep_deg)) return std::string("sweep_deg is not a finite number");
+    // The lifting line here is a straight line of vortices: a swept wing needs its own method.
+    if (in.aero == Aero::lifting_line && in.sweep_deg != 0.0)
+        return fmt::format("sweep_deg = {:g}: the lifting line is for unswept wings (sweep_deg = 0)", in.sweep_deg);
     if (!(std::fabs(in.sweep_deg) < 90.0))
         return fmt::format("sweep_deg = {:g}: the sweep must lie strictly between -90° and 90°", in.sweep_deg);
     if (!std::isfinite(in.EI_GJ)) return std::string("EI_GJ is not a finite number");
     if (!(in.EI_GJ > 0.0)) return fmt::format("EI_GJ = {:g}: the bending stiffness must be positive", in.EI_GJ);
     if (std::isnan(in.root_spring)) return std::string("root_spring is not a number");
+    if (in.aero == Aero::lifting_line && in.root_spring < std::numeric_limits<double>::infinity())
+        return std::string("aero = lifting_line: the lifting line of a wing on an elastic root is not available yet");
+    // The swept wing's coupled analysis knows the clamped root only.
+    if (in.sweep_deg != 0.0 && in.root_spring < std::numeric_limits<double>::infinity())
+        return fmt::format("sweep_deg = {:g}: a swept wing on an elastic root is not available yet (root_spring = inf "
+                           "only)",
+                           in.sweep_deg);
     if (!(in.root_spring > 0.0))
         return fmt::format("root_spring = {:g}: the root's torsional stiffness must be positive (inf: clamped)",
                            in.root_spring);

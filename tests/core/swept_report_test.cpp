@@ -76,6 +76,18 @@ TEST(SweptReport, JsonHoldsTheCurveAndTheCriticalSweep) {
 
 // Past the critical sweep back the converged V_D is the higher branch's (not null), and the page says
 // the speed jumps to a higher branch.
+// The aileron's equations are the straight wing's: a swept wing's report says its aileron is not
+// analysed rather than give the straight wing's reversal for it.
+TEST(SweptReport, AileronOfASweptWingIsRefusedWithItsReason) {
+    const SolverInputs in = with([](SolverInputs& w) { w.sweep_deg = -10, w.e = 0.1; });
+    const wing::DivergenceReport r = wing::divergence_report(in, 300.0, std::vector<double>{100.0});
+    ASSERT_TRUE(r.reversal.analysis.none);
+    EXPECT_EQ(r.reversal.analysis.none->reason, wing::kSweptAileronRefusal);
+    EXPECT_FALSE(r.reversal.analysis.converged);
+    EXPECT_TRUE(r.reversal.effectiveness.empty());
+    EXPECT_TRUE(r.analysis.converged); // the divergence analysis stands
+}
+
 TEST(SweptReport, PastTheCriticalSweepTheHigherBranchIsTheDivergenceSpeed) {
     const SolverInputs in = with([](SolverInputs& w) { w.l1 = 0, w.sweep_deg = 8; });
     const wing::DivergenceReport r = wing::divergence_report(in, 300.0, std::vector<double>{});

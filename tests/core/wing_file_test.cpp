@@ -139,7 +139,7 @@ INSTANTIATE_TEST_SUITE_P(
     Files, RefusedWingFile,
     testing::Values(
         Refusal{"unknown_key", "b2 = 5\nspan = 3\n",
-                "wing.txt:2: unknown key 'span' (the keys are ag, Cmac, b2, e, V, rho, G, t, alpha_deg, l0, l1, k, graphs, sweep_deg, EI_GJ, aileron_from, aileron_to, cl_beta, cm_beta, root_spring, sections)"},
+                "wing.txt:2: unknown key 'span' (the keys are ag, Cmac, b2, e, V, rho, G, t, alpha_deg, l0, l1, k, graphs, sweep_deg, EI_GJ, aileron_from, aileron_to, cl_beta, cm_beta, root_spring, sections, aero)"},
         Refusal{"key_twice", "b2 = 5\n# again\nb2 = 5\n", "wing.txt:3: key 'b2' given twice (first on line 1)"},
         Refusal{"no_equals", "b2 5 # = 3\n", "wing.txt:1: expected 'key = value', found 'b2 5 # = 3'"},
         Refusal{"unreadable_value", "e = 0,3\n", "wing.txt:1: e: Not a number: '0,3'"},
@@ -155,7 +155,7 @@ INSTANTIATE_TEST_SUITE_P(
         Refusal{"long_text_cut", fmt::format("e = {}x\n", std::string(100, '1')),
                 fmt::format("wing.txt:1: e: Not a number: '{}…'", std::string(60, '1'))},
         Refusal{"invisible_key", "\xE2\x80\x8B" "e = 0.3\n",
-                "wing.txt:1: unknown key '\\u{200B}e' (the keys are ag, Cmac, b2, e, V, rho, G, t, alpha_deg, l0, l1, k, graphs, sweep_deg, EI_GJ, aileron_from, aileron_to, cl_beta, cm_beta, root_spring, sections)"}),
+                "wing.txt:1: unknown key '\\u{200B}e' (the keys are ag, Cmac, b2, e, V, rho, G, t, alpha_deg, l0, l1, k, graphs, sweep_deg, EI_GJ, aileron_from, aileron_to, cl_beta, cm_beta, root_spring, sections, aero)"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(WingFile, WrittenAndReadFromDisk) {

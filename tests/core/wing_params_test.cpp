@@ -6,6 +6,8 @@
 #include <cmath>
 #include <limits>
 #include <string>
+#include <fmt/format.h>
+#include <optional>
 
 #include "solver/sensitivity.hpp"
 
@@ -100,7 +102,8 @@ TEST(ReadParams, FirstUnreadableTextInTableOrderIsNamed) {
 TEST(WingParamTable, KeysAndTextsAreInTableOrder) {
     const char* keys[] = {"ag",     "Cmac",      "b2",    "e",            "V",          "rho",     "G",
                           "t",      "alpha_deg", "l0",    "l1",           "k",          "graphs",  "sweep_deg",
-                          "EI_GJ",  "aileron_from", "aileron_to", "cl_beta", "cm_beta", "root_spring", "sections"};
+                          "EI_GJ",  "aileron_from", "aileron_to", "cl_beta", "cm_beta", "root_spring", "sections",
+                          "aero"};
     static_assert(std::size(keys) == wing::kParamCount);
     for (std::size_t i = 0; i < wing::kParamCount; ++i) EXPECT_EQ(wing::kWingParams[i].key, keys[i]);
     EXPECT_EQ(wing::kWingParams[12].initial, "6");
@@ -116,9 +119,9 @@ TEST(WingParamTable, ListsComeFromTheRows) {
     for (const wing::Param p : wing::kWingParamsOnly) wing_only += std::string(wing::param_row(p).key) + " ";
     for (const wing::Param p : wing::kDivergenceParams) divergence += std::string(wing::param_row(p).key) + " ";
     EXPECT_EQ(all, "ag Cmac b2 e V rho G t alpha_deg l0 l1 k graphs sweep_deg EI_GJ aileron_from aileron_to cl_beta "
-                   "cm_beta root_spring sections ");
+                   "cm_beta root_spring sections aero ");
     EXPECT_EQ(wing_only, "ag Cmac b2 e rho G t alpha_deg l0 l1 k sweep_deg EI_GJ aileron_from aileron_to cl_beta "
-                         "cm_beta root_spring sections ");
+                         "cm_beta root_spring sections aero ");
     std::string solver;
     for (const std::string_view key : wing::kDivergenceKeys) solver += std::string(key) + " ";
     EXPECT_EQ(divergence, solver + "root_spring ");
@@ -137,8 +140,8 @@ TEST_P(TableRow, IsCompleteAndItsDefaultLiesInItsBand) {
         EXPECT_FALSE(text.empty()) << row.key;
         EXPECT_EQ(text.find('\n'), std::string_view::npos) << row.key; // one line of help each
     }
-    if (wing::is_text_param(GetParam())) { // a path: no number, no band; empty means the taper law
-        EXPECT_TRUE(row.initial.empty()) << row.key;
+    if (wing::is_text_param(GetParam())) { // a path (empty: the taper law) or a word: no number, no band
+        EXPECT_TRUE(wing::is_path_param(GetParam()) ? row.initial.empty() : row.initial == "strip") << row.key;
         EXPECT_FALSE(wing::real_range(GetParam())) << row.key;
         return;
     }
@@ -159,7 +162,7 @@ INSTANTIATE_TEST_SUITE_P(Keys, TableRow, testing::ValuesIn(wing::kAllParams),
 
 TEST(KeyList, InOrderWithPrefix) {
     EXPECT_EQ(wing::key_list_text(), "ag, Cmac, b2, e, V, rho, G, t, alpha_deg, l0, l1, k, graphs, sweep_deg, EI_GJ, "
-                                     "aileron_from, aileron_to, cl_beta, cm_beta, root_spring, sections");
+                                     "aileron_from, aileron_to, cl_beta, cm_beta, root_spring, sections, aero");
     const wing::Param two[] = {wing::Param::G, wing::Param::e};
     EXPECT_EQ(wing::key_list_text(two, "--"), "--G, --e");
 }
@@ -211,4 +214,41 @@ TEST(FullModelKeys, ReversedEndsAreNamedTogether) {
     p[wing::Param::aileron_to] = 0.7;
     EXPECT_EQ(wing::model_key_refusal(p),
               "aileron_from = 0.9 lies outboard of aileron_to = 0.7: the aileron's ends are reversed");
+}
+
+// The aerodynamics is a word: strip (also the empty text) or lifting_line; anything else is refused
+// with the key and the words there are, before any solving.
+struct AeroText {
+    const char* text;
+    std::optional<wing::Aero> aero; // empty: refused
+};
+class AeroWord : public testing::TestWithParam<AeroText> {};
+
+TEST_P(AeroWord, ReadsOrIsRefusedWithTheWords) {
+    wing::FormTexts texts = wing::initial_texts();
+    texts[std::size_t(wing::Param::aero)] = GetParam().text;
+    const auto read = wing::read_params(texts);
+    if (!GetParam().aero) {
+        const auto& failure = std::get<wing::ReadFailure>(read);
+        EXPECT_EQ(failure.param, wing::Param::aero);
+        EXPECT_EQ(failure.description, fmt::format("aero = {}: unknown aerodynamics (strip or lifting_line)", GetParam().text));
+        return;
+    }
+    const wing::WingParams& params = std::get<wing::WingParams>(read);
+    EXPECT_EQ(params.solver_inputs(100.0).aero, *GetParam().aero);
+    // A wing file or a copied command names it only away from strip.
+    EXPECT_EQ(wing::at_initial_value(wing::Param::aero, GetParam().text), *GetParam().aero == wing::Aero::strip);
+}
+
+INSTANTIATE_TEST_SUITE_P(Words, AeroWord,
+                         testing::Values(AeroText{"strip", wing::Aero::strip}, AeroText{"", wing::Aero::strip},
+                                         AeroText{"lifting_line", wing::Aero::lifting_line}, AeroText{"Lifting_Line", {}},
+                                         AeroText{"vortex_lattice", {}}, AeroText{"1", {}}));
+
+TEST(AeroWord, LiftingLineRefusedWithSweep) {
+    wing::FormTexts texts = wing::initial_texts();
+    texts[std::size_t(wing::Param::aero)] = "lifting_line";
+    texts[std::size_t(wing::Param::sweep_deg)] = "15";
+    const auto params = std::get<wing::WingParams>(wing::read_params(texts));
+    EXPECT_EQ(wing::model_key_refusal(params).value(), "sweep_deg = 15: the lifting line is for unswept wings (sweep_deg = 0)");
 }

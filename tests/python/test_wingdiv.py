@@ -110,6 +110,20 @@ def test_divergence_speed_defaults_to_the_converged_series(wing):
                           np.full(300, converged))
 
 
+def test_divergence_speed_with_the_lifting_line_is_the_reports_value():
+    # One planform, the stiffness varied: the batch solves the planform once and scales it by G·k·t,
+    # the very arithmetic of the report, so each value is the report's to the last bit.
+    Gs = [20, 30.5, 45, 30.5]
+    speeds = wingdiv.divergence_speed(aero="lifting_line", G=Gs)
+    for G, V in zip(Gs, speeds):
+        assert V == wingdiv.divergence(aero="lifting_line", G=G)["converged"]["V_D"]
+    assert speeds[0] < speeds[1] < speeds[2] and speeds[1] == speeds[3]
+    # The lifting line relieves the tip: its divergence speed lies above strip theory's.
+    assert (speeds > wingdiv.divergence_speed(G=Gs)).all()
+    with pytest.raises(wingdiv.SolverError, match="converged value only"):
+        wingdiv.divergence_speed(aero="lifting_line", terms=2)
+
+
 def test_divergence_speed_says_where_the_series_has_not_settled():
     # l1 = 0.15 leaves a tip section of 5 cm: the series is still falling at 16 terms.
     assert wingdiv.divergence(l1=0.15)["converged"] is None
@@ -480,7 +494,8 @@ def test_constants_come_from_the_program():
     defaults = {line.split("=")[0].strip(): line.split("=")[1].split("#")[0].strip()
                 for line in cli("params").splitlines() if not line.startswith("#")}
     # A wing file names the full model's keys only where they change the model: the form's wing is its thirteen.
-    model_keys = ("sweep_deg", "EI_GJ", "aileron_from", "aileron_to", "cl_beta", "cm_beta", "root_spring", "sections")
+    model_keys = ("sweep_deg", "EI_GJ", "aileron_from", "aileron_to", "cl_beta", "cm_beta", "root_spring", "sections",
+                  "aero")
     assert wingdiv.KEYS == tuple(defaults) + model_keys
     for key in model_keys:
         assert f"{key:<10}" in wingdiv.divergence.__doc__
@@ -558,6 +573,21 @@ def test_reversal_speed_is_the_reports_value_and_broadcasts():
         assert v[i, j] == wingdiv.reversal_speed(e=float(e[i, 0]), cm_beta=float(cm[j]))
     # A stronger nose-down flap moment reverses sooner.
     assert (np.diff(v, axis=1) > 0).all()
+
+
+def test_reversal_speed_with_the_lifting_line_is_the_reports_value():
+    wings = {"e": [0.1, 0.12, 0.25]}
+    v, status = wingdiv.reversal_speed(aero="lifting_line", explain=True, **wings)
+    for i, e in enumerate(wings["e"]):
+        d = wingdiv.divergence(aero="lifting_line", e=e)
+        r = d["reversal"]
+        if r["converged"] is None:
+            assert np.isnan(v[i]) and r["reason"] and wingdiv.REVERSAL_STATUS[status[i]] != "reverses"
+        else:
+            assert v[i] == r["converged"]["V_R"] and wingdiv.REVERSAL_STATUS[status[i]] == "reverses"
+            # Strip theory's value beside it, which differs.
+            assert d["lifting_line"]["strip"]["V_R"] == wingdiv.reversal_speed(e=e) != v[i]
+    assert not np.isnan(v[0])
 
 
 def test_reversal_speed_explains_nan():
