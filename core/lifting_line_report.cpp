@@ -6,6 +6,7 @@
 #include <numbers>
 
 #include "core/divergence_report.hpp"
+#include "core/text_format.hpp"
 #include "solver/divergence.hpp"
 #include "solver/loads.hpp"
 
@@ -146,6 +147,20 @@ void adopt_lifting_line(DivergenceReport& r) {
         for (std::size_t i = 0; i < l.speeds.size(); ++i) etas.push_back({l.speeds[i], std::nullopt, l.lift_effectiveness[i]});
         r.lift_effectiveness = std::move(etas);
     }
+}
+
+std::string rigid_lift_csv(const LiftingLineReport& r, const WingTexts& wing) {
+    std::string csv = wing_csv_preamble(wing);
+    csv += "y [m],strip theory [m/rad],lifting line [m/rad]\r\n";
+    for (std::size_t k = 0; k < r.y.size(); ++k) {
+        append_fixed(csv, r.y[k], 0, 6);
+        csv.push_back(',');
+        append_fixed(csv, r.strip_lift[k], 0, 6);
+        csv.push_back(',');
+        append_fixed(csv, r.lifting_lift[k], 0, 6);
+        csv += "\r\n";
+    }
+    return csv;
 }
 
 std::string strip_beside(std::optional<double> value, const char* unit) {
