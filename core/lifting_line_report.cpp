@@ -87,16 +87,12 @@ ReversalReport lifting_line_reversal_report(const SolverInputs& in, const Revers
     ReversalReport r;
     r.analysis = a.reversal;
     const int points = a.converged_points ? a.converged_points : a.points.back();
-    for (const double V : speeds_of(r.analysis)) {
-        if (V_D && !(std::abs(V) < *V_D)) continue;
-        SolverInputs at = in;
-        at.V = V;
-        try {
-            const ConvergedAileronEffectiveness e = lifting_line::converged_aileron_effectiveness(at, points);
-            r.effectiveness.push_back({V, e.value, e.terms, e.settled});
-        } catch (const SolverError&) { // at the antisymmetric system's own singular speed: no value there
-        }
-    }
+    std::vector<double> below;
+    for (const double V : speeds_of(r.analysis))
+        if (!V_D || std::abs(V) < *V_D) below.push_back(V);
+    const auto values = lifting_line::converged_aileron_effectiveness(in, below, points);
+    for (std::size_t i = 0; i < below.size(); ++i) // none at the antisymmetric system's own singular speed
+        if (const auto& e = values[i]) r.effectiveness.push_back({below[i], e->value, e->terms, e->settled});
     if (const auto& c = r.analysis.converged; c && V_max && *V_max > 0.0 && std::isfinite(*V_max)) {
         const double V_required = kDivergenceSpeedFactor * *V_max;
         const double ratio = V_required / c->V_R;
