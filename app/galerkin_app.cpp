@@ -440,7 +440,9 @@ void GalerkinApp::open_divergence_window() {
 }
 
 void GalerkinApp::open_divergence_analysis() {
-    auto* window = new DivergenceAnalysisWindow(this, [this] { return form_texts(); });
+    // The window's "Aerodynamics" control sets the wing's key in the form, so that a Save keeps it.
+    auto* window = new DivergenceAnalysisWindow(this, [this] { return form_texts(); },
+                                                [this](Param p, const std::string& text) { form_->set_model_text(p, text); });
     // The analysis follows the form as it is typed; the connection goes with the window.
     connect(form_, &WingForm::changed, window, guarded("Divergence analysis", [window] { window->refresh(); }));
     window->show();

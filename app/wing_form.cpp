@@ -76,4 +76,11 @@ void WingForm::set_texts(const FormTexts& texts) {
     replacing_ = false;
 }
 
+void WingForm::set_model_text(Param p, const std::string& text) {
+    std::string& held = model_texts_[std::size_t(p)];
+    if (held == text) return;
+    held = text;
+    emit changed();
+}
+
 } // namespace wing

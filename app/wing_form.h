@@ -42,6 +42,9 @@ public:
     // Replaces the texts as a whole, the entries' and the full model's: all are in place before anyone hears of a change, so a
     // window that follows the form reads it whole when told, and never sees old and new texts mixed.
     void set_texts(const FormTexts& texts);
+    // Sets one key of the full model (not an entry: e.g. `aero`, from the analysis window's control) as
+    // an edit would: changed() follows when the text differs, and a Save writes it.
+    void set_model_text(Param p, const std::string& text);
     // Whether the texts are being replaced as a whole, rather than edited.
     bool replacing() const { return replacing_; }
 

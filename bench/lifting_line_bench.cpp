@@ -1,7 +1,9 @@
 // The lifting line: the whole divergence analysis of the form's wing with aero = lifting_line (the
-// report `wingdiv divergence --aero lifting_line` writes, its operators built afresh each run), and a
-// 10,000-wing divergence_speed batch of one planform with varied G through core/batch. Prints the
-// median of repeated runs in milliseconds.
+// report `wingdiv divergence --aero lifting_line` writes, its operators built afresh each run: the
+// cache of planforms is cleared; the span rules, which depend on the count of points alone, are kept
+// as the Ritz basis tables are), the same for a wing whose aileron reverses and for the analysis
+// window's report, and a 10,000-wing divergence_speed batch of one planform with varied G through
+// core/batch. Prints the median of repeated runs in milliseconds.
 //
 //     build/bench/lifting_line_bench
 
@@ -47,6 +49,21 @@ int main() {
         lifting_line::clear_cache();
         sink += divergence_report(params).margin_V_D;
     });
+    // A wing whose aileron reverses: the antisymmetric ladder and the reversal's series at each resolution.
+    WingParams reversing = params;
+    reversing[Param::e] = 0.1;
+    const double reversing_report = median_ms(11, [&] {
+        lifting_line::clear_cache();
+        sink += divergence_report(reversing).reversal.analysis.converged->V_R;
+    });
+    // The analysis window's report: the curves' speeds besides (51 for each effectiveness).
+    FormTexts texts = initial_texts();
+    texts[std::size_t(Param::aero)] = "lifting_line";
+    texts[std::size_t(Param::e)] = "0.1";
+    const double window = median_ms(11, [&] {
+        lifting_line::clear_cache();
+        sink += std::get<DivergenceReport>(analysis_window_report(texts)).margin_V_D;
+    });
 
     constexpr std::size_t kWings = 10'000;
     std::vector<double> V(kWings);
@@ -65,6 +82,8 @@ int main() {
     std::printf("lifting-line divergence analysis, operators built: %8.3f ms\n", cold);
     std::printf("lifting-line divergence analysis, operators cached: %8.3f ms\n", warm);
     std::printf("whole divergence report (strip + lifting line):      %8.3f ms\n", report);
+    std::printf("whole report, the aileron reversing (e = 0.1):       %8.3f ms\n", reversing_report);
+    std::printf("analysis window's report, e = 0.1:                   %8.3f ms\n", window);
     std::printf("divergence_speed of %zu wings of one planform:     %8.3f ms\n", kWings, batch);
     std::printf("(checksum %.6g)\n", sink);
 }

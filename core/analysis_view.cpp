@@ -7,6 +7,7 @@
 #include <variant>
 
 #include "core/text_format.hpp"
+#include "solver/lifting_line.hpp"
 
 namespace wing {
 namespace {
@@ -253,8 +254,13 @@ LoadsAtSpeed loads_at_speed(const SolverInputs* wing, std::optional<double> lowe
     } else {
         SolverInputs in = *wing;
         in.V = *V;
-        out.two_term = span_loads(in, 2, kLoadStationCount);
-        out.converged = converged_span_loads(in, kMaxRitzTerms, kLoadStationCount);
+        if (in.aero == Aero::lifting_line) { // the lifting line's loads: the rigid lift falls to zero at the tip
+            out.two_term = lifting_line::converged_loads(in, 2, kLoadStationCount);
+            out.converged = lifting_line::converged_loads(in, kMaxRitzTerms, kLoadStationCount);
+        } else {
+            out.two_term = span_loads(in, 2, kLoadStationCount);
+            out.converged = converged_span_loads(in, kMaxRitzTerms, kLoadStationCount);
+        }
         out.status = "Loads at " + speed_text(*V);
         out.problem = false;
     }

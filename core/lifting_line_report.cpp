@@ -6,6 +6,7 @@
 #include <numbers>
 
 #include "core/divergence_report.hpp"
+#include "core/text_format.hpp"
 #include "solver/divergence.hpp"
 #include "solver/loads.hpp"
 
@@ -86,16 +87,12 @@ ReversalReport lifting_line_reversal_report(const SolverInputs& in, const Revers
     ReversalReport r;
     r.analysis = a.reversal;
     const int points = a.converged_points ? a.converged_points : a.points.back();
-    for (const double V : speeds_of(r.analysis)) {
-        if (V_D && !(std::abs(V) < *V_D)) continue;
-        SolverInputs at = in;
-        at.V = V;
-        try {
-            const ConvergedAileronEffectiveness e = lifting_line::converged_aileron_effectiveness(at, points);
-            r.effectiveness.push_back({V, e.value, e.terms, e.settled});
-        } catch (const SolverError&) { // at the antisymmetric system's own singular speed: no value there
-        }
-    }
+    std::vector<double> below;
+    for (const double V : speeds_of(r.analysis))
+        if (!V_D || std::abs(V) < *V_D) below.push_back(V);
+    const auto values = lifting_line::converged_aileron_effectiveness(in, below, points);
+    for (std::size_t i = 0; i < below.size(); ++i) // none at the antisymmetric system's own singular speed
+        if (const auto& e = values[i]) r.effectiveness.push_back({below[i], e->value, e->terms, e->settled});
     if (const auto& c = r.analysis.converged; c && V_max && *V_max > 0.0 && std::isfinite(*V_max)) {
         const double V_required = kDivergenceSpeedFactor * *V_max;
         const double ratio = V_required / c->V_R;
@@ -146,6 +143,20 @@ void adopt_lifting_line(DivergenceReport& r) {
         for (std::size_t i = 0; i < l.speeds.size(); ++i) etas.push_back({l.speeds[i], std::nullopt, l.lift_effectiveness[i]});
         r.lift_effectiveness = std::move(etas);
     }
+}
+
+std::string rigid_lift_csv(const LiftingLineReport& r, const WingTexts& wing) {
+    std::string csv = wing_csv_preamble(wing);
+    csv += "y [m],strip theory [m/rad],lifting line [m/rad]\r\n";
+    for (std::size_t k = 0; k < r.y.size(); ++k) {
+        append_fixed(csv, r.y[k], 0, 6);
+        csv.push_back(',');
+        append_fixed(csv, r.strip_lift[k], 0, 6);
+        csv.push_back(',');
+        append_fixed(csv, r.lifting_lift[k], 0, 6);
+        csv += "\r\n";
+    }
+    return csv;
 }
 
 std::string strip_beside(std::optional<double> value, const char* unit) {

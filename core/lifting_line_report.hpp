@@ -17,6 +17,7 @@
 #include <nlohmann/json.hpp>
 
 #include "core/aileron_report.hpp"
+#include "core/wing_file.hpp"
 #include "solver/galerkin.hpp"
 #include "solver/lifting_line.hpp"
 #include "solver/lifting_line_aileron.hpp"
@@ -69,6 +70,11 @@ ReversalReport lifting_line_reversal_report(const SolverInputs& in, const Revers
 // strip theory's analysis where the aileron has no rolling moment to lose, else analyse_aileron below
 // the lifting line's V_D. SolverError for a wing the solver refuses.
 ReversalAnalysis lifting_line_reversal(const SolverInputs& in);
+
+// The rigid wing's section lift along the span as CSV (the Loads tab's export): the wing's comment lines
+// (wing_csv_preamble), then "y [m],strip theory [m/rad],lifting line [m/rad]", one record per station.
+std::string rigid_lift_csv(const LiftingLineReport& r, const WingTexts& wing);
+inline constexpr const char* kRigidLiftCsvName = "Rigid_lift.csv";
 
 // "(strip theory: 322.94 m/s)" and the like.
 std::string strip_beside(std::optional<double> value, const char* unit);

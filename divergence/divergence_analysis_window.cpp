@@ -3,6 +3,7 @@
 #include <QClipboard>
 #include <QGroupBox>
 #include <QGuiApplication>
+#include <QComboBox>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QKeyEvent>
@@ -74,8 +75,8 @@ void set_mode(QCPGraph* graph, const ModeShape& mode) {
 
 } // namespace
 
-DivergenceAnalysisWindow::DivergenceAnalysisWindow(QWidget* parent, FormSource texts)
-    : QWidget(parent), form_(std::move(texts)) {
+DivergenceAnalysisWindow::DivergenceAnalysisWindow(QWidget* parent, FormSource texts, ModelTextSink set_model_text)
+    : QWidget(parent), form_(std::move(texts)), set_model_text_(std::move(set_model_text)) {
     make_owned_window(this, "Divergence analysis", {900, 650}, {700, 500});
 
     status_ = make_value_label(this, "status");
@@ -92,10 +93,29 @@ DivergenceAnalysisWindow::DivergenceAnalysisWindow(QWidget* parent, FormSource t
     buttons->addWidget(close_);
     buttons->addStretch(1);
 
+    // The aerodynamics of the whole analysis: the wing's `aero` key, kept by the form and its file.
+    aerodynamics_ = new QComboBox(this);
+    aerodynamics_->setObjectName("aerodynamics");
+    aerodynamics_->setAccessibleName("Aerodynamics");
+    aerodynamics_->addItem("Strip theory");
+    aerodynamics_->addItem("Lifting line");
+    aerodynamics_->setToolTip("Strip theory: each section lifts as on an infinite wing. Lifting line: the whole "
+                              "wing's induced angle (unswept wings).");
+    aerodynamics_->setEnabled(static_cast<bool>(set_model_text_));
+    auto* aerodynamics_label = new QLabel("Aerodynamics:", this);
+    aerodynamics_label->setBuddy(aerodynamics_);
+    connect(aerodynamics_, &QComboBox::activated, this,
+            guarded("Aerodynamics", [this](int index) { choose_aerodynamics(index); }));
+    auto* top = new QHBoxLayout;
+    top->addWidget(status_, 1);
+    top->addSpacing(10);
+    top->addWidget(aerodynamics_label, 0, Qt::AlignTop);
+    top->addWidget(aerodynamics_, 0, Qt::AlignTop);
+
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(5, 5, 5, 5);
     layout->setSpacing(8);
-    layout->addWidget(status_);
+    layout->addLayout(top);
     build_panels();
     // The divergence speed is the first page; the other panels each have a page of their own.
     tabs_->insertTab(0, build_speed_page(), "Divergence speed");
@@ -236,8 +256,24 @@ bool DivergenceAnalysisWindow::eventFilter(QObject* watched, QEvent* event) {
     return QWidget::eventFilter(watched, event);
 }
 
+void DivergenceAnalysisWindow::show_aerodynamics(const FormTexts& texts) {
+    const std::string& aero = texts[static_cast<std::size_t>(Param::aero)];
+    // A word the table refuses (from a file) selects neither: the status line says why.
+    const int index = aero == aero_word(Aero::strip) ? 0 : aero == aero_word(Aero::lifting_line) ? 1 : -1;
+    if (aerodynamics_->currentIndex() != index) {
+        const QSignalBlocker quiet(aerodynamics_);
+        aerodynamics_->setCurrentIndex(index);
+    }
+}
+
+void DivergenceAnalysisWindow::choose_aerodynamics(int index) {
+    if (!set_model_text_ || index < 0) return;
+    set_model_text_(Param::aero, std::string(aero_word(index == 1 ? Aero::lifting_line : Aero::strip)));
+}
+
 void DivergenceAnalysisWindow::refresh() {
     const FormTexts texts = form_(); // once: the texts of the results and of the CSV heads alike
+    show_aerodynamics(texts);
     const auto made = analysis_window_report(texts);
     if (const auto* why = std::get_if<std::string>(&made)) {
         show_no_results(*why);

@@ -34,6 +34,7 @@
 
 class QCPGraph;
 class QCPTextElement;
+class QComboBox;
 class QCustomPlot;
 class QGroupBox;
 class QLabel;
@@ -57,8 +58,14 @@ struct SeriesWording;
 class DivergenceAnalysisWindow : public QWidget {
     Q_OBJECT
 public:
-    // parent: the main window, which owns this window; texts: the form's entries as typed.
-    DivergenceAnalysisWindow(QWidget* parent, FormSource texts);
+    // Writes one key of the full model into the form (the main window's WingForm::set_model_text),
+    // whose change then refreshes this window as an edit of an entry does.
+    using ModelTextSink = std::function<void(Param, const std::string&)>;
+
+    // parent: the main window, which owns this window; texts: the form's entries as typed;
+    // set_model_text: where the "Aerodynamics" control writes the wing's `aero` key (without one the
+    // control is disabled).
+    DivergenceAnalysisWindow(QWidget* parent, FormSource texts, ModelTextSink set_model_text = {});
 
     // Reads the form again and shows its analysis, or why there is none.
     void refresh();
@@ -75,6 +82,8 @@ public:
     QPushButton* export_button() const { return export_; }
     QPushButton* close_button() const { return close_; }
     QTabWidget* tabs() const { return tabs_; }
+    // "Aerodynamics": strip theory (index 0) or the lifting line (1), the wing's `aero` key.
+    QComboBox* aerodynamics() const { return aerodynamics_; }
     // The "Divergence speed" tab's results, or the reason there are none.
     ResultsOrReason* speed_page() const { return speed_page_; }
     LiftEffectivenessPanel* lift_effectiveness_panel() const { return lift_effectiveness_; }
@@ -102,7 +111,13 @@ private:
     // The panels beyond the divergence speed: lift effectiveness, sensitivities and margin, loads.
     void build_panels();
 
+    // The control shows the form's `aero`; a choice writes it through set_model_text_.
+    void show_aerodynamics(const FormTexts& texts);
+    void choose_aerodynamics(int index);
+
     FormSource form_;
+    ModelTextSink set_model_text_;
+    QComboBox* aerodynamics_ = nullptr;
     std::optional<WingTexts> texts_; // the form's texts of the results shown; empty without results
     std::vector<SeriesRow> rows_;    // what the table shows
 

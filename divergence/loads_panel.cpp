@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <qcustomplot.h>
 
+#include "core/lifting_line_report.hpp"
 #include "core/loads_report.hpp"
 #include "core/wing_params.hpp"
 #include "widgets/guarded.h"
@@ -95,10 +96,13 @@ LoadsPanel::LoadsPanel(QWidget* parent) : PlotPanel(parent) {
     speed_row->addWidget(speed_);
     speed_row->addSpacing(10);
     speed_row->addWidget(status_, 1);
+    build_rigid_lift(results);
     auto* plot = new QVBoxLayout;
     plot->setSpacing(0);
     plot->addWidget(canvas_, 1);
     plot->addWidget(toolbar_);
+    plot->addSpacing(6);
+    plot->addWidget(rigid_box_, 1);
     auto* body = new QHBoxLayout(results);
     body->setContentsMargins(0, 0, 0, 0);
     body->setSpacing(10);
@@ -113,6 +117,62 @@ LoadsPanel::LoadsPanel(QWidget* parent) : PlotPanel(parent) {
     update_loads();
 }
 
+void LoadsPanel::build_rigid_lift(QWidget* results) {
+    rigid_box_ = new QWidget(results);
+    rigid_box_->setObjectName("rigid_lift");
+    rigid_box_->setAccessibleName("Rigid wing's lift, strip theory and lifting line");
+    rigid_canvas_ = make_plot_canvas(rigid_box_, "Rigid wing's section lift per unit q·α");
+    rigid_canvas_->setAccessibleName("Plot of the rigid wing's section lift along the span, strip theory and lifting line");
+    rigid_canvas_->setMinimumSize(300, 180);
+    rigid_strip_ = add_styled_graph(rigid_canvas_, "Strip theory", Qt::darkGray, Qt::DashLine);
+    rigid_lifting_line_ = add_styled_graph(rigid_canvas_, "Lifting line", kConvergedColour, Qt::SolidLine);
+    rigid_canvas_->xAxis->setLabel(kStationLabel);
+    rigid_canvas_->yAxis->setLabel("L'/(q·α) [m/rad]");
+    rigid_canvas_->axisRect()->setupFullAxesBox(true);
+    show_grid(rigid_canvas_->axisRect());
+    // Both fall towards the tip, the lifting line's to zero: the lower left is free.
+    rigid_canvas_->axisRect()->insetLayout()->setInsetAlignment(0, Qt::AlignBottom | Qt::AlignLeft);
+    rigid_toolbar_ = new NavigationToolbar(rigid_canvas_, rigid_box_, ReadoutAxes{"y", "m", "L'/(q·α)", "m/rad"});
+    rigid_export_ = make_export_button(rigid_box_, "export_rigid_lift", "Export the rigid wing's lift as CSV", [this] {
+        if (lifting_line_ && texts_) export_with_box(this, kRigidLiftCsvName, rigid_lift_csv());
+    });
+    rigid_export_->setToolTip("The rigid wing's section lift per unit q·α, strip theory and lifting line");
+    auto* bottom = new QHBoxLayout;
+    bottom->setContentsMargins(0, 0, 0, 0);
+    bottom->addWidget(rigid_toolbar_, 1);
+    bottom->addWidget(rigid_export_, 0, Qt::AlignVCenter);
+    auto* layout = new QVBoxLayout(rigid_box_);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    layout->addWidget(rigid_canvas_, 1);
+    layout->addLayout(bottom);
+    rigid_box_->hide();
+}
+
+void LoadsPanel::draw_rigid_lift() {
+    rigid_box_->setVisible(lifting_line_.has_value() && !lifting_line_->y.empty());
+    rigid_export_->setEnabled(rigid_box_->isVisibleTo(this));
+    const std::vector<double> none;
+    const bool shown = lifting_line_ && !lifting_line_->y.empty();
+    set_graph_points(rigid_strip_, shown ? lifting_line_->y : none, shown ? lifting_line_->strip_lift : none, false);
+    set_graph_points(rigid_lifting_line_, shown ? lifting_line_->y : none, shown ? lifting_line_->lifting_lift : none, false);
+    if (shown) {
+        rigid_canvas_->rescaleAxes(true);
+        QCPRange y = rigid_canvas_->yAxis->range();
+        y.lower = std::min(y.lower, 0.0); // from zero up: the tip's loss reads at a glance
+        rigid_canvas_->yAxis->setRange(y.lower, y.upper + 0.08 * std::max(y.size(), 1e-9));
+        const QCPRange x = rigid_canvas_->xAxis->range();
+        rigid_canvas_->xAxis->setRange(x.lower - 0.02 * x.size(), x.upper + 0.02 * x.size());
+    }
+    rigid_toolbar_->restart_history();
+    // Queued: drawn once the event loop runs (the panel's own replot_when_seen holds the loads' plot).
+    if (shown) rigid_canvas_->replot(QCustomPlot::rpQueuedReplot);
+}
+
+std::string LoadsPanel::rigid_lift_csv() const {
+    return lifting_line_ && texts_ ? wing::rigid_lift_csv(*lifting_line_, *texts_) : std::string();
+}
+
 void LoadsPanel::set_speed_text(const QString& text) { speed_->setText(text); }
 
 void LoadsPanel::show_report(const DivergenceReport& report, const WingTexts& texts) {
@@ -120,8 +180,10 @@ void LoadsPanel::show_report(const DivergenceReport& report, const WingTexts& te
     span_wing_ = report.sections ? std::optional(report.sections->wing) : std::nullopt;
     texts_ = texts;
     lowest_V_D_ = lowest_V_D(report.analysis);
+    lifting_line_ = report.lifting_line;
     body_->show_results();
     update_loads();
+    draw_rigid_lift();
 }
 
 void LoadsPanel::show_no_wing(const std::string& why) {
@@ -129,8 +191,10 @@ void LoadsPanel::show_no_wing(const std::string& why) {
     span_wing_.reset();
     texts_.reset();
     lowest_V_D_.reset();
+    lifting_line_.reset();
     body_->show_reason(why);
     update_loads();
+    draw_rigid_lift();
 }
 
 void LoadsPanel::update_loads() {

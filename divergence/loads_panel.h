@@ -9,6 +9,10 @@
 // and leaves the plot and the totals empty. While the form gives no wing, the reason stands in place
 // of the plot and the totals.
 //
+// With the lifting line (aero = lifting_line) the panel also draws the rigid wing's section lift along
+// the span per unit q·α, strip theory against the lifting line (the report's rigid_lift), with its own
+// toolbar and export; with strip theory that plot is hidden.
+//
 // The export writes the converged series' loads in the one format of a span's loads (loads_csv, as
 // `wingdiv loads --terms 16` writes them), behind the form's texts. Which loads a speed gets, and
 // every text shown, come from core/analysis_view.hpp.
@@ -59,11 +63,20 @@ public:
     QLabel* total_label(LoadTotal row, int column) const { return totals_[std::size_t(row)][std::size_t(column)]; }
     QPushButton* export_button() const { return export_; }
     ResultsOrReason* body() const { return body_; }
+    // The rigid wing's lift, strip theory against the lifting line: its box (hidden with strip theory),
+    // plot, toolbar and export; what the export writes (empty without a lifting line).
+    QWidget* rigid_lift_box() const { return rigid_box_; }
+    QCustomPlot* rigid_lift_canvas() const { return rigid_canvas_; }
+    NavigationToolbar* rigid_lift_toolbar() const { return rigid_toolbar_; }
+    QPushButton* rigid_lift_export_button() const { return rigid_export_; }
+    std::string rigid_lift_csv() const;
 
 private:
     void update_loads();
     void show_totals();
     void draw();
+    void build_rigid_lift(QWidget* results);
+    void draw_rigid_lift();
 
     std::optional<SolverInputs> wing_; // the wing the form gives; empty while it gives none
     std::optional<WingTexts> texts_;   // the form's texts of that wing
@@ -82,6 +95,13 @@ private:
     QLabel* converged_heading_ = nullptr;
     std::array<std::array<QLabel*, 2>, kLoadTotalCount> totals_{};
     QPushButton* export_ = nullptr;
+    std::optional<LiftingLineReport> lifting_line_; // of the wing shown, with aero = lifting_line
+    QWidget* rigid_box_ = nullptr;
+    QCustomPlot* rigid_canvas_ = nullptr;
+    QCPGraph* rigid_strip_ = nullptr;
+    QCPGraph* rigid_lifting_line_ = nullptr;
+    NavigationToolbar* rigid_toolbar_ = nullptr;
+    QPushButton* rigid_export_ = nullptr;
 };
 
 } // namespace wing

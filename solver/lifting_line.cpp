@@ -151,6 +151,19 @@ Cache& cache() {
 
 constexpr std::size_t kCacheSize = 96; // a few planforms at every resolution of the ladder
 
+// The span rules of the ladder's resolutions: they depend on the count of points alone, and finding the
+// nodes by Newton's method costs more than all the rest of an operator (1.7 ms of 2.6 at 128 points).
+// Built once per count, like the Ritz basis tables; never cleared.
+const SpanRule& cached_span_rule(int points) {
+    static std::mutex mutex;
+    static std::vector<std::pair<int, std::unique_ptr<const SpanRule>>> rules;
+    const std::lock_guard lock(mutex);
+    for (const auto& [count, rule] : rules)
+        if (count == points) return *rule;
+    rules.emplace_back(points, std::make_unique<const SpanRule>(span_rule(points)));
+    return *rules.back().second;
+}
+
 std::shared_ptr<const RitzAero> build(const SolverInputs& in, Symmetry symmetry, int points) {
     const Planform planform = taper_planform(in);
     auto r = std::make_shared<RitzAero>();
@@ -198,7 +211,7 @@ std::shared_ptr<const RitzAero> build(const SolverInputs& in, Symmetry symmetry,
     }
     r->A = op.coefficients(angle);
 
-    const SpanRule rule = span_rule(2 * points + 32);
+    const SpanRule& rule = cached_span_rule(2 * points + 32);
     r->W = Eigen::MatrixXd::Zero(kMaxRitzTerms, columns);
     r->lift = r->moment_arm = r->torque = Eigen::VectorXd::Zero(columns);
     const double to_lambda = 4.0 * 2.0 * planform.half_span / in.ag; // Λ = 4·b·Σ A·sin(nφ)/ag
@@ -270,6 +283,32 @@ double largest_real_mu(const Eigen::LLT<Matrix>& llt, const Eigen::MatrixXd& W, 
     return best;
 }
 
+// The real root λ of S·v = λ·W·v nearest σ (σ within a fraction of a percent of it, its nearest
+// neighbour far away) by inverse iteration: v ← (S − σ·W)⁻¹·W·v gains the ratio of the two distances
+// (some three digits) per step. Empty when it has not settled to rounding in kIterations steps or the
+// root is no longer where σ says (the caller then solves the whole spectrum).
+std::optional<double> nearest_root(const Matrix& S, const Matrix& W, double sigma) {
+    constexpr int kIterations = 12;
+    const int n = int(S.rows());
+    const Eigen::PartialPivLU<Matrix> lu(Matrix(S - sigma * W));
+    Vector v = Vector::Ones(n);
+    double lambda = sigma;
+    for (int iteration = 0; iteration < kIterations; ++iteration) {
+        const Vector y = lu.solve(Vector(W * v));
+        const double nu = v.dot(y) / v.dot(v); // → 1/(λ − σ)
+        if (!std::isfinite(nu) || nu == 0.0) return std::nullopt;
+        const double next = sigma + 1.0 / nu;
+        v = y / y.norm();
+        const bool settled = std::abs(next - lambda) <= 4.0 * std::numeric_limits<double>::epsilon() * std::abs(next);
+        lambda = next;
+        if (settled && iteration > 0) {
+            if (!(lambda > 0.0) || std::abs(lambda - sigma) > 0.05 * sigma) return std::nullopt;
+            return lambda;
+        }
+    }
+    return std::nullopt;
+}
+
 // The fewest entries agreeing with the last within the tolerance, given the last step did; else empty.
 std::optional<int> settled_index(const std::vector<double>& values, double tolerance) {
     const std::size_t count = values.size();
@@ -333,13 +372,25 @@ std::shared_ptr<const UnitDivergence> unit_divergence_of(const SolverInputs& in,
     std::vector<Eigen::LLT<Matrix>> factors;
     for (int n = 1; n <= max_terms; ++n) factors.emplace_back(S.topLeftCorner(n, n));
     std::vector<double> finest; // unit speed at max_terms terms, by resolution
+    std::vector<double> previous; // λ̂ = 1/μ̂ of the resolution before, by terms; NaN: none
     for (int points = kFirstPoints; points <= kMaxPoints; points *= 2) {
         const auto aero = ritz_aero(in, Symmetry::symmetric, points);
         std::vector<double> row;
         for (int n = 1; n <= max_terms; ++n) {
-            const double mu = largest_real_mu(factors[std::size_t(n - 1)], aero->W, n);
-            row.push_back(mu > 0.0 ? std::sqrt(1.0 / mu) : std::numeric_limits<double>::quiet_NaN());
+            // From the second resolution on, the root moves by a fraction of a percent: inverse iteration
+            // shifted to the last resolution's root finds it at the cost of one LU, where the whole
+            // non-symmetric spectrum costs ten times that; the full solve stays as the fallback.
+            std::optional<double> lambda;
+            if (!previous.empty() && std::isfinite(previous[std::size_t(n - 1)]))
+                lambda = nearest_root(S.topLeftCorner(n, n), aero->W.topLeftCorner(n, n), previous[std::size_t(n - 1)]);
+            if (!lambda) {
+                const double mu = largest_real_mu(factors[std::size_t(n - 1)], aero->W, n);
+                if (mu > 0.0) lambda = 1.0 / mu;
+            }
+            row.push_back(lambda ? std::sqrt(*lambda) : std::numeric_limits<double>::quiet_NaN());
         }
+        previous.clear();
+        for (const double u : row) previous.push_back(u * u);
         out->points.push_back(points);
         out->lift_slope_ratio.push_back(aero->lift(kMaxRitzTerms) / model.lift_integrals(1).int_l);
         const std::optional<int> settled = settled_index(row, kStructuralTolerance);

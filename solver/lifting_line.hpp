@@ -47,9 +47,12 @@
 // e, G, k, t, rho or the speed: they are kept in a cache, and a batch of wings of one planform pays
 // for them once (λ then scales with G·k·t, as in strip theory).
 //
-// Cost: one resolution of N points is an N × N LU and (2·N + 32)·N·17 multiply-adds; the whole
-// ladder up to 128 points and the structural series at each about 2 ms (bench/lifting_line_bench),
-// nothing the second time for the same planform. Everything here is reentrant; the cache is locked.
+// Cost: one resolution of N points is an N × N LU and (2·N + 32)·N·17 multiply-adds (the span rules
+// are built once per count of points and kept); the structural series is solved in full at the first
+// resolution and by inverse iteration from the last resolution's roots after that. The whole ladder
+// up to 128 points about 1.2 ms (bench/lifting_line_bench); the divergence of a planform is kept for
+// unit stiffness, so nothing the second time for the same planform whatever G, k, t, e or rho.
+// Everything here is reentrant; the caches are locked.
 
 #include <Eigen/Core>
 #include <Eigen/LU>

@@ -115,8 +115,33 @@ struct Resolution {
         return best > 0.0 ? 1.0 / best : std::numeric_limits<double>::infinity();
     }
 
-    // The lowest q > 0 where the n-term rolling moment has a simple zero, below the singular pressure.
-    std::optional<double> reversal(int n) const {
+    // Newton's method on the n-term rolling moment from q: the zero it settles on, or nothing.
+    std::optional<double> polish(double start, int n) const {
+        double q = start;
+        for (int iteration = 0; iteration < 8; ++iteration) {
+            const auto [value, slope] = moment_and_slope(q, n);
+            if (!std::isfinite(value) || !std::isfinite(slope) || slope == 0.0) return std::nullopt;
+            const double step = value / slope;
+            q -= step;
+            if (std::abs(step) <= 4.0 * std::numeric_limits<double>::epsilon() * std::abs(q)) return q;
+        }
+        return std::nullopt;
+    }
+
+    // The lowest q > 0 where the n-term rolling moment has a simple zero, below the singular pressure
+    // (`singular`: that pressure, computed once per count of terms by the caller, NaN until then).
+    // `near`: the last resolution's zero, from which Newton's method alone finds this one (it moves by
+    // a fraction of a percent from one resolution to the next); the eigenproblem otherwise.
+    std::optional<double> reversal(int n, std::optional<double> near, double& singular) const {
+        if (near) {
+            const std::optional<double> q = polish(*near, n);
+            if (q && *q > 0.0 && std::abs(*q - *near) <= 1e-2 * *near && *q < 0.9 * singular)
+                return q;
+        }
+        return reversal(n, singular);
+    }
+
+    std::optional<double> reversal(int n, double& singular) const {
         const Matrix L = Matrix(s->llt.matrixL()).topLeftCorner(n, n);
         const auto lower = L.triangularView<Eigen::Lower>();
         Matrix A = lower.solve(Matrix(s->w * Matrix(W(n)) - c * h.head(n) * M.head(n).transpose()));
@@ -129,19 +154,11 @@ struct Resolution {
             if (mu.real() > 0.0 && std::abs(mu.imag()) <= 1e-6 * mu.real()) candidates.push_back(1.0 / mu.real());
         }
         std::sort(candidates.begin(), candidates.end());
-        const double singular = singular_pressure(n);
+        if (!candidates.empty() && std::isnan(singular)) singular = singular_pressure(n);
         for (const double start : candidates) {
             if (!std::isfinite(start) || !(start < singular)) break;
-            double q = start;
-            bool converged = false;
-            for (int iteration = 0; iteration < 8 && !converged; ++iteration) {
-                const auto [value, slope] = moment_and_slope(q, n);
-                if (!std::isfinite(value) || !std::isfinite(slope) || slope == 0.0) break;
-                const double step = value / slope;
-                q -= step;
-                converged = std::abs(step) <= 4.0 * std::numeric_limits<double>::epsilon() * std::abs(q);
-            }
-            if (converged && q > 0.0 && std::abs(q - start) <= 1e-6 * start) return q;
+            const std::optional<double> q = polish(start, n);
+            if (q && *q > 0.0 && std::abs(*q - start) <= 1e-6 * start) return q;
         }
         return std::nullopt;
     }
@@ -192,12 +209,15 @@ AileronAnalysis analyse_aileron(const SolverInputs& in, std::optional<double> V_
     AileronAnalysis out;
     std::vector<double> finest; // V_R with max_terms terms by resolution; NaN: none
     std::optional<ReversalValue> settled;
+    std::vector<double> singular(static_cast<std::size_t>(max_terms), std::numeric_limits<double>::quiet_NaN());
+    std::vector<std::optional<double>> previous(static_cast<std::size_t>(max_terms)); // q_R of the last resolution
     for (int points = kFirstPoints; points <= kMaxPoints; points *= 2) {
         const Resolution r(s, in, points);
         std::vector<std::optional<double>> row;
         std::vector<std::optional<ReversalValue>> series;
         for (int n = 1; n <= max_terms; ++n) {
-            const std::optional<double> q = r.reversal(n);
+            const std::optional<double> q = r.reversal(n, previous[std::size_t(n - 1)], singular[std::size_t(n - 1)]);
+            previous[std::size_t(n - 1)] = q;
             if (!q) {
                 row.push_back(std::nullopt);
                 series.push_back(std::nullopt);
@@ -271,19 +291,52 @@ AileronAnalysis analyse_aileron(const SolverInputs& in, std::optional<double> V_
     return out;
 }
 
-ConvergedAileronEffectiveness converged_aileron_effectiveness(const SolverInputs& in, int points, int max_terms) {
-    inputs::require_speed(in);
-    const Structure s = structure_of(in, max_terms);
-    const double q = 0.5 * s.rho * in.V * in.V;
-    if (!std::isfinite(q)) throw SolverError("the dynamic pressure is beyond the range of double precision");
-    const ConvergedAileronEffectiveness fine = converged_at(Resolution(s, in, points), q);
-    if (points / 2 < kFirstPoints) return fine;
-    const ConvergedAileronEffectiveness coarse = converged_at(Resolution(s, in, points / 2), q);
+namespace {
+
+ConvergedAileronEffectiveness extrapolated_at(const Resolution& fine_r, const std::optional<Resolution>& coarse_r, double q) {
+    const ConvergedAileronEffectiveness fine = converged_at(fine_r, q);
+    if (!coarse_r) return fine;
+    const ConvergedAileronEffectiveness coarse = converged_at(*coarse_r, q);
     const AileronEffectiveness& a = fine.value;
     const AileronEffectiveness& b = coarse.value;
     return {{richardson(a.rolling_moment, b.rolling_moment), richardson(a.lift, b.lift), richardson(a.roll_rate, b.roll_rate)},
             std::max(fine.terms, coarse.terms),
             fine.settled && coarse.settled};
+}
+
+} // namespace
+
+ConvergedAileronEffectiveness converged_aileron_effectiveness(const SolverInputs& in, int points, int max_terms) {
+    inputs::require_speed(in);
+    const Structure s = structure_of(in, max_terms);
+    const double q = 0.5 * s.rho * in.V * in.V;
+    if (!std::isfinite(q)) throw SolverError("the dynamic pressure is beyond the range of double precision");
+    std::optional<Resolution> coarse;
+    if (points / 2 >= kFirstPoints) coarse.emplace(s, in, points / 2);
+    return extrapolated_at(Resolution(s, in, points), coarse, q);
+}
+
+std::vector<std::optional<ConvergedAileronEffectiveness>> converged_aileron_effectiveness(const SolverInputs& in,
+                                                                                        const std::vector<double>& speeds,
+                                                                                        int points, int max_terms) {
+    const Structure s = structure_of(in, max_terms);
+    const Resolution fine(s, in, points);
+    std::optional<Resolution> coarse;
+    if (points / 2 >= kFirstPoints) coarse.emplace(s, in, points / 2);
+    std::vector<std::optional<ConvergedAileronEffectiveness>> out;
+    for (const double V : speeds) {
+        const double q = 0.5 * s.rho * V * V;
+        if (!std::isfinite(q)) {
+            out.emplace_back();
+            continue;
+        }
+        try {
+            out.emplace_back(extrapolated_at(fine, coarse, q));
+        } catch (const SolverError&) { // singular at this speed
+            out.emplace_back();
+        }
+    }
+    return out;
 }
 
 } // namespace wing::lifting_line

@@ -78,4 +78,9 @@ AileronAnalysis analyse_aileron(const SolverInputs& in, std::optional<double> V_
 ConvergedAileronEffectiveness converged_aileron_effectiveness(const SolverInputs& in, int points,
                                                               int max_terms = kMaxRitzTerms);
 
+// The same at many speeds (m/s) with one assembly: empty where the system is singular or the speed is not finite.
+std::vector<std::optional<ConvergedAileronEffectiveness>> converged_aileron_effectiveness(const SolverInputs& in,
+                                                                                        const std::vector<double>& speeds,
+                                                                                        int points, int max_terms = kMaxRitzTerms);
+
 } // namespace wing::lifting_line
