@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <cmath>
 #include <complex>
+#include <cstddef>
 #include <cstring>
 #include <limits>
 #include <stdexcept>
@@ -250,10 +251,13 @@ SweepStudy sweep_study(const SolverInputs& in) {
     // The analysis window recomputes the report at every keystroke; while the sweep, the speed, the
     // incidence or the moment is typed the curve stays what it was, so the last one of this thread is
     // kept (compared bit for bit: the very same computation would give the very same doubles).
-    static_assert(sizeof(SolverInputs) == 19 * sizeof(double), "SolverInputs holds doubles only: compared as bytes");
+    // Its doubles come first and are compared as bytes (so -0 and 0, or two NaNs, are told apart as the
+    // computation would tell them); the padding after the last member is never compared.
+    constexpr std::size_t kDoubles = offsetof(SolverInputs, aero);
+    static_assert(kDoubles == 19 * sizeof(double), "SolverInputs: nineteen doubles, then the aerodynamics");
     thread_local std::optional<std::pair<SolverInputs, SweepStudy>> last;
     const SolverInputs key = study_key(in);
-    if (last && std::memcmp(&last->first, &key, sizeof key) == 0) return last->second;
+    if (last && std::memcmp(&last->first, &key, kDoubles) == 0 && last->first.aero == key.aero) return last->second;
     SweepStudy out = solve_sweep_study(in);
     last.emplace(key, out);
     return out;

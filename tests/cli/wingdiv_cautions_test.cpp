@@ -154,7 +154,8 @@ INSTANTIATE_TEST_SUITE_P(
     testing::ValuesIn(std::vector<Said>{
         {"unknown_option", {"twist", "--span", "3"}, 2,
          {"--span", "(the wing options are --ag, --Cmac, --b2, --e, --V, --rho, --G, --t, --alpha_deg, --l0, --l1, --k, "
-                    "--graphs, --sweep_deg, --EI_GJ, --aileron_from, --aileron_to, --cl_beta, --cm_beta, --root_spring, --sections)"}},
+                    "--graphs, --sweep_deg, --EI_GJ, --aileron_from, --aileron_to, --cl_beta, --cm_beta, --root_spring, --sections, "
+                    "--aero)"}},
         {"unknown_option_near_a_key", {"twist", "--Gx", "3"}, 2, {"wingdiv: unknown option '--Gx' (did you mean --G?)"}},
         {"unknown_vary_key", {"study", "--vary", "span=1:2:2"}, 2,
          {"unknown key 'span' (the keys that change the divergence speed are ag, b2, e, rho, G, t, l0, l1, k, sweep_deg, EI_GJ, root_spring)"}},

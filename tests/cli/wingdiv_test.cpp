@@ -784,7 +784,7 @@ INSTANTIATE_TEST_SUITE_P(
         {"aileron_not_a_number", {"divergence", "--cl_beta", "nan"}, 2, "cl_beta"},
         {"sweep_edge_on", {"divergence", "--json", "--sweep_deg", "-90"}, 2, "sweep_deg"},
         {"swept_on_a_spring", {"divergence", "--sweep_deg", "10", "--root_spring", "1e5"}, 2, "a swept wing on an elastic root"},
-        {"swept_table", {"loads", "--sweep_deg", "-5", "--params", WING_EXAMPLES_DIR "/stepped.wing"}, 2, "sweep_deg = -5"},
+        {"swept_table", {"divergence", "--sweep_deg", "-5", "--params", WING_EXAMPLES_DIR "/stepped.wing"}, 2, "sweep_deg = -5"},
         {"bending_not_stiff", {"study", "--vary", "e=0:1:2", "--EI_GJ", "0"}, 2, "EI_GJ"},
         {"root_spring_negative", {"twist", "--root_spring", "-1e5"}, 2, "root_spring"},
         {"singular_system", {"twist", "--V", "0", "--G", "0"}, 3, "singular"},

@@ -37,12 +37,12 @@ private slots:
     void initTestCase() { work_dir_ = QDir::currentPath(); }
     void init() { QDir::setCurrent(work_dir_); }
 
-    void isTheLastTab() {
+    void hasItsTab() {
         Form form;
         auto* w = form.open();
-        const int last = w->tabs()->count() - 1;
-        QCOMPARE(w->tabs()->tabText(last), QString("Aileron"));
-        QCOMPARE(w->tabs()->widget(last), static_cast<QWidget*>(w->aileron_panel()));
+        const int index = w->tabs()->indexOf(w->aileron_panel());
+        QVERIFY(index >= 0);
+        QCOMPARE(w->tabs()->tabText(index), QString("Aileron"));
     }
 
     // The three curves, the markers and the numbers are the report's, for a wing that reverses and
