@@ -2,6 +2,7 @@
 // 1 … 16 terms, both mode shapes), and the pieces that a study calls many times.
 // Run: build/bench/analysis_bench
 #include "solver/divergence.hpp"
+#include "core/divergence_report.hpp"
 
 #include <benchmark/benchmark.h>
 #include <vector>
@@ -34,6 +35,18 @@ void BM_WholeAnalysisVaryingWing(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_WholeAnalysisVaryingWing)->Unit(benchmark::kMicrosecond);
+
+// A swept wing (20° forward): the coupled bending-torsion series, each term followed from the last.
+void BM_WholeAnalysisSwept(benchmark::State& state) {
+    auto in = defaults();
+    in.sweep_deg = -20.0;
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(in);
+        auto a = wing::analyse_divergence(in);
+        benchmark::DoNotOptimize(a);
+    }
+}
+BENCHMARK(BM_WholeAnalysisSwept)->Unit(benchmark::kMicrosecond);
 
 void BM_TwoTermRoot(benchmark::State& state) {
     auto in = defaults();
@@ -88,5 +101,25 @@ void BM_RitzTwist16(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_RitzTwist16)->Unit(benchmark::kMicrosecond);
+
+// The whole report that the analysis window shows (the analysis, the sensitivities, the sweep curve
+// and its critical sweep, the margin, η at six speeds), of a wing 20° forward and of the straight wing.
+// "Typed" changes the taper at every call, so that nothing of the last report can be kept.
+void report_bench(benchmark::State& state, double sweep_deg, bool typed) {
+    auto in = defaults();
+    in.sweep_deg = sweep_deg;
+    const std::vector<double> speeds{0, 50, 100, 150, 200, 250};
+    int i = 0;
+    for (auto _ : state) {
+        if (typed) in.l1 = 0.05 + 0.001 * (i++ % 10);
+        benchmark::DoNotOptimize(in);
+        auto r = wing::divergence_report(in, 300.0, speeds);
+        benchmark::DoNotOptimize(r);
+    }
+}
+BENCHMARK_CAPTURE(report_bench, WholeReportSwept, -20.0, false)->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(report_bench, WholeReportStraight, 0.0, false)->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(report_bench, WholeReportSweptTyped, -20.0, true)->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(report_bench, WholeReportStraightTyped, 0.0, true)->Unit(benchmark::kMicrosecond);
 
 } // namespace

@@ -156,10 +156,11 @@ SpeedBatchReport converged_speeds(std::size_t count, const WingsAt& wings_at, in
                     const SeriesResult result = converged_divergence(inputs[j], max_terms);
                     if (const auto* none = std::get_if<NoDivergence>(&result)) {
                         status[i] = none->cause == NoDivergenceCause::restoring_moment ? SpeedStatus::restoring_moment
+                                    : none->cause == NoDivergenceCause::swept_no_real_root ? SpeedStatus::not_settled
                                     : none->cause == NoDivergenceCause::no_aerodynamic_stiffness
                                         ? SpeedStatus::no_aerodynamic_stiffness
                                         : SpeedStatus::no_air;
-                        local.reasons[std::size_t(status[i]) - 1] = none->reason;
+                        if (status[i] != SpeedStatus::not_settled) local.reasons[std::size_t(status[i]) - 1] = none->reason;
                     } else if (const auto& settled = std::get<SeriesDivergence>(result).converged) {
                         V_D[i] = settled->V_D;
                         terms_used[i] = std::uint8_t(settled->terms);

@@ -11,6 +11,7 @@
 
 #include "core/lifting_line_report.hpp"
 #include "core/text_format.hpp"
+#include "solver/sections.hpp"
 #include "solver/sensitivity.hpp"
 
 namespace wing {
@@ -80,20 +81,26 @@ std::vector<double> aileron_curve_speeds(const ReversalAnalysis& reversal, std::
     return speeds;
 }
 
+// "7 terms", or "degree 5" for a wing by sections.
+static std::string series_count(const ReversalAnalysis& a, int n) {
+    return a.by_degree ? fmt::format("degree {}", n) : fmt::format("{} terms", n);
+}
+
 std::string reversal_sentence(const ReversalAnalysis& a) {
     if (a.converged) {
-        std::string s = fmt::format("Reversal: V_R = {} m/s converged ({} terms)", fixed_text(a.converged->V_R, 0, 1),
-                                    a.converged->terms);
+        std::string s = fmt::format("Reversal: V_R = {} m/s converged ({})", fixed_text(a.converged->V_R, 0, 1),
+                                    series_count(a, a.converged->terms));
         if (a.two_term) s += fmt::format(", {} m/s with two terms", fixed_text(a.two_term->V_R, 0, 1));
         return s;
     }
     return "No reversal: " + (a.none ? a.none->reason : std::string("none found"));
 }
 
-std::string aileron_inputs_text(const SolverInputs& in) {
+std::string aileron_inputs_text(const SolverInputs& in, std::optional<double> span) {
+    const double b = span.value_or(in.b2);
     return fmt::format("Aileron from {} to {} of b2 ({} m to {} m), cl_β = {} and cm_β = {} per radian, e·cl_β + cm_β = {}",
                        fixed_text(in.aileron_from, 0, 2), fixed_text(in.aileron_to, 0, 2),
-                       fixed_text(in.aileron_from * in.b2, 0, 3), fixed_text(in.aileron_to * in.b2, 0, 3),
+                       fixed_text(in.aileron_from * b, 0, 3), fixed_text(in.aileron_to * b, 0, 3),
                        fixed_text(in.cl_beta, 0, 4), fixed_text(in.cm_beta, 0, 4),
                        fixed_text(in.e * in.cl_beta + in.cm_beta, 0, 4));
 }
@@ -102,9 +109,12 @@ std::string reversal_margin_sentence(const ReversalReport& r) {
     if (!r.margin)
         return r.analysis.converged ? "No reversal margin: V_max is not a positive speed" : "No reversal margin: no reversal speed";
     const ReversalMargin& m = *r.margin;
-    std::string s = fmt::format("V_R = {} m/s is {} % {} {} × V_max = {} m/s; G = {} GPa", fixed_text(m.V_R, 0, 1),
+    std::string s = fmt::format("V_R = {} m/s is {} % {} {} × V_max = {} m/s", fixed_text(m.V_R, 0, 1),
                                 fixed_text(std::abs(m.percent), 0, 2), m.percent >= 0 ? "above" : "below", m.factor,
-                                fixed_text(m.V_required, 0, 1), fmt::format("{:.4g}", m.G_required / 1e9));
+                                fixed_text(m.V_required, 0, 1));
+    // A wing by sections or on an elastic root has no G that alone scales q_R, nor a cm_beta found for it.
+    if (!std::isfinite(m.G_required)) return s;
+    s += fmt::format("; G = {} GPa", fmt::format("{:.4g}", m.G_required / 1e9));
     if (m.cm_beta_required) s += fmt::format(" or cm_β = {}", fixed_text(*m.cm_beta_required, 0, 4));
     s += " alone would put it there";
     return s;
@@ -112,10 +122,10 @@ std::string reversal_margin_sentence(const ReversalReport& r) {
 
 namespace {
 
-std::string speed_line(const char* name, const std::optional<ReversalValue>& v) {
+std::string speed_line(const char* name, const std::optional<ReversalValue>& v, const ReversalAnalysis& a) {
     if (!v) return fmt::format("  {:<16} {:>16}\n", name, "none");
-    return fmt::format("  {:<16} {} m/s ({} terms, q_R = {} Pa)\n", name, fixed_text(v->V_R, 16, 6), v->terms,
-                       fixed_text(v->q_R, 0, 3));
+    return fmt::format("  {:<16} {} m/s ({}, q_R = {} Pa)\n", name, fixed_text(v->V_R, 16, 6),
+                       &v == &a.two_term && a.by_degree ? "two functions" : series_count(a, v->terms), fixed_text(v->q_R, 0, 3));
 }
 
 } // namespace
@@ -125,8 +135,8 @@ std::string reversal_text(const ReversalReport& r) {
     auto out = std::back_inserter(t);
     const ReversalAnalysis& a = r.analysis;
     fmt::format_to(out, "\nAileron reversal (the rolling moment of the aileron reaches zero)\n");
-    t += speed_line("two-term V_R", a.two_term);
-    if (a.converged) t += speed_line("converged V_R", a.converged);
+    t += speed_line("two-term V_R", a.two_term, a);
+    if (a.converged) t += speed_line("converged V_R", a.converged, a);
     if (a.none) fmt::format_to(out, "  none: {}\n", a.none->reason);
 
     if (r.sensitivities) {
@@ -142,7 +152,8 @@ std::string reversal_text(const ReversalReport& r) {
         fmt::format_to(out, "  none: no speeds below the divergence speed\n");
         return t;
     }
-    fmt::format_to(out, "  {:>16} {:>16} {:>16} {:>16} {:>6}\n", "V [m/s]", "rolling moment", "lift", "roll rate", "terms");
+    fmt::format_to(out, "  {:>16} {:>16} {:>16} {:>16} {:>6}\n", "V [m/s]", "rolling moment", "lift", "roll rate",
+                   a.by_degree ? "degree" : "terms");
     for (const AileronEffectivenessAt& e : r.effectiveness) {
         t += "  ";
         append_fixed(t, e.V, 16, 6);
@@ -163,6 +174,7 @@ std::string reversal_margin_text(const ReversalReport& r) {
         fmt::format_to(out, "  converged V_R   {} m/s\n", fixed_text(m->V_R, 16, 6));
         fmt::format_to(out, "  reversal margin {} %\n", fmt::format("{:>+16.6f}", m->percent));
         // q_R is proportional to G·k·t: G alone can make up the difference; so can the flap's moment.
+        if (!std::isfinite(m->G_required)) return t; // a wing by sections: neither scales q_R alone
         fmt::format_to(out, "  G alone for it   {} GPa\n", fmt::format("{:>16.7g}", m->G_required / 1e9));
         if (m->cm_beta_required)
             fmt::format_to(out, "  cm_beta for it   {} 1/rad\n", fmt::format("{:>16.7g}", *m->cm_beta_required));
@@ -199,7 +211,7 @@ nlohmann::ordered_json reversal_margin_json(const ReversalReport& r) {
     const ReversalMargin& m = *r.margin;
     return Json{{"V_R", m.V_R},
                 {"percent", m.percent},
-                {"required", Json{{"G", m.G_required / 1e9},
+                {"required", Json{{"G", std::isfinite(m.G_required) ? Json(m.G_required / 1e9) : Json(nullptr)},
                                   {"cm_beta", m.cm_beta_required ? Json(*m.cm_beta_required) : Json(nullptr)}}}};
 }
 
@@ -234,7 +246,7 @@ std::string reversal_csv(const ReversalReport& r, const WingTexts& wing) {
 }
 
 std::vector<SpeedFailure> reversal_speeds(std::size_t count, const WingsAt& wings_at, int terms, double* V_R,
-                                          ReversalStatus* status) {
+                                          ReversalStatus* status, const sections::SectionTable* table) {
     if (terms < 0 || terms > kMaxRitzTerms) throw std::invalid_argument("terms must be 0 (converged) or 1 to 16");
     std::vector<std::vector<SpeedFailure>> parts(slice_count(count, 4));
     parallel_slices(count, 4, [&](std::size_t slice, std::size_t begin, std::size_t end) {
@@ -248,10 +260,24 @@ std::vector<SpeedFailure> reversal_speeds(std::size_t count, const WingsAt& wing
                 try {
                     // The whole series, as the report solves it: the N-term value is then the report's to
                     // the last bit (a smaller assembly would start Newton's steps from other roundings).
-                    const ReversalAnalysis r = wings[j].aero == Aero::lifting_line ? lifting_line_reversal(wings[j])
-                                                                                   : analyse_reversal(wings[j]);
-                    const std::optional<ReversalValue>& v =
-                        terms == kConvergedSeries ? r.converged : r.series[std::size_t(terms - 1)];
+                    // A wing by sections or on an elastic root: the sections' series (terms 2: the two
+                    // functions over the span, N: degree N on each panel).
+                    const SolverInputs& in = wings[j];
+                    const bool spring = table || in.root_spring < std::numeric_limits<double>::infinity();
+                    ReversalAnalysis r;
+                    if (spring) {
+                        const sections::SpanWing wing = table ? sections::table_wing(*table, in) : sections::taper_wing(in);
+                        r = sections::reversal(wing, sections::aileron_of(in, wing.span()));
+                    } else if (in.aero == Aero::lifting_line) {
+                        r = lifting_line_reversal(in);
+                    } else {
+                        r = analyse_reversal(in);
+                    }
+                    const std::optional<ReversalValue> v =
+                        terms == kConvergedSeries          ? r.converged
+                        : spring && terms == 2             ? r.two_term
+                        : std::size_t(terms) <= r.series.size() ? r.series[std::size_t(terms - 1)]
+                                                                : std::nullopt;
                     if (v) {
                         V_R[i] = v->V_R;
                         status[i] = ReversalStatus::reverses;

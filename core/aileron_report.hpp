@@ -19,6 +19,7 @@
 #include "core/batch.hpp"
 #include "core/wing_file.hpp"
 #include "solver/aileron.hpp"
+#include "solver/sections.hpp"
 #include "solver/galerkin.hpp"
 
 namespace wing {
@@ -83,7 +84,8 @@ std::string reversal_sentence(const ReversalAnalysis& reversal);
 // 3.4546 and cm_β = -0.6400 per radian, e·cl_β + cm_β = 0.2237"), and the margin in a sentence ("V_R =
 // 379.4 m/s is 9.98 % above 1.15 × V_max = 345.0 m/s; G = 24.99 GPa or cm_β = -0.8107 alone would put
 // it there"), or why there is none.
-std::string aileron_inputs_text(const SolverInputs& in);
+// span: the wing's span when a table of sections gives it (it replaces b2), else b2.
+std::string aileron_inputs_text(const SolverInputs& in, std::optional<double> span = std::nullopt);
 std::string reversal_margin_sentence(const ReversalReport& report);
 // The name the tab's export writes.
 inline constexpr const char* kAileronCsvName = "Aileron_effectiveness.csv";
@@ -124,7 +126,8 @@ inline constexpr std::size_t kReversalStatusCount = 10;
 // any other count 1 … kMaxRitzTerms that many terms (2: the two-term model). The wings are solved in
 // slices on every core (some 0.1 ms a wing); failures come back in index order with the solver's
 // reason. Throws std::invalid_argument for a count of terms outside 0 … kMaxRitzTerms, before any work.
+// With a table of sections every wing is that table's (its numbers fill what the table does not give).
 std::vector<SpeedFailure> reversal_speeds(std::size_t count, const WingsAt& wings_at, int terms, double* V_R,
-                                          ReversalStatus* status);
+                                          ReversalStatus* status, const sections::SectionTable* table = nullptr);
 
 } // namespace wing

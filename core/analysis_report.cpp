@@ -15,6 +15,7 @@
 #include "core/text_format.hpp"
 #include "core/version.hpp"
 #include "core/wing_cautions.hpp"
+#include "solver/swept_wing.hpp"
 
 namespace wing {
 namespace {
@@ -80,7 +81,7 @@ ReportSection divergence_section(const ReportData& d) {
     const SpeedPageTexts t = speed_page_texts(d.report);
     if (t.no_divergence) s.blocks.push_back(text(t.no_divergence->shown));
     if (t.two_term_q && t.two_term_v)
-        s.blocks.push_back(text(fmt::format("Two-term model (the plots and the sweep): {}, {}", t.two_term_q->shown,
+        s.blocks.push_back(text(fmt::format("{}: {}, {}", t.two_term_title, t.two_term_q->shown,
                                             t.two_term_v->shown)));
     s.blocks.push_back(text(t.sweep_reports.shown));
     if (t.sweep_caution) s.blocks.push_back(caution(t.sweep_caution->shown));
@@ -134,7 +135,7 @@ ReportSection sensitivity_section(const ReportData& d) {
     for (const SensitivityRow& row : report_sensitivity_rows(r)) {
         const std::string_view key = row.key;
         table.rows.push_back({input_symbol(key), std::isnan(row.two_term) ? std::string("–") : fmt::format("{:+.4f}", row.two_term),
-                              fmt::format("{:+.4f}", row.converged), elasticity_sentence(key, row.converged)});
+                              fmt::format("{:+.4f}", row.converged), sensitivity_sentence(r, key, row.converged)});
     }
     s.blocks.push_back(std::move(table));
     s.blocks.push_back(text(kWithoutEffectText));
@@ -176,7 +177,9 @@ ReportSection effectiveness_section(const ReportData& d) {
 ReportSection aileron_section(const ReportData& d) {
     ReportSection s{"Aileron effectiveness and reversal", {}};
     const ReversalReport& r = d.report.reversal;
-    s.blocks.push_back(text(aileron_inputs_text(d.report.inputs) + "."));
+    s.blocks.push_back(text(aileron_inputs_text(d.report.inputs, d.report.sections ? std::optional(d.report.sections->span)
+                                                                                     : std::nullopt) +
+                            "."));
     s.blocks.push_back(text("Each effectiveness is the flexible wing's over the rigid wing's at the same speed: the "
                             "rolling moment with the wing held, the lift due to the aileron, and the steady roll "
                             "rate. The reversal speed V_R is where the rolling moment's effectiveness falls to zero."));
@@ -312,6 +315,12 @@ constexpr std::array<SectionWriter, 10> kSections{
 
 // The divergence speed to quote, in the words of the command line's cautions, or why there is none.
 std::string divergence_line(const DivergenceAnalysis& a) {
+    if (two_term_without_root(a)) {
+        const auto* last = std::get_if<RitzDivergence>(&a.series.back());
+        if (a.converged) return fmt::format("Divergence speed: {:.2f} m/s converged ({} terms); two functions per field have no root", a.converged->V_D, a.converged->terms);
+        if (last) return fmt::format("Divergence speed: {:.2f} m/s ({} terms, not settled); two functions per field have no root", last->V_D, last->terms);
+        return "No divergence of the Ritz series";
+    }
     if (const auto* none = std::get_if<NoDivergence>(&a.two_term)) return fmt::format("No divergence: {}", none->reason);
     const auto* last = std::get_if<RitzDivergence>(&a.series.back());
     if (!last) return "No divergence of the Ritz series";
@@ -333,7 +342,8 @@ AnalysisReport analysis_report(const ReportSource& source) {
     auto window = analysis_window_report(source.texts);
     // The form read as a whole above, so only the solver can refuse it here, and it refused it already.
     DivergenceReport window_report = std::get<DivergenceReport>(std::move(window));
-    LoadsAtSpeed loads = loads_at_speed(&report.inputs, lowest_V_D(report.analysis), source.texts[std::size_t(Param::V)]);
+    LoadsAtSpeed loads = loads_at_speed(&report.inputs, lowest_V_D(report.analysis), source.texts[std::size_t(Param::V)],
+                                        report.sections ? &report.sections->wing : nullptr);
     const ReportData data{source, params, std::move(report), std::move(window_report), solve_speed_series(params),
                           std::move(loads)};
 

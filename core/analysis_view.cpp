@@ -1,5 +1,7 @@
 #include "core/analysis_view.hpp"
 
+#include "solver/swept_wing.hpp"
+
 #include <cmath>
 #include <fmt/format.h>
 #include <variant>
@@ -59,17 +61,28 @@ SeriesWording series_wording(bool by_panels) {
     return {false, "Two-term model (the plots and the sweep)", "Converged (Ritz series)", "Terms"};
 }
 
-SeriesWording series_wording(const DivergenceReport& report) { return series_wording(report.sections.has_value()); }
+SeriesWording series_wording(const DivergenceReport& report) {
+    SeriesWording words = series_wording(report.sections.has_value());
+    // A swept wing's two-term value is its own coupled model's, not the plots' straight wing's.
+    if (!words.by_panels && is_swept(report.inputs)) words.two_term_heading = kSweptTwoTermTitle;
+    return words;
+}
 
 SpeedPageTexts speed_page_texts(const DivergenceReport& report) {
     const DivergenceAnalysis& a = report.analysis;
     const SeriesWording words = series_wording(report);
     SpeedPageTexts t;
+    if (is_swept(report.inputs)) t.two_term_title = kSweptTwoTermTitle;
     if (const auto* two = std::get_if<TwoTermDivergence>(&a.two_term)) {
         t.two_term_q = ShownText{fmt::format("q_D = {:.3f} Pa", two->q_D),
                                  fmt::format("Two-term divergence dynamic pressure: {:.3f} Pa", two->q_D)};
         t.two_term_v = ShownText{fmt::format("V_D = {:.3f} m/s", two->V_D),
                                  fmt::format("Two-term divergence speed: {:.3f} m/s", two->V_D)};
+        t.converged_group = true;
+    } else if (const auto* none = two_term_without_root(a)) {
+        t.two_term_q = same("q_D: none");
+        t.two_term_v = ShownText{fmt::format("V_D: none ({})", none->reason),
+                                 fmt::format("Two-term divergence speed: none, {}", none->reason)};
         t.converged_group = true;
     } else {
         t.no_divergence = same(fmt::format("No divergence: {}", std::get<NoDivergence>(a.two_term).reason));
@@ -128,6 +141,8 @@ std::string input_symbol(std::string_view key) {
     if (key == "rho") return "ρ";
     if (key == "l0") return "l₀";
     if (key == "l1") return "l₁";
+    if (key == "sweep_deg") return "Λ";
+    if (key == "EI_GJ") return "EI/GJ";
     if (key == "root_spring") return "k_root";
     return std::string(key);
 }
@@ -139,9 +154,28 @@ std::string elasticity_sentence(std::string_view key, double elasticity) {
 }
 
 std::optional<std::string> no_sensitivities_text(const DivergenceReport& report) {
+    if (const auto* none = two_term_without_root(report.analysis))
+        return fmt::format("No sensitivities: the two-term model has none to compare with ({})", none->reason);
     if (const auto* none = std::get_if<NoDivergence>(&report.analysis.two_term))
         return fmt::format("No divergence, no sensitivities: {}", none->reason);
+    if (!report.converged_sensitivities)
+        return std::string("No sensitivities: a small change of an input takes this swept wing off its divergence branch "
+                           "(it lies at the end of a branch)");
     return std::nullopt;
+}
+
+std::string sensitivity_sentence(const DivergenceReport& report, std::string_view key, double elasticity) {
+    if (key != "sweep_deg" || report.inputs.sweep_deg != 0.0 || !report.converged_sensitivities)
+        return elasticity_sentence(key, elasticity);
+    const DivergenceSensitivities& converged = *report.converged_sensitivities;
+    for (const Sensitivity& s : converged.of) {
+        if (s.key != key) continue;
+        const std::string speed = fixed_text(std::abs(s.dVD_dp), 0, 2);
+        if (speed == "0.00") return "+1° of Λ changes V_D by less than 0.005 m/s";
+        return fmt::format("+1° of Λ {} V_D by {} m/s ({} %)", s.dVD_dp > 0 ? "raises" : "lowers", speed,
+                           fixed_text(std::abs(s.dVD_dp) / converged.V_D * 100.0, 0, 2));
+    }
+    return elasticity_sentence(key, elasticity);
 }
 
 MarginTexts margin_texts(const DivergenceReport& report) {
@@ -153,7 +187,7 @@ MarginTexts margin_texts(const DivergenceReport& report) {
         why_not = "V_max: " + std::get<std::string>(report.V_max);
     else if (!(std::isfinite(*v_max) && *v_max > 0) || !report.margin)
         why_not = fmt::format("V_max = {} m/s is not a positive speed", fixed_text(*v_max, 0, 1));
-    if (!why_not.empty()) return {{why_not, std::string(kMarginTitle) + ": " + why_not}, std::nullopt};
+    if (!why_not.empty()) return {{why_not, std::string(kMarginTitle) + ": " + why_not}, std::nullopt, std::nullopt};
 
     const DivergenceMargin& m = *report.margin;
     // A wing by sections has no G, k or t that alone scales V_D² (adopt_sections leaves them NaN).
@@ -166,9 +200,14 @@ MarginTexts margin_texts(const DivergenceReport& report) {
     const std::string k = "k alone: " + fixed_text(m.k_required, 0, 6);
     const std::string G = "G alone: " + fixed_text(m.G_required / 1e9, 0, 3) + " GPa";
     const std::string spoken = "for V_D at 1.15 × V_max, ";
-    if (!scalable) return {{text, std::string(kMarginTitle) + ": " + text}, std::nullopt};
+    std::optional<ShownText> EI;
+    if (report.margin_EI_GJ) {
+        const std::string e = "EI_GJ alone: " + fixed_text(*report.margin_EI_GJ, 0, 3);
+        EI = ShownText{e, spoken + e};
+    }
+    if (!scalable) return {{text, std::string(kMarginTitle) + ": " + text}, std::nullopt, EI};
     return {{text, std::string(kMarginTitle) + ": " + text},
-            std::array<ShownText, 3>{ShownText{t, spoken + t}, ShownText{k, spoken + k}, ShownText{G, spoken + G}}};
+            std::array<ShownText, 3>{ShownText{t, spoken + t}, ShownText{k, spoken + k}, ShownText{G, spoken + G}}, EI};
 }
 
 std::string load_total_heading(LoadTotal row) {
@@ -193,7 +232,8 @@ ShownText load_total_text(const std::optional<SpanLoads>& loads, LoadTotal row, 
             fmt::format("{}, {}: {}", r.name, model, none ? std::string("none") : with_unit(value, r))};
 }
 
-LoadsAtSpeed loads_at_speed(const SolverInputs* wing, std::optional<double> lowest, std::string_view speed) {
+LoadsAtSpeed loads_at_speed(const SolverInputs* wing, std::optional<double> lowest, std::string_view speed,
+                            const sections::SpanWing* span_wing) {
     LoadsAtSpeed out;
     const auto number = read_number(speed);
     const double* V = std::get_if<double>(&number);
@@ -207,6 +247,10 @@ LoadsAtSpeed loads_at_speed(const SolverInputs* wing, std::optional<double> lowe
         out.status = fmt::format("{} is at or above the divergence speed V_D = {} m/s: the wing holds no static "
                                  "equilibrium there and carries no steady load",
                                  speed_text(*V), fixed_text(*lowest, 0, 3));
+    } else if (span_wing) {
+        out.converged = sections::loads(*span_wing, *V, kLoadStationCount);
+        out.status = "Loads at " + speed_text(*V);
+        out.problem = false;
     } else {
         SolverInputs in = *wing;
         in.V = *V;

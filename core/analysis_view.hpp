@@ -41,6 +41,7 @@ SeriesWording series_wording(bool by_panels);
 SeriesWording series_wording(const DivergenceReport& report);
 
 struct SpeedPageTexts {
+    std::string_view two_term_title = kTwoTermTitle; // kSweptTwoTermTitle for a swept wing
     // With divergence: q_D and V_D of the two-term model, and the converged group (converged always,
     // the error and the closed form where the analysis has them). Without: the reason alone.
     std::optional<ShownText> two_term_q, two_term_v, no_divergence;
@@ -68,6 +69,10 @@ std::string input_symbol(std::string_view key);
 
 // "+1 % of t raises V_D by 0.50 %", or "lowers", or "changes V_D by less than 0.005 %".
 std::string elasticity_sentence(std::string_view key, double elasticity);
+// The sentence of one input's converged elasticity in `report`: elasticity_sentence, except for an
+// unswept wing's sweep, whose percentage of zero says nothing: per degree there, "+1° of Λ raises V_D
+// by 3.12 m/s (0.98 %)".
+std::string sensitivity_sentence(const DivergenceReport& report, std::string_view key, double elasticity);
 
 // "No divergence, no sensitivities: REASON" for a wing that does not diverge.
 std::optional<std::string> no_sensitivities_text(const DivergenceReport& report);
@@ -76,6 +81,8 @@ struct MarginTexts {
     ShownText margin; // the margin against 1.15 × V_max, or why there is none
     // t alone, k alone and G alone that put V_D at 1.15 × V_max; empty without a margin.
     std::optional<std::array<ShownText, 3>> required;
+    // A forward-swept wing's EI_GJ alone for it, when one does.
+    std::optional<ShownText> required_EI_GJ;
 };
 MarginTexts margin_texts(const DivergenceReport& report);
 
@@ -101,7 +108,10 @@ struct LoadsAtSpeed {
     bool problem = true;
     std::optional<SpanLoads> two_term, converged;
 };
-// wing: the wing of the report shown, null while the form gives none. Throws what the solver throws.
-LoadsAtSpeed loads_at_speed(const SolverInputs* wing, std::optional<double> lowest_V_D, std::string_view speed);
+// wing: the wing of the report shown, null while the form gives none; span_wing: that wing by sections
+// or on its elastic root, whose converged loads are then the sections' solver's (and there are no
+// two-term loads). Throws what the solver throws.
+LoadsAtSpeed loads_at_speed(const SolverInputs* wing, std::optional<double> lowest_V_D, std::string_view speed,
+                            const sections::SpanWing* span_wing = nullptr);
 
 } // namespace wing

@@ -61,6 +61,8 @@ SpeedStatus status_of(NoDivergenceCause cause) {
     case NoDivergenceCause::restoring_moment: return SpeedStatus::restoring_moment;
     case NoDivergenceCause::no_aerodynamic_stiffness: return SpeedStatus::no_aerodynamic_stiffness;
     case NoDivergenceCause::no_air: return SpeedStatus::no_air;
+    // A swept wing whose series finds no real root: no value the series could settle on.
+    case NoDivergenceCause::swept_no_real_root: return SpeedStatus::not_settled;
     }
     return SpeedStatus::failed;
 }
@@ -82,7 +84,8 @@ ConvergedSpeeds& BatchMemory::slice(std::size_t s) {
 }
 
 SpeedBatchReport divergence_speeds(std::size_t count, const WingsAt& wings_at, int terms, double* V_D,
-                                   SpeedStatus* status, std::uint8_t* terms_used, BatchMemory* memory) {
+                                   SpeedStatus* status, std::uint8_t* terms_used, BatchMemory* memory,
+                                   const sections::SectionTable* table) {
     if (terms < 0 || terms > kMaxRitzTerms) throw std::invalid_argument("terms must be 0 (converged) or 1 to 16");
     // A Ritz value costs a hundred times more a wing: shorter slices still pay for their thread. The
     // converged series costs that once per taper and little for every other wing of it.
@@ -103,7 +106,7 @@ SpeedBatchReport divergence_speeds(std::size_t count, const WingsAt& wings_at, i
         // 1 … 12), or its converged value.
         const auto record_span = [&](std::size_t i, const SolverInputs& in) {
             const sections::SpanAnalysis a =
-                sections::analyse(sections::taper_wing(in), terms == kConvergedSeries || terms == 2 ? sections::kMaxDegree
+                sections::analyse(table ? sections::table_wing(*table, in) : sections::taper_wing(in), terms == kConvergedSeries || terms == 2 ? sections::kMaxDegree
                                                                                                       : std::min(terms, sections::kMaxDegree));
             V_D[i] = nan;
             if (a.none) {
@@ -154,7 +157,7 @@ SpeedBatchReport divergence_speeds(std::size_t count, const WingsAt& wings_at, i
                 if (const auto* none = std::get_if<NoDivergence>(&result)) {
                     V_D[i] = nan;
                     status[i] = status_of(none->cause);
-                    local.reasons[std::size_t(status[i]) - 1] = none->reason;
+                    if (status[i] != SpeedStatus::not_settled) local.reasons[std::size_t(status[i]) - 1] = none->reason;
                 } else {
                     V_D[i] = std::get<0>(result).V_D; // the divergence alternative comes first
                     status[i] = SpeedStatus::diverges;
@@ -172,7 +175,7 @@ SpeedBatchReport divergence_speeds(std::size_t count, const WingsAt& wings_at, i
                 if (auto why = inputs::model_refusal(in)) throw SolverError(*why);
                 if (in.aero == Aero::lifting_line) {
                     record_lifting_line(i, in);
-                } else if (in.root_spring < std::numeric_limits<double>::infinity()) {
+                } else if (table || in.root_spring < std::numeric_limits<double>::infinity()) {
                     record_span(i, in);
                 } else if (terms == 2) {
                     record(two_term_divergence(in));
@@ -212,7 +215,7 @@ SpeedBatchReport divergence_speeds(std::size_t count, const WingsAt& wings_at, i
             if (terms_used) std::fill_n(terms_used + first, n, std::uint8_t(0));
             // Wings on an elastic root leave the fast paths, which know only the clamped root, and so do
             // wings whose full-model keys the solver refuses: they are solved alone, for the reason.
-            const bool alone = std::any_of(inputs, inputs + n, [](const SolverInputs& in) {
+            const bool alone = table || std::any_of(inputs, inputs + n, [](const SolverInputs& in) {
                 return in.root_spring < std::numeric_limits<double>::infinity() || in.aero != Aero::strip ||
                        inputs::model_refusal(in);
             });

@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "solver/divergence.hpp"
+#include "solver/sections.hpp"
 
 namespace wing {
 
@@ -96,10 +97,12 @@ private:
 };
 
 // The same, the wings given a run at a time; `memory`, when given, keeps the converged series' tapers
-// from call to call.
+// from call to call. With a table of sections every wing is that table's (its numbers fill what the
+// table does not give, as a wing file's do), solved by the sections' series: terms 2 the two functions
+// over the span, 1 … 12 that degree on each panel.
 SpeedBatchReport divergence_speeds(std::size_t count, const WingsAt& wings_at, int terms, double* V_D,
                                    SpeedStatus* status, std::uint8_t* terms_used = nullptr,
-                                   BatchMemory* memory = nullptr);
+                                   BatchMemory* memory = nullptr, const sections::SectionTable* table = nullptr);
 
 // The grid value i of `count` values evenly spaced from `from` to `to` (both finite): exactly `from`
 // at i = 0 and `to` at i = count − 1, never outside the two for any finite bounds, and without an

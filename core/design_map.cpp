@@ -26,13 +26,24 @@ constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
 int terms_of(MapQuantity q) { return q == MapQuantity::two_term ? 2 : kConvergedSeries; }
 
 // Why a wing has no reversal speed, in the words of its analysis (a fraction of a millisecond).
-std::string why_no_reversal(const SolverInputs& in) {
+std::string why_no_reversal(const WingParams& wing) {
     try {
-        const ReversalReport r = reversal_report(in, std::span<const double>{}, std::nullopt, nullptr);
+        const ReversalReport r =
+            has_sections_model(wing)
+                ? sections_reversal_report(wing, [](const ReversalAnalysis&) { return std::vector<double>{}; }, std::nullopt, nullptr)
+                : reversal_report(wing.solver_inputs(wing[Param::V]), std::span<const double>{}, std::nullopt, nullptr);
         return "no reversal: " + (r.analysis.none ? r.analysis.none->reason : std::string("none found"));
     } catch (const SolverError& e) {
         return fmt::format("outside the model: {}", e.what());
     }
+}
+
+// The wing's table of sections, which every wing of the map shares, or null.
+const sections::SectionTable* table_of(const WingParams& wing) { return wing.sections ? &wing.sections->table : nullptr; }
+
+// The one wing `in` as a run of wings.
+WingsAt one_wing(const SolverInputs& in) {
+    return [in](std::size_t, std::size_t n, SolverInputs* out) { std::fill_n(out, n, in); };
 }
 
 bool mappable(Param p) { return std::find(kMapInputs.begin(), kMapInputs.end(), p) != kMapInputs.end(); }
@@ -193,7 +204,7 @@ std::optional<DesignMap> compute_design_map(const MapRequest& request, MapMemory
             if (stop && stop()) return std::nullopt;
             const std::size_t n = std::min(kBlock, count - begin);
             for (SpeedFailure& f : reversal_speeds(n, wings_from(begin), kConvergedSeries, map.V_D.data() + begin,
-                                                   map.reversal_status.data() + begin)) {
+                                                   map.reversal_status.data() + begin, table_of(map.request.wing))) {
                 f.index += begin;
                 map.report.failures.push_back(std::move(f));
             }
@@ -214,7 +225,7 @@ std::optional<DesignMap> compute_design_map(const MapRequest& request, MapMemory
         const std::size_t begin = count * b / blocks, end = count * (b + 1) / blocks;
         BatchMemory* tapers = memory && terms == kConvergedSeries ? &memory->block(b) : nullptr;
         SpeedBatchReport part = divergence_speeds(end - begin, wings_from(begin), terms, map.V_D.data() + begin,
-                                                  map.status.data() + begin, nullptr, tapers);
+                                                  map.status.data() + begin, nullptr, tapers, table_of(map.request.wing));
         for (SpeedFailure& f : part.failures) f.index += begin;
         parts.push_back(std::move(part));
     }
@@ -482,15 +493,12 @@ PointSpeed speed_at(const MapRequest& request, double x, double y) {
     SpeedStatus status = SpeedStatus::failed;
     if (request.quantity == MapQuantity::reversal) {
         ReversalStatus reversal = ReversalStatus::failed;
-        reversal_speeds(1, WingsAt([&in](std::size_t, std::size_t n, SolverInputs* out) {
-                            for (std::size_t k = 0; k < n; ++k) out[k] = in;
-                        }),
-                        kConvergedSeries, &V_D, &reversal);
+        reversal_speeds(1, one_wing(in), kConvergedSeries, &V_D, &reversal, table_of(wing));
         if (reversal == ReversalStatus::reverses) return {V_D, SpeedStatus::diverges, {}};
-        return {kNaN, SpeedStatus::failed, why_no_reversal(in)};
+        return {kNaN, SpeedStatus::failed, why_no_reversal(wing)};
     }
     const SpeedBatchReport report =
-        divergence_speeds(1, WingAt([&in](std::size_t) { return in; }), terms_of(request.quantity), &V_D, &status);
+        divergence_speeds(1, one_wing(in), terms_of(request.quantity), &V_D, &status, nullptr, nullptr, table_of(wing));
     return {V_D, status, why_no_speed(status, report)};
 }
 

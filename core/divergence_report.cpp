@@ -8,6 +8,7 @@
 #include "core/plot_series.hpp"
 #include "core/wing_cautions.hpp"
 #include "solver/loads.hpp"
+#include "solver/swept_wing.hpp"
 
 namespace wing {
 namespace {
@@ -36,8 +37,20 @@ DivergenceReport analysed(const SolverInputs& in, std::variant<double, std::stri
     r.V_max = std::move(V_max);
     const DivergenceAnalysis& a = r.analysis;
     if (std::holds_alternative<TwoTermDivergence>(a.two_term)) {
-        r.two_term_sensitivities = std::get<DivergenceSensitivities>(divergence_sensitivities(in, 2));
-        r.converged_sensitivities = std::get<DivergenceSensitivities>(divergence_sensitivities(in, max_terms));
+        // A swept wing's differences need a root on both sides of each step: near the end of a branch
+        // one may be missing, and the wing then has no sensitivities to show.
+        const SensitivityResult two = divergence_sensitivities(in, 2), series = divergence_sensitivities(in, max_terms);
+        const auto* two_s = std::get_if<DivergenceSensitivities>(&two);
+        const auto* series_s = std::get_if<DivergenceSensitivities>(&series);
+        if (two_s && series_s) {
+            r.two_term_sensitivities = *two_s;
+            r.converged_sensitivities = *series_s;
+        }
+    }
+    try {
+        r.sweep = sweep_study(in);
+    } catch (const SolverError&) {
+        // A wing whose swept model cannot be solved has no curve; the straight analysis stands.
     }
     const auto* last = std::get_if<RitzDivergence>(&a.series.back());
     const double* v_max = r.V_max_value();
@@ -47,6 +60,7 @@ DivergenceReport analysed(const SolverInputs& in, std::variant<double, std::stri
         r.margin_V_D = from.V_D;
         r.margin_terms = from.terms;
         r.margin_settled = a.converged.has_value();
+        if (in.sweep_deg < 0.0) r.margin_EI_GJ = swept_required_EI_GJ(in, r.margin->V_required, from.terms);
     }
     return r;
 }
@@ -72,13 +86,19 @@ void add_sections(DivergenceReport& r, const WingParams& params, std::span<const
     }
 }
 
+// The lowest V_D of a wing by sections (its last degree's, or the two functions' if lower), below
+// which its aileron's effectiveness is given.
+std::optional<double> sections_lowest_V_D(const DivergenceReport& r) {
+    if (!r.sections || r.sections->analysis.series.empty()) return std::nullopt;
+    const sections::SpanAnalysis& a = r.sections->analysis;
+    return std::min(a.series.back().V_D, a.two_term_V_D.value_or(INFINITY));
+}
+
 // The window's report of a wing by sections or on an elastic root: the curve's speeds and the η axis
 // follow that wing's V_D, not the form's.
 DivergenceReport sections_window_report(DivergenceReport r, const WingParams& params) {
     r.sections = sections_report(params, {});
-    const sections::SpanAnalysis& a = r.sections->analysis;
-    std::optional<double> lowest;
-    if (!a.series.empty()) lowest = std::min(a.series.back().V_D, a.two_term_V_D.value_or(INFINITY));
+    const std::optional<double> lowest = sections_lowest_V_D(r);
     const double* v_max = r.V_max_value();
     std::vector<double> speeds = effectiveness_curve_speeds(lowest, v_max);
     const bool at_V_max = v_max && std::isfinite(*v_max) && *v_max > 0 && !(lowest && *v_max >= *lowest);
@@ -144,7 +164,9 @@ static ReversalReport aileron_part(const SolverInputs& in, const Speeds& speeds,
         return reversal_report(in, speeds, series_last_V_D(a), V_max, max_terms);
     } catch (const SolverError& e) {
         ReversalReport r;
-        r.analysis.none = NoReversal{NoReversalCause::failed, fmt::format("the aileron analysis failed: {}", e.what())};
+        r.analysis.none = NoReversal{NoReversalCause::failed, e.what() == kSweptAileronRefusal
+                                                                  ? std::string(kSweptAileronRefusal)
+                                                                  : fmt::format("the aileron analysis failed: {}", e.what())};
         return r;
     }
 }
@@ -166,15 +188,6 @@ static void add_lifting_line(DivergenceReport& r, std::span<const double> speeds
     }
 }
 
-// The aileron of a wing by sections or on an elastic root is not yet solved: say so rather than give
-// the form's clamped wing's reversal for it.
-static ReversalReport aileron_not_available() {
-    ReversalReport r;
-    r.analysis.none = NoReversal{NoReversalCause::failed,
-                                 "the aileron analysis of a wing given by sections or on an elastic root is not "
-                                 "available yet"};
-    return r;
-}
 
 DivergenceReport divergence_report(const SolverInputs& in, double V_max, std::span<const double> speeds, int max_terms) {
     DivergenceReport r = analysed(in, V_max, max_terms);
@@ -197,7 +210,9 @@ DivergenceReport divergence_report(const WingParams& params, int max_terms) {
         r.speeds_refusal = count.refusal;
     }
     add_sections(r, params, speeds);
-    if (has_sections_model(params)) r.reversal = aileron_not_available();
+    if (has_sections_model(params))
+        r.reversal = sections_reversal_report(params, [&](const ReversalAnalysis&) { return speeds; },
+                                              sections_lowest_V_D(r), &V_max);
     return r;
 }
 
@@ -222,8 +237,12 @@ std::variant<DivergenceReport, std::string> analysis_window_report(const FormTex
     try {
         DivergenceReport r = analysed(in, std::move(V_max), kMaxRitzTerms);
         if (has_sections_model(params)) {
-            r.reversal = aileron_not_available();
-            return sections_window_report(std::move(r), params);
+            r = sections_window_report(std::move(r), params);
+            const std::optional<double> lowest = sections_lowest_V_D(r);
+            const double* v_max = r.V_max_value();
+            r.reversal = sections_reversal_report(
+                params, [&](const ReversalAnalysis& a) { return aileron_curve_speeds(a, lowest, v_max); }, lowest, v_max);
+            return r;
         }
         const std::optional<double> lowest = lowest_V_D(r.analysis);
         const double* v_max = r.V_max_value();

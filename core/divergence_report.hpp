@@ -16,6 +16,7 @@
 #include <optional>
 #include <span>
 #include <string>
+#include <string_view>
 #include <variant>
 #include <vector>
 
@@ -26,6 +27,7 @@
 #include "solver/divergence.hpp"
 #include "solver/galerkin.hpp"
 #include "solver/sensitivity.hpp"
+#include "solver/swept_wing.hpp"
 
 namespace wing {
 
@@ -50,6 +52,9 @@ struct DivergenceReport {
 
     // Of the two-term V_D and of the max_terms series; empty for a wing that does not diverge.
     std::optional<DivergenceSensitivities> two_term_sensitivities, converged_sensitivities;
+    // V_D against the sweep from −45° to 45°, the critical sweep back and the jump past it
+    // (solver/swept_wing.hpp); empty when the wing's model cannot be assembled.
+    std::optional<SweepStudy> sweep;
 
     // The design dive speed in m/s, or why the form's entry does not read.
     std::variant<double, std::string> V_max = 0.0;
@@ -60,6 +65,9 @@ struct DivergenceReport {
     double margin_V_D = 0.0;
     int margin_terms = 0;
     bool margin_settled = false;
+    // A forward-swept wing's bending stiffness EI_GJ alone that puts margin_V_D's model at 1.15·V_max
+    // (swept_required_EI_GJ); empty for other wings or when no EI_GJ does.
+    std::optional<double> margin_EI_GJ;
 
     // At each speed; empty when there are no speeds to give it at, and then speeds_refusal says why.
     std::optional<std::vector<EffectivenessAt>> lift_effectiveness;
@@ -89,6 +97,11 @@ struct DivergenceReport {
     // V_max when it reads as a number, else null.
     const double* V_max_value() const { return std::get_if<double>(&V_max); }
 };
+
+// The two-term group's title: the plots and the stepped speed sweep draw the straight wing's two-term
+// model, which is the group's value only for an unswept wing; a swept wing's is its own coupled one.
+inline constexpr std::string_view kTwoTermTitle = "Two-term model (the plots and the sweep)";
+inline constexpr std::string_view kSweptTwoTermTitle = "Two-term model (two functions per field)";
 
 // The divergence speed that margins and asymptotes compare with: the converged value of the series,
 // or its last (max_terms) value when the series has not settled. Empty for a wing that does not diverge.

@@ -47,7 +47,7 @@ std::string unsettled_loads_note(const SpanLoads& loads) {
 std::string loads_csv(const SpanLoads& loads, const WingTexts& wing) {
     std::string csv = wing_csv_preamble(wing);
     csv.reserve(csv.size() + 64 + 48 * loads.y.size() + 400);
-    csv += "y [m],θ [°],L' flexible [N/m],L' rigid [N/m]\r\n";
+    csv += "y [m],θ [°],L' flexible [N/m],L' rigid [N/m],w [m]\r\n";
     for (std::size_t i = 0; i < loads.y.size(); ++i) {
         append_fixed(csv, loads.y[i], 0, 6);
         csv.push_back(',');
@@ -56,6 +56,8 @@ std::string loads_csv(const SpanLoads& loads, const WingTexts& wing) {
         append_fixed(csv, loads.lift_flexible[i], 0, 6);
         csv.push_back(',');
         append_fixed(csv, loads.lift_rigid[i], 0, 6);
+        csv.push_back(',');
+        append_fixed(csv, i < loads.deflection.size() ? loads.deflection[i] : 0.0, 0, 6);
         csv += "\r\n";
     }
     const auto line = [&](const char* key, double value, const char* unit) {
@@ -70,6 +72,7 @@ std::string loads_csv(const SpanLoads& loads, const WingTexts& wing) {
     line("root_torque", loads.totals.root_torque, " N·m");
     line("centre_of_lift", loads.totals.centre_of_lift, " m");
     line("lift_effectiveness", loads.lift_effectiveness, "");
+    line("tip_deflection", loads.tip_deflection, " m");
     return csv;
 }
 
@@ -85,12 +88,14 @@ std::string loads_json(const SpanLoads& loads) {
     j["stations"] = Json{{"y", loads.y},
                          {"theta_deg", loads.theta_deg},
                          {"lift_flexible", loads.lift_flexible},
-                         {"lift_rigid", loads.lift_rigid}};
+                         {"lift_rigid", loads.lift_rigid},
+                         {"deflection", loads.deflection}};
     j["totals"] = Json{{"lift_flexible", loads.totals.lift_flexible},
                        {"lift_rigid", loads.totals.lift_rigid},
                        {"root_bending_moment", loads.totals.root_bending_moment},
                        {"root_torque", loads.totals.root_torque},
-                       {"centre_of_lift", number(loads.totals.centre_of_lift)}};
+                       {"centre_of_lift", number(loads.totals.centre_of_lift)},
+                       {"tip_deflection", number(loads.tip_deflection)}};
     j["lift_effectiveness"] = loads.lift_effectiveness;
     return j.dump() + "\n";
 }

@@ -47,8 +47,8 @@ SpanLoads model_loads(const WingParams& params, double V, std::optional<int> ter
 std::string unsettled_loads_note(const SpanLoads& loads);
 
 // The wing the loads belong to as comment lines (wing_csv_preamble), then
-// "y [m],θ [°],L' flexible [N/m],L' rigid [N/m]" and one row per station, then "# key = value unit"
-// lines: V, q, terms, the five totals and the lift effectiveness (the JSON keys). Numbers in fixed
+// "y [m],θ [°],L' flexible [N/m],L' rigid [N/m],w [m]" and one row per station, then "# key = value unit"
+// lines: V, q, terms, the five totals, the lift effectiveness and the tip deflection (the JSON keys). Numbers in fixed
 // point with six decimals, lines ended by CR LF as the data table's export. A reader that skips `#`
 // lines (pandas.read_csv(…, comment='#')) reads the stations' table alone.
 std::string loads_csv(const SpanLoads& loads, const WingTexts& wing);
@@ -56,8 +56,8 @@ std::string loads_csv(const SpanLoads& loads, const WingTexts& wing);
 // "Loads_V_250.0.csv": the file the analysis window exports the loads of speed V (m/s) to.
 std::string loads_csv_name(double V);
 
-// {"V", "q", "terms", "stations": {"y", "theta_deg", "lift_flexible", "lift_rigid"}, "totals":
-// {"lift_flexible", "lift_rigid", "root_bending_moment", "root_torque", "centre_of_lift"},
+// {"V", "q", "terms", "stations": {"y", "theta_deg", "lift_flexible", "lift_rigid", "deflection"}, "totals":
+// {"lift_flexible", "lift_rigid", "root_bending_moment", "root_torque", "centre_of_lift", "tip_deflection"},
 // "lift_effectiveness"} on one line with a newline; shortest round-trip digits, null for a centre of
 // lift that does not exist (no lift).
 std::string loads_json(const SpanLoads& loads);

@@ -1,4 +1,5 @@
 #include "core/report_json.hpp"
+#include "solver/swept_wing.hpp"
 
 #include <cmath>
 #include <variant>
@@ -57,13 +58,16 @@ void write(std::string& out, const Json& value) {
 nlohmann::ordered_json analysis_json(const DivergenceAnalysis& a) {
     Json j;
     const auto* two = std::get_if<TwoTermDivergence>(&a.two_term);
-    j["divergence"] = two != nullptr;
-    if (const auto* none = std::get_if<NoDivergence>(&a.two_term)) j["reason"] = std::string(none->reason);
+    const NoDivergence* two_none = two_term_without_root(a);
+    j["divergence"] = two != nullptr || two_none != nullptr;
+    if (const auto* none = std::get_if<NoDivergence>(&a.two_term); none && !two_none) j["reason"] = std::string(none->reason);
 
     Json two_term;
     two_term["q_D"] = two ? Json(two->q_D) : Json(nullptr);
     two_term["V_D"] = two ? Json(two->V_D) : Json(nullptr);
     two_term["sweep_reports"] = a.sweep_reports ? Json(*a.sweep_reports) : Json(nullptr);
+    // A swept wing past the critical sweep back whose two functions per field have no root: why.
+    if (two_none) two_term["reason"] = std::string(two_none->reason);
     j["two_term"] = std::move(two_term);
 
     Json series = Json::array();
@@ -111,15 +115,25 @@ nlohmann::ordered_json report_extras_json(const DivergenceReport& r) {
                                   {"converged", sensitivities_json(*r.converged_sensitivities)}};
     else
         j["sensitivities"] = nullptr;
-    if (const auto& m = r.margin)
+    if (const auto& m = r.margin) {
         j["margin"] = Json{{"factor", m->factor},
                            {"percent", m->percent},
                            {"required", std::isfinite(m->t_required) // none for a wing by sections: no G, k or t scales it alone
                                              ? Json{{"t", m->t_required}, {"k", m->k_required}, {"G", m->G_required / 1e9}}
                                              : Json{{"t", nullptr}, {"k", nullptr}, {"G", nullptr}}},
                            {"reversal", reversal_margin_json(r.reversal)}};
-    else
+        if (r.margin_EI_GJ) j["margin"]["required"]["EI_GJ"] = *r.margin_EI_GJ;
+    } else {
         j["margin"] = nullptr;
+    }
+    if (r.sweep) {
+        Json curve = Json::array();
+        for (const SweepCurvePoint& p : r.sweep->curve)
+            curve.push_back(Json{{"sweep_deg", p.sweep_deg}, {"V_D", optional_json(p.V_D)}});
+        j["sweep"] = Json{{"critical_sweep_deg", optional_json(r.sweep->critical_sweep_deg)}, {"curve", std::move(curve)}};
+    } else {
+        j["sweep"] = nullptr;
+    }
     if (r.lift_effectiveness) {
         Json etas = Json::array();
         for (const EffectivenessAt& e : *r.lift_effectiveness)

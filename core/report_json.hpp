@@ -27,11 +27,16 @@ std::string analysis_json_text(const DivergenceAnalysis& analysis);
 // The members that follow the analysis in a report, in this order:
 //
 //   "sensitivities": {"two_term": {KEY: {"dVD_dp", "elasticity"}, …}, "converged": {…}}
-//       for the nine keys of kDivergenceKeys, in that order; dVD_dp in m/s per SI unit of the input
+//       for the keys of kDivergenceKeys, in that order; dVD_dp in m/s per SI unit of the input (per
+//       degree for sweep_deg)
 //       (G per pascal). "converged" is the max_terms series. null for a wing that does not diverge.
 //   "margin": {"factor": 1.15, "percent", "required": {"t" [m], "k" [-], "G" [GPa]}}
 //       against 1.15·V_max, from the converged V_D (the max_terms value when the series has not
 //       settled). null for a wing that does not diverge or a V_max that is not positive and finite.
+//   "sweep": {"critical_sweep_deg": number | null, "curve": [{"sweep_deg", "V_D": number | null}, …]}
+//       V_D of this wing swept every degree from −45° to 45° (solver/swept_wing.hpp), and the sweep
+//       back at which the first branch ends (null when it does not end on the curve); null when the
+//       curve cannot be computed.
 //   "lift_effectiveness": [{"V", "two_term", "converged"}, …] at each speed; a model's η is null at
 //       and above its own divergence speed; the member is null without speeds.
 nlohmann::ordered_json report_extras_json(const DivergenceReport& report);

@@ -8,7 +8,9 @@
 #include "core/analysis_table.hpp"
 #include "core/analysis_view.hpp"
 #include "core/sweep.hpp"
+#include "core/swept_report.hpp"
 #include "core/text_format.hpp"
+#include "solver/swept_wing.hpp"
 
 namespace wing {
 namespace {
@@ -25,22 +27,27 @@ std::string column(double value, int width, const char* notation) {
 
 } // namespace
 
-std::string analysis_text(const DivergenceAnalysis& a, bool by_panels) {
-    const SeriesWording words = series_wording(by_panels);
+std::string analysis_text(const DivergenceAnalysis& a, bool by_panels) { return analysis_text(a, series_wording(by_panels)); }
+
+std::string analysis_text(const DivergenceAnalysis& a, const SeriesWording& words) {
     std::string t;
     auto out = std::back_inserter(t);
-    if (const auto* none = std::get_if<NoDivergence>(&a.two_term)) {
+    const bool swept = words.two_term_heading == kSweptTwoTermTitle;
+    if (const auto* none = two_term_without_root(a)) {
+        fmt::format_to(out, "{}\n  none: {}\n", words.two_term_heading, none->reason);
+    } else if (const auto* none = std::get_if<NoDivergence>(&a.two_term)) {
         fmt::format_to(out, "No divergence: {}\n", none->reason);
     } else {
         const auto& two = std::get<TwoTermDivergence>(a.two_term);
         fmt::format_to(out, "{}\n", words.two_term_heading);
         fmt::format_to(out, "  q_D              {:>16.3f} Pa\n", two.q_D);
         fmt::format_to(out, "  V_D              {:>16.6f} m/s\n", two.V_D);
+        if (swept) fmt::format_to(out, "  {}\n", kSweptTwoTermWhich);
     }
     if (a.sweep_reports) fmt::format_to(out, "  sweep reports at {:>9}     m/s\n", *a.sweep_reports);
     else fmt::format_to(out, "  sweep reports    no sign change up to {} m/s\n", sweep_last_speed_text());
-    fmt::format_to(out, "\n{}\n{:>7} {:>16} {:>16}\n", by_panels ? "Ritz series on the panels" : "Ritz series",
-                   by_panels ? "degree" : "terms", "V_D [m/s]", "change [m/s]");
+    fmt::format_to(out, "\n{}\n{:>7} {:>16} {:>16}\n", words.by_panels ? "Ritz series on the panels" : "Ritz series",
+                   words.by_panels ? "degree" : "terms", "V_D [m/s]", "change [m/s]");
     // The rows of the window's table, in the same order as the series' divergence speeds.
     const std::vector<SeriesRow> rows = series_rows(a);
     auto row = rows.begin();
@@ -58,7 +65,7 @@ std::string analysis_text(const DivergenceAnalysis& a, bool by_panels) {
         fmt::format_to(out, "\nConverged V_D    {:>16.6f} m/s ({})\n", a.converged->V_D, words.count(a.converged->terms));
         if (a.two_term_error_percent)
             fmt::format_to(out, "Two-term error   {:>+16.4f} %\n", *a.two_term_error_percent);
-    } else if (std::holds_alternative<TwoTermDivergence>(a.two_term)) {
+    } else if (std::holds_alternative<TwoTermDivergence>(a.two_term) || two_term_without_root(a)) {
         fmt::format_to(out, "\nConverged V_D    not settled {}\n", words.limit(int(a.series.size())));
     }
     if (a.closed_form_V_D) fmt::format_to(out, "Closed form V_D  {:>16.6f} m/s (uniform wing)\n", *a.closed_form_V_D);
@@ -85,6 +92,8 @@ std::string report_extras_text(const DivergenceReport& x) {
         fmt::format_to(out, "  k alone for it   {}\n", column(m->k_required, 16, ".7g"));
         fmt::format_to(out, "  G alone for it   {} GPa\n", column(m->G_required / 1e9, 16, ".7g"));
         }
+        // Forward sweep: stiffer bending washes the strips in less.
+        if (x.margin_EI_GJ) fmt::format_to(out, "  EI_GJ alone      {}\n", column(*x.margin_EI_GJ, 16, ".7g"));
     } else {
         fmt::format_to(out, "  none: {}\n", diverges ? "V_max is not a positive speed" : "the wing does not diverge");
     }
@@ -99,12 +108,12 @@ std::string report_extras_text(const DivergenceReport& x) {
             fmt::format_to(out, "  {:<11} {} {}\n", s.key, column(s.dVD_dp, 16, ".6e"), column(s.elasticity, 11, "+.6f"));
     } else if (diverges) {
         const std::string series = fmt::format("{} terms", x.max_terms);
-        fmt::format_to(out, "  {:<5} {:>16} {:>11} {:>16} {:>11}\n", "key", "two-term dV_D/dp", "elasticity",
+        fmt::format_to(out, "  {:<9} {:>16} {:>11} {:>16} {:>11}\n", "key", "two-term dV_D/dp", "elasticity",
                        series + " dV_D/dp", "elasticity");
         for (std::size_t i = 0; i < kSensitivityCount; ++i) {
             const Sensitivity& two = x.two_term_sensitivities->of[i];
             const Sensitivity& ritz = x.converged_sensitivities->of[i];
-            fmt::format_to(out, "  {:<5} {} {} {} {}\n", two.key, column(two.dVD_dp, 16, ".6e"),
+            fmt::format_to(out, "  {:<9} {} {} {} {}\n", two.key, column(two.dVD_dp, 16, ".6e"),
                            column(two.elasticity, 11, "+.6f"), column(ritz.dVD_dp, 16, ".6e"),
                            column(ritz.elasticity, 11, "+.6f"));
         }
@@ -133,12 +142,16 @@ std::string report_extras_text(const DivergenceReport& x) {
     } else {
         fmt::format_to(out, "  none: graphs: {}\n", x.speeds_refusal);
     }
+
+    // The curve itself is in --json ("sweep"); the text says where the first branch ends.
+    fmt::format_to(out, "\nSweep of the elastic axis (V_D from -45° to 45°)\n");
+    for (const std::string& line : sweep_summary_lines(x)) fmt::format_to(out, "  {}\n", line);
     t += reversal_text(x.reversal);
     return t;
 }
 
 std::string divergence_report_text(const DivergenceReport& report) {
-    std::string t = analysis_text(report.analysis, report.sections.has_value()) + report_extras_text(report);
+    std::string t = analysis_text(report.analysis, series_wording(report)) + report_extras_text(report);
     if (report.sections) t += sections_report_text(*report.sections);
     if (report.lifting_line) t += lifting_line_report_text(*report.lifting_line);
     if (!report.sections_refusal.empty()) t += fmt::format("\nWing by sections: the solver cannot take this wing: {}\n", report.sections_refusal);

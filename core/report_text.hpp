@@ -7,6 +7,7 @@
 
 #include <string>
 
+#include "core/analysis_view.hpp"
 #include "core/divergence_report.hpp"
 
 namespace wing {
@@ -15,6 +16,8 @@ namespace wing {
 // sections or on an elastic root (by_panels) names its two-term value "two functions over the span"
 // and counts its series by the polynomial degree on each panel.
 std::string analysis_text(const DivergenceAnalysis& analysis, bool by_panels = false);
+// The same in the words of a report (series_wording: by panels, or the swept wing's two-term title).
+std::string analysis_text(const DivergenceAnalysis& analysis, const SeriesWording& words);
 
 // The three sections that follow it. Speeds and the margin in fixed point with six decimals,
 // dV_D/dp with seven significant digits, elasticities and η with six decimals.

@@ -43,6 +43,32 @@ void add_sections_effectiveness(SectionsReport& r, const WingParams& params, std
     add_effectiveness(r, span_wing_of(params), speeds);
 }
 
+ReversalReport sections_reversal_report(const WingParams& params,
+                                        const std::function<std::vector<double>(const ReversalAnalysis&)>& speeds_of,
+                                        std::optional<double> V_D, const double* V_max) {
+    ReversalReport r;
+    try {
+        const sections::SpanWing wing = span_wing_of(params);
+        const sections::SpanAileron aileron = sections::aileron_of(params.solver_inputs(0.0), wing.span());
+        r.analysis = sections::reversal(wing, aileron);
+        for (const double V : speeds_of(r.analysis)) {
+            if (V_D && !(std::abs(V) < *V_D)) continue;
+            const ConvergedAileronEffectiveness e = sections::aileron_effectiveness(wing, aileron, V);
+            r.effectiveness.push_back({V, e.value, e.terms, e.settled});
+        }
+    } catch (const SolverError& e) {
+        r = ReversalReport{};
+        r.analysis.none = NoReversal{NoReversalCause::failed, fmt::format("the aileron analysis failed: {}", e.what())};
+        return r;
+    }
+    if (r.analysis.converged && V_max && *V_max > 0.0 && std::isfinite(*V_max)) {
+        const double V_required = kDivergenceSpeedFactor * *V_max, V_R = r.analysis.converged->V_R;
+        r.margin = ReversalMargin{kDivergenceSpeedFactor, V_required, V_R, (V_R - V_required) / V_required * 100.0,
+                                  std::numeric_limits<double>::quiet_NaN(), std::nullopt};
+    }
+    return r;
+}
+
 void adopt_sections(DivergenceReport& r) {
     const SectionsReport& s = *r.sections;
     const sections::SpanAnalysis& a = s.analysis;
@@ -107,6 +133,7 @@ std::optional<SectionsReport> sections_report(const WingParams& params, std::spa
     r.span = wing.span();
     if (params.sections && r.span != params[Param::b2]) r.form_b2 = params[Param::b2];
     r.root_spring = wing.root_spring;
+    r.wing = wing;
     r.analysis = sections::analyse(wing);
     if (!wing.clamped() && !r.analysis.none) {
         sections::SpanWing clamped = wing;

@@ -15,6 +15,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "core/aileron_report.hpp"
 #include "core/wing_params.hpp"
 #include "solver/sections.hpp"
 
@@ -27,6 +28,7 @@ struct SectionsReport {
     double span = 0.0;             // m: the table's last y (or b2)
     std::optional<double> form_b2; // the form's b2 when the table's span replaces a different one
     double root_spring = 0.0;      // N·m/rad, inf: clamped
+    sections::SpanWing wing; // as the solver takes it (the table's panels, or the taper's pieces)
     sections::SpanAnalysis analysis;
     std::optional<double> clamped_V_D; // the same wing with a clamped root (elastic root only)
     // The converged lift effectiveness at the report's speeds: empty at and above V_D.
@@ -60,6 +62,14 @@ void add_sections_effectiveness(SectionsReport& r, const WingParams& params, std
 // the table's columns and the spring (scale_sensitivities). The form's stepped sweep report stays:
 // it is the main window's sweep of the form's straight wing. r.sections must hold a report.
 void adopt_sections(DivergenceReport& r);
+
+// The aileron of the wing by sections or on its elastic root (solver/sections.hpp): the reversal by
+// degree, the converged effectiveness at the speeds below V_D (all of them without one), and V_R against
+// 1.15·V_max. Neither G nor cm_beta alone is sought for it (G_required is NaN): a table has no G, and a
+// root spring does not scale with it. No sensitivities. A SolverError becomes the reason there is none.
+ReversalReport sections_reversal_report(const WingParams& params,
+                                        const std::function<std::vector<double>(const ReversalAnalysis&)>& speeds_of,
+                                        std::optional<double> V_D, const double* V_max);
 
 // "the table's span 6.2 m replaces the form's b2 = 5 m" and the like: what a reader must know to read
 // the numbers; empty when nothing needs saying.

@@ -7,6 +7,7 @@
 
 #include "core/sweep.hpp"
 #include "core/text_format.hpp"
+#include "solver/swept_wing.hpp"
 #include "solver/galerkin.hpp"
 
 namespace wing {
@@ -14,6 +15,12 @@ namespace {
 
 // What the divergence analysis finds, to close a caution.
 std::string analysis_summary(const DivergenceAnalysis& a) {
+    if (two_term_without_root(a)) {
+        if (a.converged)
+            return fmt::format("V_D = {:.2f} m/s converged ({} terms); two functions per field have no root", a.converged->V_D,
+                               a.converged->terms);
+        return "no settled V_D; two functions per field have no root";
+    }
     if (const auto* none = std::get_if<NoDivergence>(&a.two_term)) return fmt::format("no divergence ({})", none->reason);
     const double two = std::get<TwoTermDivergence>(a.two_term).V_D;
     if (a.converged)
@@ -43,6 +50,11 @@ std::vector<std::string> out_of_range_warnings(const WingParams& params) {
         std::string line = fmt::format("warning: {} = {} {} is far outside real wings ({} … {} {})", row.key, v,
                                        row.unit, r->low, r->high, row.unit);
         if (p == Param::G) line += "; G is entered in GPa: 30 GPa is written 30";
+        // Not a slipped digit but the model's own limit: say why.
+        if (p == Param::sweep_deg)
+            line = fmt::format("warning: sweep_deg = {}°: beyond ±60° the strip theory of a swept wing is poor (the flow "
+                               "along the span is no longer small); computed all the same",
+                               v);
         lines.push_back(std::move(line));
     }
     return lines;

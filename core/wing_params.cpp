@@ -263,6 +263,9 @@ std::optional<std::string> model_key_refusal(const WingParams& params) {
     if (auto why = inputs::model_refusal(params.solver_inputs(params[Param::V]))) return why;
     if (params.sections && params[Param::aero] != 0.0)
         return std::string("aero = lifting_line: the lifting line of a wing given by sections is not available yet");
+    if (params.sections && params[Param::sweep_deg] != 0.0)
+        return fmt::format("sweep_deg = {:g}: a swept wing given by sections is not available yet (sweep_deg = 0 only)",
+                           params[Param::sweep_deg]);
     return std::nullopt;
 }
 

@@ -83,9 +83,9 @@ inline constexpr std::array<ParamRow, kParamCount> kWingParams{{
     // The full model. A key is marked as moving V_D once the solver, its sensitivities and the batch
     // read it. Bands: strip theory of a swept strip is poor beyond 60°; the aileron's derivatives
     // span every plain flap of 5 % to 50 % of the chord.
-    {"sweep_deg", "Λ [deg]", "0", "deg", "sweep of the elastic axis, positive aft", -60.0, 60.0, kLoadOnly,
+    {"sweep_deg", "Λ [deg]", "0", "deg", "sweep of the elastic axis, positive aft", -60.0, 60.0, kMovesVD,
      ParamRole::model},
-    {"EI_GJ", "EI/GJ", "2.0", "-", "bending over torsion stiffness, EI = EI_GJ*GJ", 0.05, 100.0, kLoadOnly,
+    {"EI_GJ", "EI/GJ", "2.0", "-", "bending over torsion stiffness, EI = EI_GJ*GJ", 0.05, 100.0, kMovesVD,
      ParamRole::model},
     {"aileron_from", "aileron from", "0.6", "-", "inner end of the aileron, a fraction of b2", 0.0, 1.0, kLoadOnly,
      ParamRole::model},

@@ -98,7 +98,8 @@ void AileronPanel::show_report(const DivergenceReport& report, const WingTexts& 
     texts_ = texts;
     report_ = report.reversal;
     V_D_ = reference_V_D(report.analysis);
-    const std::string inputs = aileron_inputs_text(report.inputs);
+    const std::string inputs =
+        aileron_inputs_text(report.inputs, report.sections ? std::optional(report.sections->span) : std::nullopt);
     show_value(inputs_, inputs, inputs);
     const std::string sentence = reversal_sentence(report.reversal.analysis);
     show_value(reversal_, sentence, sentence);

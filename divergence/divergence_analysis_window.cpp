@@ -22,6 +22,7 @@
 #include "divergence/analysis_panel.h"
 #include "divergence/aileron_panel.h"
 #include "divergence/lift_effectiveness_panel.h"
+#include "divergence/sweep_panel.h"
 #include "divergence/loads_panel.h"
 #include "divergence/sections_panel.h"
 #include "divergence/sensitivity_panel.h"
@@ -166,7 +167,7 @@ QWidget* DivergenceAnalysisWindow::build_speed_page() {
 QWidget* DivergenceAnalysisWindow::build_results(QWidget* page) {
     auto* results = new QWidget(page);
 
-    two_term_box_ = new QGroupBox("Two-term model (the plots and the sweep)", results);
+    two_term_box_ = new QGroupBox(QString::fromUtf8(kTwoTermTitle.data(), qsizetype(kTwoTermTitle.size())), results);
     two_term_q_ = make_value_label(two_term_box_, "two_term_q");
     two_term_v_ = make_value_label(two_term_box_, "two_term_v");
     sweep_reports_ = make_value_label(two_term_box_, "sweep_reports");
@@ -240,6 +241,8 @@ void DivergenceAnalysisWindow::build_panels() {
     tabs_->addTab(sections_, "Sections");
     aileron_ = new AileronPanel(tabs_);
     tabs_->addTab(aileron_, "Aileron");
+    sweep_ = new SweepPanel(tabs_);
+    tabs_->addTab(sweep_, "Sweep");
     // The loads start at the design dive speed; from then on their speed is the user's.
     loads_->set_speed_text(qs(form_()[static_cast<std::size_t>(Param::V)]));
 }
@@ -285,6 +288,7 @@ void DivergenceAnalysisWindow::refresh() {
         loads_->show_report(report, texts); // solves the loads at the panel's own speed
         sections_->show_report(report, texts);
         aileron_->show_report(report, texts);
+        sweep_->show_report(report, texts);
     } catch (const SolverError& e) {
         show_no_results(fmt::format("The solver cannot take this wing: {}", e.what()));
     }
@@ -309,6 +313,7 @@ void DivergenceAnalysisWindow::show_no_results(const std::string& why) {
     loads_->show_no_wing(why);
     sections_->show_no_wing(why);
     aileron_->show_no_wing(why);
+    sweep_->show_no_wing(why);
 }
 
 void DivergenceAnalysisWindow::show_analysis(const DivergenceReport& report) {

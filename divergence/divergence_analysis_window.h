@@ -45,6 +45,7 @@ class QTabWidget;
 namespace wing {
 
 class LiftEffectivenessPanel;
+class SweepPanel;
 class LoadsPanel;
 class SectionsPanel;
 class AileronPanel;
@@ -86,6 +87,7 @@ public:
     // The "Divergence speed" tab's results, or the reason there are none.
     ResultsOrReason* speed_page() const { return speed_page_; }
     LiftEffectivenessPanel* lift_effectiveness_panel() const { return lift_effectiveness_; }
+    SweepPanel* sweep_panel() const { return sweep_; }
     SensitivityPanel* sensitivity_panel() const { return sensitivities_; }
     LoadsPanel* loads_panel() const { return loads_; }
     SectionsPanel* sections_panel() const { return sections_; }
@@ -141,6 +143,7 @@ private:
     QPushButton* close_ = nullptr;
     QTabWidget* tabs_ = nullptr;
     LiftEffectivenessPanel* lift_effectiveness_ = nullptr;
+    SweepPanel* sweep_ = nullptr;
     SensitivityPanel* sensitivities_ = nullptr;
     LoadsPanel* loads_ = nullptr;
     SectionsPanel* sections_ = nullptr;

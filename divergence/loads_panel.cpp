@@ -178,6 +178,7 @@ void LoadsPanel::set_speed_text(const QString& text) { speed_->setText(text); }
 
 void LoadsPanel::show_report(const DivergenceReport& report, const WingTexts& texts) {
     wing_ = report.inputs;
+    span_wing_ = report.sections ? std::optional(report.sections->wing) : std::nullopt;
     texts_ = texts;
     lowest_V_D_ = lowest_V_D(report.analysis);
     lifting_line_ = report.lifting_line;
@@ -188,6 +189,7 @@ void LoadsPanel::show_report(const DivergenceReport& report, const WingTexts& te
 
 void LoadsPanel::show_no_wing(const std::string& why) {
     wing_.reset();
+    span_wing_.reset();
     texts_.reset();
     lowest_V_D_.reset();
     lifting_line_.reset();
@@ -199,7 +201,8 @@ void LoadsPanel::show_no_wing(const std::string& why) {
 void LoadsPanel::update_loads() {
     two_term_.reset(); // no loads of the last speed while the solver works on the next
     converged_.reset();
-    LoadsAtSpeed loads = loads_at_speed(wing_ ? &*wing_ : nullptr, lowest_V_D_, speed_->text().toStdString());
+    LoadsAtSpeed loads = loads_at_speed(wing_ ? &*wing_ : nullptr, lowest_V_D_, speed_->text().toStdString(),
+                                        span_wing_ ? &*span_wing_ : nullptr);
     two_term_ = std::move(loads.two_term);
     converged_ = std::move(loads.converged);
     set_status(status_, loads.status, loads.problem);

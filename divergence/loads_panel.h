@@ -24,6 +24,7 @@
 #include "core/wing_file.hpp"
 #include "divergence/analysis_panel.h"
 #include "solver/loads.hpp"
+#include "solver/sections.hpp"
 
 class QCPGraph;
 class QLineEdit;
@@ -80,6 +81,7 @@ private:
     std::optional<SolverInputs> wing_; // the wing the form gives; empty while it gives none
     std::optional<WingTexts> texts_;   // the form's texts of that wing
     std::optional<double> lowest_V_D_; // of that wing's models
+    std::optional<sections::SpanWing> span_wing_; // that wing by sections or on an elastic root
     std::optional<SpanLoads> two_term_, converged_;
 
     QLineEdit* speed_ = nullptr;

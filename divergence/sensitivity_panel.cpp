@@ -106,6 +106,9 @@ SensitivityPanel::SensitivityPanel(QWidget* parent) : PlotPanel(parent) {
         required_[i] = make_panel_label(required_row_, names[i]);
         required_row->addWidget(required_[i]);
     }
+    required_EI_GJ_ = make_panel_label(required_row_, "EI_GJ_required");
+    required_EI_GJ_->setVisible(false);
+    required_row->addWidget(required_EI_GJ_);
     required_row->addStretch(1);
     auto* margin_layout = new QVBoxLayout(margin_box_);
     margin_layout->addWidget(margin_);
@@ -133,7 +136,7 @@ void SensitivityPanel::show_report(const DivergenceReport& report, const WingTex
     for (std::size_t r = 0; r < kSensitivityCount; ++r) {
         QLabel* sentence = sentences_[r];
         if (r < rows_.size()) {
-            const std::string text = elasticity_sentence(rows_[r].key, rows_[r].converged);
+            const std::string text = sensitivity_sentence(report, rows_[r].key, rows_[r].converged);
             show_value(sentence, text, text);
             sentence->setVisible(true);
         } else {
@@ -162,6 +165,8 @@ void SensitivityPanel::show_no_wing(const std::string& why) {
     none_->setVisible(false);
     show_value(margin_, "", "");
     for (QLabel* required : required_) show_value(required, "", "");
+    show_value(required_EI_GJ_, "", "");
+    required_EI_GJ_->setVisible(false);
     required_row_->setVisible(false);
     export_->setEnabled(false);
     body_->show_reason(why);
@@ -180,6 +185,8 @@ void SensitivityPanel::show_margin(const DivergenceReport& report) {
     show_value(margin_, texts.margin);
     if (texts.required)
         for (std::size_t i = 0; i < required_.size(); ++i) show_value(required_[i], (*texts.required)[i]);
+    show_value(required_EI_GJ_, texts.required_EI_GJ.value_or(ShownText{}));
+    required_EI_GJ_->setVisible(texts.required_EI_GJ.has_value());
     required_row_->setVisible(texts.required.has_value());
 }
 

@@ -57,6 +57,7 @@ public:
     QGroupBox* margin_box() const { return margin_box_; }
     QLabel* margin_label() const { return margin_; }
     QLabel* required_label(std::size_t i) const { return required_[i]; } // t, k, G
+    QLabel* required_EI_GJ_label() const { return required_EI_GJ_; }     // forward sweep only
     QWidget* required_row() const { return required_row_; }
     QPushButton* export_button() const { return export_; }
     ResultsOrReason* body() const { return body_; }
@@ -80,6 +81,7 @@ private:
     QLabel* margin_ = nullptr;
     QWidget* required_row_ = nullptr;
     std::array<QLabel*, 3> required_{};
+    QLabel* required_EI_GJ_ = nullptr;
     QPushButton* export_ = nullptr;
 };
 

@@ -342,6 +342,7 @@ struct BroadcastWings {
     std::unique_ptr<BroadcastGrid> grid;
     std::vector<std::pair<Param, const char*>> walked; // operand k of the grid: its key and data
     py::list views; // keeps the broadcast views (and so the data of `walked`) alive
+    std::shared_ptr<const LoadedSections> sections; // the call's table of sections, if any
 
     // The wings first … first + n − 1, SI units. Touches no Python object: safe without the GIL.
     void wings_at(std::size_t first, std::size_t n, SolverInputs* wings) const {
@@ -377,9 +378,8 @@ BroadcastWings broadcast_wings(const WingValues& values) {
             continue;
         }
         if (is_text_param(keys[i])) {
-            if (!values[i].is_none())
-                throw py::value_error("sections: divergence_speed broadcasts the form's numbers; for a wing by sections "
-                                      "call divergence(sections=…)");
+            // One table for every wing of the call: the numbers broadcast around it.
+            if (!values[i].is_none()) b.sections = sections_of(values[i]);
             b.arrays[i] = numeric_array(keys[i], py::float_(0.0));
             to_broadcast.append(b.arrays[i]);
             continue;
@@ -423,6 +423,7 @@ BroadcastWings broadcast_wings(const WingValues& values) {
     // them; where one is an array, the solver refuses wing by wing (the ends are checked together).
     const bool model_walked = std::any_of(b.walked.begin(), b.walked.end(),
                                           [](const auto& w) { return param_row(w.first).role == ParamRole::model; });
+    b.base.sections = b.sections; // the table's own refusals (a swept or lifting-line table) are the scalar ones
     if (!model_walked && b.count > 0)
         if (const auto why = model_key_refusal(b.base)) throw py::value_error(*why);
     return b;
@@ -443,7 +444,8 @@ py::object divergence_speed(const WingValues& values, std::optional<int> terms, 
         // Raw pointers only from here on: no Python object is touched while other threads run.
         py::gil_scoped_release release;
         const WingsAt wings_at = [&](std::size_t first, std::size_t n, SolverInputs* wings) { b.wings_at(first, n, wings); };
-        report = divergence_speeds(count, wings_at, terms.value_or(kConvergedSeries), out, codes);
+        report = divergence_speeds(count, wings_at, terms.value_or(kConvergedSeries), out, codes, nullptr, nullptr,
+                                   b.sections ? &b.sections->table : nullptr);
     }
     if (!explain && !report.failures.empty()) {
         const SpeedFailure& f = report.failures.front();
@@ -473,7 +475,8 @@ py::object reversal_speed(const WingValues& values, std::optional<int> terms, bo
         auto* codes = b.count ? reinterpret_cast<ReversalStatus*>(status.mutable_data()) : nullptr;
         py::gil_scoped_release release; // raw pointers only from here on
         const WingsAt wings_at = [&](std::size_t first, std::size_t n, SolverInputs* wings) { b.wings_at(first, n, wings); };
-        failures = reversal_speeds(b.count, wings_at, terms.value_or(kConvergedSeries), out, codes);
+        failures = reversal_speeds(b.count, wings_at, terms.value_or(kConvergedSeries), out, codes,
+                                   b.sections ? &b.sections->table : nullptr);
     }
     if (!explain && !failures.empty())
         throw SolverError(fmt::format("{} (wing {} of {}, {} failed)", failures.front().reason, failures.front().index,

@@ -43,6 +43,8 @@ using Data = AileronModel::Data;
 
 std::shared_ptr<const Data> assemble(const SolverInputs& in, int max_terms) {
     ritz::check_terms(max_terms);
+    // The aileron's equations here are those of the straight wing: a swept one would be answered wrongly.
+    if (in.sweep_deg != 0.0) throw SolverError(std::string(kSweptAileronRefusal));
     const model::WingModel model = model::WingModel::of(in);
     const auto& wn = model.numbers();
     auto d = std::make_shared<Data>();

@@ -137,7 +137,14 @@ struct ReversalAnalysis {
     // The speed at which the rolling moment has fallen to half its rigid value (max_terms terms), when
     // the wing has no reversal below divergence but loses half the power first.
     std::optional<double> half_power_V;
+    // The series counts the polynomial degree on each panel of a wing by sections (its ReversalValue's
+    // terms), not terms over the span.
+    bool by_degree = false;
 };
+
+// The reason a swept wing has no aileron analysis yet (SolverError from every function here).
+inline constexpr std::string_view kSweptAileronRefusal =
+    "the aileron analysis of a swept wing is not available yet (sweep_deg = 0 only)";
 
 // Every function here checks the wing as divergence.hpp describes (SolverError, with the full model's
 // keys refused by inputs::model_refusal) and the number of terms (std::invalid_argument).

@@ -2,6 +2,8 @@
 
 #include "solver/gauss_legendre.hpp"
 #include "solver/stations.hpp"
+#include "solver/swept_model.hpp"
+#include "solver/swept_wing.hpp"
 #include "solver/wing_inputs.hpp"
 #include "solver/wing_model.hpp"
 
@@ -264,10 +266,60 @@ std::optional<RitzDivergence> converged_value(const std::vector<RitzDivergence>&
     return values[n - 1];
 }
 
+
+// ---- Swept wings (swept_wing.hpp): the coupled bending-torsion series answers for them -------------
+
+DivergenceResult swept_two_term(const SolverInputs& in) {
+    const RitzResult two = swept_ritz_divergence(in, 2);
+    if (const auto* none = std::get_if<NoDivergence>(&two)) {
+        if (none->cause == NoDivergenceCause::swept_no_real_root)
+            return NoDivergence{NoDivergenceCause::swept_no_real_root, kNoTwoTermRootReason};
+        return *none;
+    }
+    const auto& v = std::get<RitzDivergence>(two);
+    return TwoTermDivergence{v.q_D, v.V_D};
+}
+
+SeriesResult swept_series(const SolverInputs& in, int max_terms) {
+    const SweptResult swept = swept_divergence(in, max_terms);
+    if (const auto* none = std::get_if<NoDivergence>(&swept)) return *none;
+    const auto& d = std::get<SweptDivergence>(swept);
+    // The lowest value the series reached at its last term; a last term without a real root leaves
+    // the series without a value to give.
+    if (const auto* last = std::get_if<RitzDivergence>(&d.series.back())) return SeriesDivergence{d.converged, *last};
+    if (d.converged) return SeriesDivergence{d.converged, *d.converged};
+    return swept::kNoRealRoot;
+}
+
+DivergenceAnalysis swept_analysis(const SolverInputs& in, int max_terms) {
+    const WingModel model = WingModel::of(in);
+    // The stepped sweep is the form's straight wing's, which the plots draw whatever the sweep.
+    DivergenceAnalysis out{swept_two_term(in), sweep_report(model), {}, {}, {}, {}, {}, {}};
+    const SweptResult swept = swept_divergence(in, std::max(max_terms, 2));
+    if (const auto* none = std::get_if<NoDivergence>(&swept)) {
+        out.series.assign(std::size_t(max_terms), *none);
+        return out;
+    }
+    const auto& d = std::get<SweptDivergence>(swept);
+    out.series.assign(d.series.begin(), d.series.begin() + max_terms);
+    out.two_term_mode = d.two_term_mode;
+    if (max_terms == int(d.series.size())) {
+        out.converged = d.converged;
+        out.converged_mode = d.converged_mode;
+    }
+    if (out.converged) {
+        if (const auto* two = std::get_if<TwoTermDivergence>(&out.two_term))
+            out.two_term_error_percent = (two->V_D - out.converged->V_D) / out.converged->V_D * 100.0;
+        if (model.uniform()) out.closed_form_V_D = uniform_swept_divergence(in, out.converged->V_D);
+    }
+    return out;
+}
+
 } // namespace
 
 SeriesResult converged_divergence(const SolverInputs& in, int max_terms) {
     ritz::check_terms(max_terms);
+    if (is_swept(in)) return swept_series(in, max_terms);
     const WingModel model = WingModel::of(in);
     if (auto none = model.no_divergence()) return *none;
     const Operators16 b = model.operators<kMaxRitzTerms, gauss::kRule19>(max_terms);
@@ -310,6 +362,7 @@ const ConvergedSpeeds::Taper& ConvergedSpeeds::taper(double r) {
 void ConvergedSpeeds::solve(std::span<const SolverInputs> in, double* V, unsigned char* terms, Outcome* outcome) {
     for (std::size_t i = 0; i < in.size(); ++i) {
         outcome[i] = Outcome::alone;
+        if (is_swept(in[i])) continue; // the coupled series has no taper scaling: solved alone
         std::optional<WingModel> model;
         try {
             model.emplace(WingModel::of(in[i]));
@@ -341,12 +394,16 @@ void ConvergedSpeeds::solve(std::span<const SolverInputs> in, double* V, unsigne
     }
 }
 
-DivergenceResult two_term_divergence(const SolverInputs& in) { return two_term_result(WingModel::of(in)); }
+DivergenceResult two_term_divergence(const SolverInputs& in) {
+    if (is_swept(in)) return swept_two_term(in);
+    return two_term_result(WingModel::of(in));
+}
 
 std::optional<long> sweep_report_speed(const SolverInputs& in) { return sweep_report(WingModel::of(in)); }
 
 RitzResult ritz_divergence(const SolverInputs& in, int terms) {
     ritz::check_terms(terms);
+    if (is_swept(in)) return swept_ritz_divergence(in, terms);
     const WingModel model = WingModel::of(in);
     if (auto none = model.no_divergence()) return *none;
     return ritz_mode(model, model.operators<kMaxRitzTerms, gauss::kRule19>(terms), terms, false).value;
@@ -382,6 +439,7 @@ TwistSeries ritz_twist(const SolverInputs& in, int terms) {
 
 DivergenceAnalysis analyse_divergence(const SolverInputs& in, int max_terms) {
     ritz::check_terms(max_terms);
+    if (is_swept(in)) return swept_analysis(in, max_terms);
     const WingModel model = WingModel::of(in);
     const auto& w = model.numbers();
     DivergenceAnalysis out{two_term_result(model), sweep_report(model), {}, {}, {}, {}, {}, {}};

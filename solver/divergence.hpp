@@ -78,6 +78,7 @@ enum class NoDivergenceCause {
     restoring_moment,         // ag·e < 0
     no_aerodynamic_stiffness, // ag·e = 0
     no_air,                   // rho = 0
+    swept_no_real_root,       // a swept wing whose coupled problem has no positive real root (swept_wing.hpp)
 };
 
 // No positive dynamic pressure makes the wing unstable. reason is a fixed sentence (static storage)

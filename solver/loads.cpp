@@ -2,6 +2,8 @@
 
 #include "solver/gauss_legendre.hpp"
 #include "solver/stations.hpp"
+#include "solver/swept_loads.hpp"
+#include "solver/swept_wing.hpp"
 #include "solver/wing_inputs.hpp"
 #include "solver/wing_model.hpp"
 
@@ -134,7 +136,7 @@ SpanLoads distribution(const LoadBasis& lb, const WingModel& model, const Speed&
                        bool settled, int stations) {
     const double b2 = model.numbers().b2;
     const double a = model.lift_slope();
-    SpanLoads out{sol.n, settled, s.V, s.q, {}, {}, {}, {}, sol.totals, sol.eta};
+    SpanLoads out{sol.n, settled, s.V, s.q, {}, {}, {}, {}, sol.totals, sol.eta, {}, 0.0};
     out.size_stations(std::size_t(stations));
     for (int k = 0; k < stations; ++k) {
         const double x = span_station(k, stations, b2);
@@ -154,24 +156,34 @@ SpanLoads distribution(const LoadBasis& lb, const WingModel& model, const Speed&
 SpanLoads span_loads(const SolverInputs& in, int terms, int stations) {
     ritz::check_terms(terms);
     check_stations(stations);
+    if (is_swept(in)) return swept::span_loads(in, terms, stations);
     const WingModel model = WingModel::of(in);
     const Speed s = speed_of(model, in);
     const LoadBasis lb = load_basis(model, terms);
-    return distribution(lb, model, s, solve(lb, model, s, terms), true, stations);
+    const Solution sol = solve(lb, model, s, terms);
+    SpanLoads out = distribution(lb, model, s, sol, true, stations);
+    swept::add_bending(out, in, sol.a, sol.n);
+    return out;
 }
 
 SpanLoads converged_span_loads(const SolverInputs& in, int max_terms, int stations) {
     ritz::check_terms(max_terms);
     check_stations(stations);
+    if (is_swept(in)) return swept::converged_span_loads(in, max_terms, stations);
     const WingModel model = WingModel::of(in);
     const Speed s = speed_of(model, in);
     const LoadBasis lb = load_basis(model, max_terms);
     const auto [sol, settled] = converged(lb, model, s, max_terms, same_loads);
-    return distribution(lb, model, s, sol, settled, stations);
+    SpanLoads out = distribution(lb, model, s, sol, settled, stations);
+    // The twist settles with the fewest terms its loads need; the deflection, which the twist does not
+    // see, takes every function (an even load needs a quartic that few functions miss).
+    swept::add_bending(out, in, sol.a, max_terms);
+    return out;
 }
 
 double lift_effectiveness(const SolverInputs& in, int terms) {
     ritz::check_terms(terms);
+    if (is_swept(in)) return swept::lift_effectiveness(in, terms);
     const WingModel model = WingModel::of(in);
     const Speed s = speed_of(model, in);
     return solve(load_basis(model, terms), model, s, terms).eta;
@@ -179,6 +191,7 @@ double lift_effectiveness(const SolverInputs& in, int terms) {
 
 ConvergedEffectiveness converged_lift_effectiveness(const SolverInputs& in, int max_terms) {
     ritz::check_terms(max_terms);
+    if (is_swept(in)) return swept::converged_lift_effectiveness(in, max_terms);
     const WingModel model = WingModel::of(in);
     const Speed s = speed_of(model, in);
     const auto [sol, settled] = converged(load_basis(model, max_terms), model, s, max_terms,

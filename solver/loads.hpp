@@ -72,6 +72,10 @@ struct SpanLoads {
     std::vector<double> lift_rigid;    // N/m
     LoadTotals totals;
     double lift_effectiveness; // η, dimensionless
+    // The bending deflection w (up, m) at the stations, from the lift (swept_wing.hpp: EI = EI_GJ·GJ,
+    // clamped root, free tip); for an unswept wing the twist above does not depend on it.
+    std::vector<double> deflection;
+    double tip_deflection = 0.0; // m
 
     // The four distributions sized for `count` stations.
     void size_stations(std::size_t count) {

@@ -3,14 +3,18 @@
 #include "solver/stations.hpp"
 #include "solver/wing_inputs.hpp"
 
+#include <Eigen/Cholesky>
 #include <Eigen/Eigenvalues>
+#include <Eigen/LU>
 #include <Eigen/SparseCholesky>
 #include <Eigen/SparseCore>
 #include <Eigen/SparseLU>
 #include <algorithm>
 #include <cmath>
 #include <fmt/format.h>
+#include <initializer_list>
 #include <numbers>
+#include <type_traits>
 #include <utility>
 
 namespace wing::sections {
@@ -248,19 +252,21 @@ double speed(double q, double rho) { return std::sqrt(2.0 * q / rho); }
 
 // ---- The two-term model over the whole span -----------------------------------------------------------
 
-std::optional<double> two_term_q(const SpanWing& wing) {
+// The two functions of the two-term divergence speed, φ(u) and dφ/dy with u = 1 − y/span: 1 − u² and
+// 1 − u³ for the clamped root, 1 and 1 − u² for the elastic one.
+void two_functions(const SpanWing& wing, double y, std::array<double, 2>& f, std::array<double, 2>& df) {
     const double span = wing.span();
-    // φ(u) and dφ/dy of the two functions, u = 1 − y/span.
-    auto functions = [&](double y, std::array<double, 2>& f, std::array<double, 2>& df) {
-        const double u = 1.0 - y / span;
-        if (wing.clamped()) {
-            f = {1.0 - u * u, 1.0 - u * u * u};
-            df = {2.0 * u / span, 3.0 * u * u / span};
-        } else {
-            f = {1.0, 1.0 - u * u};
-            df = {0.0, 2.0 * u / span};
-        }
-    };
+    const double u = 1.0 - y / span;
+    if (wing.clamped()) {
+        f = {1.0 - u * u, 1.0 - u * u * u};
+        df = {2.0 * u / span, 3.0 * u * u / span};
+    } else {
+        f = {1.0, 1.0 - u * u};
+        df = {0.0, 2.0 * u / span};
+    }
+}
+
+std::optional<double> two_term_q(const SpanWing& wing) {
     Eigen::Matrix2d S = Eigen::Matrix2d::Zero(), W = Eigen::Matrix2d::Zero();
     const GaussRule& r = rule(6); // degree 3 + 4 in S, 4 + 6 in W
     std::array<double, 2> f{}, df{};
@@ -269,7 +275,7 @@ std::optional<double> two_term_q(const SpanWing& wing) {
         for (std::size_t g = 0; g < r.t.size(); ++g) {
             const double y = panel.ya + 0.5 * h * (1.0 + r.t[g]);
             const double jw = 0.5 * h * r.w[g];
-            functions(y, f, df);
+            two_functions(wing, y, f, df);
             const double l = panel.l(y);
             const double stiff = jw * panel.GJ(y), aero = jw * panel.ag(y) * panel.e(y) * l * l;
             for (int i = 0; i < 2; ++i)
@@ -345,6 +351,14 @@ double moment_integral(const SpanWing& wing) { // ∫ (ag·α·e + Cmac)·l² dy
     return sum;
 }
 
+// The part ya … yb of panel p; an end that is p's own keeps p's values there exactly.
+Panel piece_of(const Panel& p, double ya, double yb) {
+    Panel piece{ya, yb, p.l(ya), p.l(yb), p.GJ(ya), p.GJ(yb), p.e(ya), p.e(yb), p.ag(ya), p.ag(yb), p.gkt};
+    if (ya == p.ya) piece.l_a = p.l_a, piece.GJ_a = p.GJ_a, piece.e_a = p.e_a, piece.ag_a = p.ag_a;
+    if (yb == p.yb) piece.l_b = p.l_b, piece.GJ_b = p.GJ_b, piece.e_b = p.e_b, piece.ag_b = p.ag_b;
+    return piece;
+}
+
 // A long panel is split into pieces of at most an eighth of the span. The series converges on each
 // piece as fast as the twist is analytic around it, and a stiffness that falls steeply along a panel
 // (its linear extension reaching zero just beyond the tip) would otherwise slow it to a crawl; on a
@@ -358,10 +372,7 @@ void split_long_panels(SpanWing& wing) {
         for (int k = 0; k < pieces; ++k) {
             const double ya = k == 0 ? p.ya : p.ya + (p.yb - p.ya) * k / pieces;
             const double yb = k == pieces - 1 ? p.yb : p.ya + (p.yb - p.ya) * (k + 1) / pieces;
-            Panel piece{ya, yb, p.l(ya), p.l(yb), p.GJ(ya), p.GJ(yb), p.e(ya), p.e(yb), p.ag(ya), p.ag(yb), p.gkt};
-            if (k == 0) piece.l_a = p.l_a, piece.GJ_a = p.GJ_a, piece.e_a = p.e_a, piece.ag_a = p.ag_a;
-            if (k == pieces - 1) piece.l_b = p.l_b, piece.GJ_b = p.GJ_b, piece.e_b = p.e_b, piece.ag_b = p.ag_b;
-            out.push_back(piece);
+            out.push_back(piece_of(p, ya, yb));
         }
     }
     wing.panels = std::move(out);
@@ -417,6 +428,11 @@ SpanWing table_wing(const SectionTable& t, const SolverInputs& in) {
         if (!std::isfinite(in.*input.field)) throw SolverError(std::string(input.name) + " is not a finite number");
     if (in.rho < 0.0) throw SolverError("the air density rho is negative");
     if (auto why = inputs::model_refusal(in)) throw SolverError(*why);
+    // The swept wing's coupled analysis knows the form's taper only: never solve a swept table unswept.
+    if (in.sweep_deg != 0.0)
+        throw SolverError(fmt::format("sweep_deg = {:g}: a swept wing given by sections is not available yet "
+                                      "(sweep_deg = 0 only)",
+                                      in.sweep_deg));
     SpanWing wing;
     wing.root_spring = in.root_spring;
     wing.rho = in.rho;
@@ -548,7 +564,8 @@ SpanLoads loads(const SpanWing& wing, double V, int stations, int max_degree) {
         }
         previous = step;
     }
-    SpanLoads out{step.num.p, settled, V, q, {}, {}, {}, {}, step.totals, step.eta};
+    // The sections' model has no bending field: no deflection to give.
+    SpanLoads out{step.num.p, settled, V, q, {}, {}, {}, {}, step.totals, step.eta, {}, std::numeric_limits<double>::quiet_NaN()};
     out.size_stations(std::size_t(stations));
     for (int k = 0; k < stations; ++k) {
         const double y = span_station(k, stations, wing.span());
@@ -564,6 +581,331 @@ SpanLoads loads(const SpanWing& wing, double V, int stations, int max_degree) {
         out.lift_rigid[i] = la * wing.alpha;
     }
     return out;
+}
+
+
+// ---- The aileron ------------------------------------------------------------------------------------
+
+namespace {
+
+// The wing with break points at `at` (where they fall inside a panel), so that a load that steps there
+// steps only where a panel ends.
+SpanWing with_breaks(SpanWing wing, std::initializer_list<double> at) {
+    const double tolerance = 1e-12 * wing.span();
+    for (const double y : at) {
+        std::vector<Panel> out;
+        out.reserve(wing.panels.size() + 1);
+        for (const Panel& p : wing.panels) {
+            if (y > p.ya + tolerance && y < p.yb - tolerance) {
+                out.push_back(piece_of(p, p.ya, y));
+                out.push_back(piece_of(p, y, p.yb));
+            } else {
+                out.push_back(p);
+            }
+        }
+        wing.panels = std::move(out);
+    }
+    return wing;
+}
+
+// The operators of degree p with the aileron's vectors (see the header): f per unit β, g per unit p/V.
+struct AileronOps {
+    Assembly as;
+    Vec f, g;
+    double F_r = 0.0, F_l = 0.0, I = 0.0;
+};
+
+AileronOps aileron_ops(const SpanWing& wing, const SpanAileron& aileron, int p) {
+    AileronOps o{assemble(wing, p), {}, {}};
+    const int n = o.as.num.count;
+    o.f = o.g = Vec::Zero(n);
+    const GaussRule& r = rule(p + 3); // e·l²·θ: p + 3, ag·e·l²·y·θ: p + 5 ≤ 2·(p + 3) − 1
+    std::array<double, kMaxDegree + 1> N{}, dN{};
+    for (std::size_t i = 0; i < wing.panels.size(); ++i) {
+        const Panel& panel = wing.panels[i];
+        const double h = panel.yb - panel.ya, middle = 0.5 * (panel.ya + panel.yb);
+        const bool on = middle > aileron.from && middle < aileron.to;
+        for (std::size_t k = 0; k < r.t.size(); ++k) {
+            const double y = panel.ya + 0.5 * h * (1.0 + r.t[k]);
+            const double jw = 0.5 * h * r.w[k];
+            shape(r.t[k], p, N.data(), dN.data());
+            const double l = panel.l(y), ag = panel.ag(y), e = panel.e(y);
+            const double roll = jw * ag * e * l * l * y;
+            const double flap = on ? jw * (e * aileron.cl_beta + aileron.cm_beta) * l * l : 0.0;
+            o.I += jw * ag * l * y * y;
+            if (on) {
+                o.F_r += jw * aileron.cl_beta * l * y;
+                o.F_l += jw * aileron.cl_beta * l;
+            }
+            for (int a = 0; a <= p; ++a) {
+                const int d = o.as.num.index(i, a);
+                if (d < 0) continue;
+                o.g(d) += roll * N[std::size_t(a)];
+                o.f(d) += flap * N[std::size_t(a)];
+            }
+        }
+    }
+    return o;
+}
+
+constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
+
+AileronEffectiveness effectiveness_of(const AileronOps& o, double q) {
+    SpMat M = o.as.S - q * o.as.W;
+    M.makeCompressed();
+    Eigen::SparseLU<SpMat> lu;
+    lu.compute(M);
+    if (lu.info() != Eigen::Success)
+        throw SolverError("the sections' system is singular at this speed: it is a divergence speed of the model");
+    Mat rhs(o.as.num.count, 2);
+    rhs.col(0) = q * o.f;
+    rhs.col(1) = -q * o.g;
+    const Mat sol = lu.solve(rhs);
+    if (lu.info() != Eigen::Success || !sol.allFinite())
+        throw SolverError("the sections' system is singular at this speed: it is a divergence speed of the model");
+    AileronEffectiveness e{kNaN, kNaN, kNaN};
+    if (o.F_r != 0.0) e.rolling_moment = 1.0 + o.as.lift_y.dot(sol.col(0)) / o.F_r;
+    if (o.F_l != 0.0) e.lift = 1.0 + o.as.lift.dot(sol.col(0)) / o.F_l;
+    const double damping = o.I != 0.0 ? 1.0 - o.as.lift_y.dot(sol.col(1)) / o.I : kNaN;
+    e.roll_rate = e.rolling_moment / damping;
+    return e;
+}
+
+// 1 + factor·q·rᵀ(S − q·W)⁻¹f/F_r: the rolling moment over its rigid value when factor = 1.
+template <class Matrix>
+double rolling_moment(const Matrix& S, const Matrix& W, const Vec& f, const Vec& r, double F_r, double factor, double q) {
+    if constexpr (std::is_same_v<Matrix, SpMat>) {
+        SpMat M = S - q * W;
+        M.makeCompressed();
+        Eigen::SparseLU<SpMat> lu(M);
+        return 1.0 + factor * q * r.dot(lu.solve(f)) / F_r;
+    } else {
+        return 1.0 + factor * q * r.dot(Mat(S - q * W).partialPivLu().solve(f)) / F_r;
+    }
+}
+
+// Where the rolling moment changes sign at a candidate q, polished by the secant; empty when it does
+// not change sign there (a mode that f or r does not see).
+template <class Matrix>
+std::optional<double> sign_change_at(const Matrix& S, const Matrix& W, const Vec& f, const Vec& r, double F_r,
+                                     double factor, double q) {
+    double q0 = q * (1.0 - 1e-7), q1 = q * (1.0 + 1e-7);
+    double e0 = rolling_moment(S, W, f, r, F_r, factor, q0), e1 = rolling_moment(S, W, f, r, F_r, factor, q1);
+    if (!(std::signbit(e0) != std::signbit(e1)) || !std::isfinite(e0) || !std::isfinite(e1)) return std::nullopt;
+    for (int iteration = 0; iteration < 8 && e1 != e0; ++iteration) {
+        const double q2 = q1 - e1 * (q1 - q0) / (e1 - e0);
+        if (!(q2 > 0.0) || std::abs(q2 - q) > 1e-5 * q) break;
+        q0 = q1, e0 = e1;
+        q1 = q2, e1 = rolling_moment(S, W, f, r, F_r, factor, q1);
+        if (std::abs(q1 - q0) <= 4.0 * std::numeric_limits<double>::epsilon() * q1) break;
+    }
+    return q1;
+}
+
+// The lowest q in (0, q_top) at which the rolling moment (factor 1) or its excess over one half (factor
+// 2) vanishes: the real positive eigenvalues of S·v = q·(W − factor·f·rᵀ/F_r)·v, S = L·Lᵀ, as those
+// of the standard problem L⁻¹·(W − factor·f·rᵀ/F_r)·L⁻ᵀ.
+std::optional<double> lowest_dense_zero(const Mat& S, const Mat& W, const Vec& f, const Vec& r, double F_r,
+                                        double factor, std::optional<double> q_top) {
+    const Eigen::LLT<Mat> llt(S);
+    if (llt.info() != Eigen::Success) throw SolverError("the stiffness of the sections is not positive definite");
+    const Mat B = W - (factor / F_r) * f * r.transpose();
+    const Mat LB = llt.matrixL().solve(B);
+    const Mat C = llt.matrixL().solve(LB.transpose()).transpose();
+    const Eigen::EigenSolver<Mat> eig(C, false);
+    if (eig.info() != Eigen::Success) throw SolverError("the reversal eigenproblem of the sections did not converge");
+    std::vector<double> candidates;
+    for (const auto& mu : eig.eigenvalues())
+        if (mu.real() > 0.0 && std::abs(mu.imag()) <= 1e-8 * std::abs(mu)) candidates.push_back(1.0 / mu.real());
+    std::sort(candidates.begin(), candidates.end());
+    for (const double q : candidates) {
+        if (q_top && !(q < *q_top)) break;
+        if (const auto zero = sign_change_at(S, W, f, r, F_r, factor, q); zero && (!q_top || *zero < *q_top)) return zero;
+    }
+    return std::nullopt;
+}
+
+// The same for a long table: a scan of the rolling moment below the divergence pressure, then bisection.
+std::optional<double> lowest_scanned_zero(const AileronOps& o, double factor, std::optional<double> q_top) {
+    if (!q_top) return std::nullopt; // a long table that does not diverge: not searched
+    const auto value = [&](double q) { return rolling_moment(o.as.S, o.as.W, o.f, o.as.lift_y, o.F_r, factor, q); };
+    constexpr int kScan = 64;
+    double lo = 0.0;
+    bool negative_lo = false; // the rolling moment starts at +1
+    for (int k = 1; k <= kScan; ++k) {
+        const double hi = *q_top * (k < kScan ? double(k) / kScan : 1.0 - 1e-9);
+        if (std::signbit(value(hi)) == negative_lo) {
+            lo = hi;
+            continue;
+        }
+        double a = lo, b = hi;
+        while (b - a > 4.0 * std::numeric_limits<double>::epsilon() * b) {
+            const double middle = 0.5 * (a + b);
+            (std::signbit(value(middle)) == negative_lo ? a : b) = middle;
+        }
+        return 0.5 * (a + b);
+    }
+    return std::nullopt;
+}
+
+// The two-term reversal: the pencil of the two functions, integrated exactly panel by panel (the
+// aileron's ends are break points of `wing`).
+std::optional<double> two_function_reversal(const SpanWing& wing, const SpanAileron& aileron) {
+    Mat S = Mat::Zero(2, 2), W = Mat::Zero(2, 2);
+    Vec f = Vec::Zero(2), r = Vec::Zero(2);
+    double F_r = 0.0;
+    const GaussRule& rule6 = rule(6); // W: degree 4 + 6; f: 3 + 3; r: 3 + 3
+    std::array<double, 2> phi{}, dphi{};
+    for (const Panel& panel : wing.panels) {
+        const double h = panel.yb - panel.ya, middle = 0.5 * (panel.ya + panel.yb);
+        const bool on = middle > aileron.from && middle < aileron.to;
+        for (std::size_t k = 0; k < rule6.t.size(); ++k) {
+            const double y = panel.ya + 0.5 * h * (1.0 + rule6.t[k]);
+            const double jw = 0.5 * h * rule6.w[k];
+            two_functions(wing, y, phi, dphi);
+            const double l = panel.l(y), ag = panel.ag(y), e = panel.e(y);
+            const double flap = on ? jw * (e * aileron.cl_beta + aileron.cm_beta) * l * l : 0.0;
+            if (on) F_r += jw * aileron.cl_beta * l * y;
+            for (int i = 0; i < 2; ++i) {
+                f(i) += flap * phi[std::size_t(i)];
+                r(i) += jw * ag * l * y * phi[std::size_t(i)];
+                for (int j = 0; j < 2; ++j) {
+                    S(i, j) += jw * panel.GJ(y) * dphi[std::size_t(i)] * dphi[std::size_t(j)];
+                    W(i, j) += jw * ag * e * l * l * phi[std::size_t(i)] * phi[std::size_t(j)];
+                }
+            }
+        }
+    }
+    if (!wing.clamped()) S(0, 0) += wing.root_spring;
+    if (F_r == 0.0) return std::nullopt;
+    return lowest_dense_zero(S, W, f, r, F_r, 1.0, two_term_q(wing));
+}
+
+bool has_lift_slope(const SpanWing& wing) {
+    for (const Panel& p : wing.panels)
+        if (p.ag_a != 0.0 || p.ag_b != 0.0) return true;
+    return false;
+}
+
+// Whether the aileron's moment twists the wing nose up (or not at all) all along its span, adding to
+// its own lift: e·cl_beta + cm_beta ≥ 0 there (it is linear on each panel).
+bool moment_adds(const SpanWing& wing, const SpanAileron& aileron) {
+    for (const Panel& p : wing.panels) {
+        const double middle = 0.5 * (p.ya + p.yb);
+        if (!(middle > aileron.from && middle < aileron.to)) continue;
+        if (p.e_a * aileron.cl_beta + aileron.cm_beta < 0.0 || p.e_b * aileron.cl_beta + aileron.cm_beta < 0.0) return false;
+    }
+    return true;
+}
+
+std::optional<double> lowest_zero(const AileronOps& o, double factor, std::optional<double> q_top) {
+    if (o.as.num.count <= kDenseUnknowns)
+        return lowest_dense_zero(Mat(o.as.S), Mat(o.as.W), o.f, o.as.lift_y, o.F_r, factor, q_top);
+    return lowest_scanned_zero(o, factor, q_top);
+}
+
+bool same_effectiveness(const AileronEffectiveness& a, const AileronEffectiveness& b) {
+    const auto near = [](double x, double y) {
+        return (std::isnan(x) && std::isnan(y)) || std::abs(x - y) <= kConvergedTolerance * std::max(1.0, std::abs(y));
+    };
+    return near(a.rolling_moment, b.rolling_moment) && near(a.lift, b.lift) && near(a.roll_rate, b.roll_rate);
+}
+
+} // namespace
+
+SpanAileron aileron_of(const SolverInputs& in, double span) {
+    return {in.aileron_from * span, in.aileron_to * span, in.cl_beta, in.cm_beta};
+}
+
+ReversalAnalysis reversal(const SpanWing& base, const SpanAileron& aileron, int max_degree) {
+    if (max_degree < 1 || max_degree > kMaxDegree)
+        throw std::invalid_argument(fmt::format("the degree of the sections' series must lie between 1 and {}", kMaxDegree));
+    ReversalAnalysis out;
+    out.by_degree = true;
+    if (!(aileron.to > aileron.from)) {
+        out.none = NoReversal{NoReversalCause::no_span,
+                              "aileron_from = aileron_to: the aileron has no span, so it makes no rolling moment to lose"};
+        return out;
+    }
+    if (aileron.cl_beta == 0.0) {
+        out.none = NoReversal{NoReversalCause::no_lift, "cl_beta = 0: the aileron makes no lift, so it has no rolling moment to lose"};
+        return out;
+    }
+    if (base.rho == 0.0) {
+        out.none = NoReversal{NoReversalCause::no_air, "rho = 0: without air the aileron makes no load at any speed"};
+        return out;
+    }
+    if (!has_lift_slope(base)) {
+        out.none = NoReversal{NoReversalCause::no_lift_slope,
+                              "ag = 0: the twist does not change the lift, so the aileron keeps all of its power"};
+        return out;
+    }
+    const SpanWing wing = with_breaks(base, {aileron.from, aileron.to});
+    std::optional<AileronOps> last;
+    std::optional<double> q_top, previous_top;
+    for (int p = 1; p <= max_degree; ++p) {
+        last = aileron_ops(wing, aileron, p);
+        previous_top = q_top;
+        q_top.reset();
+        if (const auto pair = largest(last->as.S, last->as.W)) q_top = 1.0 / pair->mu;
+        std::optional<ReversalValue> value;
+        if (const auto q = lowest_zero(*last, 1.0, q_top)) {
+            value = ReversalValue{p, *q, speed(*q, wing.rho)};
+            if (!std::isfinite(value->V_R)) throw SolverError("the reversal speed is beyond the range of double precision");
+        }
+        out.series.push_back(value);
+        if (p < 2) continue;
+        const auto& before = out.series[std::size_t(p - 2)];
+        if (value && before && agrees(before->V_R, value->V_R)) {
+            out.converged = value;
+            break;
+        }
+        // No reversal at two degrees running while the divergence pressure has settled: none to find.
+        const bool top_settled = (!q_top && !previous_top) || (q_top && previous_top && agrees(*previous_top, *q_top));
+        if (!value && !before && top_settled) break;
+    }
+    out.two_term.reset();
+    if (const auto q2 = two_function_reversal(wing, aileron)) out.two_term = ReversalValue{2, *q2, speed(*q2, wing.rho)};
+    if (out.converged) return out;
+    if (const auto& v = out.series.back()) {
+        out.none = NoReversal{NoReversalCause::not_settled,
+                              fmt::format("the reversal series has not settled by degree {} (V_R = {:.6f} m/s there)",
+                                          v->terms, v->V_R)};
+        return out;
+    }
+    if (const auto half = lowest_zero(*last, 2.0, q_top)) out.half_power_V = speed(*half, wing.rho);
+    std::string text;
+    NoReversalCause cause = q_top ? NoReversalCause::diverges_first : NoReversalCause::never_reaches;
+    if (moment_adds(wing, aileron)) {
+        cause = NoReversalCause::moment_adds;
+        text = "e·cl_beta + cm_beta ≥ 0 along the aileron: its moment twists the wing nose up (or not at all), which "
+               "adds to its own lift, so its power grows with speed up to divergence";
+    } else if (q_top) {
+        text = fmt::format("the wing diverges at V_D = {:.1f} m/s before the rolling moment of the aileron reaches zero",
+                           speed(*q_top, wing.rho));
+    } else {
+        text = "ag·e ≤ 0 along the span: the wing does not diverge, and the aileron's nose-down moment never takes "
+               "all of its power at any speed";
+    }
+    if (out.half_power_V) text += fmt::format("; it has lost half its power at V = {:.1f} m/s", *out.half_power_V);
+    out.none = NoReversal{cause, text};
+    return out;
+}
+
+ConvergedAileronEffectiveness aileron_effectiveness(const SpanWing& base, const SpanAileron& aileron, double V,
+                                                    int max_degree) {
+    require_speed(V);
+    if (max_degree < 1 || max_degree > kMaxDegree)
+        throw std::invalid_argument(fmt::format("the degree of the sections' series must lie between 1 and {}", kMaxDegree));
+    const SpanWing wing = with_breaks(base, {aileron.from, aileron.to});
+    const double q = 0.5 * wing.rho * V * V;
+    AileronEffectiveness previous{};
+    for (int p = 1; p <= max_degree; ++p) {
+        const AileronEffectiveness e = effectiveness_of(aileron_ops(wing, aileron, p), q);
+        if (p > 1 && same_effectiveness(previous, e)) return {e, p, true};
+        previous = e;
+    }
+    return {previous, max_degree, false};
 }
 
 } // namespace wing::sections

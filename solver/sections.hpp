@@ -44,6 +44,7 @@
 #include <string_view>
 #include <vector>
 
+#include "solver/aileron.hpp"
 #include "solver/divergence.hpp"
 #include "solver/galerkin.hpp"
 #include "solver/loads.hpp"
@@ -141,5 +142,48 @@ ConvergedEffectiveness lift_effectiveness(const SpanWing& wing, double V, int ma
 // torque is GJ(0)·θ'(0) of the approximation (k_r·θ(0) as it converges). Throws SolverError at a
 // divergence speed of the discrete model.
 SpanLoads loads(const SpanWing& wing, double V, int stations = kLoadStationCount, int max_degree = kMaxDegree);
+
+
+// ---- The aileron of a wing by panels -----------------------------------------------------------------
+//
+// An aileron on from ≤ y ≤ to (χ = 1 there) adds cl_beta·β to the section lift coefficient and
+// cm_beta·β to the moment about the aerodynamic centre; a steady roll at p adds the angle −p·y/V. With
+// α = Cmac = 0, per unit β and per unit p/V the twist solves
+//
+//     (S − q·W)·x = q·f,   f = ∫_aileron (e·cl_beta + cm_beta)·l²·θi,
+//     (S − q·W)·z = −q·g,  g = ∫ ag·e·l²·y·θi,
+//
+// and, with r = ∫ ag·l·y·θi, p = ∫ ag·l·θi, F_r = ∫_aileron cl_beta·l·y, F_l = ∫_aileron cl_beta·l and
+// I = ∫ ag·l·y², each effectiveness flexible over rigid at the same q is
+//
+//     rolling_moment = 1 + r·x/F_r,   lift = 1 + p·x/F_l,   damping = 1 − r·z/I,
+//     roll_rate = rolling_moment/damping.
+//
+// The aileron's ends are break points of the panels, so χ steps only where a panel ends and every
+// integral stays a polynomial one per panel; the series in the degree then converges as fast as that of
+// the divergence speed. Reversal: rolling_moment = 1 + q·rᵀ(S − q·W)⁻¹f/F_r vanishes, by the matrix
+// determinant lemma, at the eigenvalues q of the non-symmetric pencil S·v = q·(W − f·rᵀ/F_r)·v; a real
+// one is a reversal where the rolling moment changes sign there, and the lowest one below the
+// divergence pressure of the same degree is the reversal of that degree. Half the power is gone at the
+// same pencil with 2·f. Long tables (more unknowns than the dense solver takes) find the zero by a
+// scan of the rolling moment below the divergence pressure and bisection.
+//
+// The two-term reversal uses the two functions of the two-term divergence speed over the whole span.
+// The series counts degrees: ReversalValue::terms is the degree on each panel.
+struct SpanAileron {
+    double from = 0.0, to = 0.0;       // m along the span
+    double cl_beta = 0.0, cm_beta = 0.0; // 1/rad
+};
+
+// The aileron of the form's keys (fractions of the span) on a wing of span `span`.
+SpanAileron aileron_of(const SolverInputs& in, double span);
+
+ReversalAnalysis reversal(const SpanWing& wing, const SpanAileron& aileron, int max_degree = kMaxDegree);
+
+// The converged effectiveness at speed V: the first degree whose three values agree with the degree
+// before within kConvergedTolerance of the larger of 1 and themselves. SolverError at a divergence speed
+// of the discrete model.
+ConvergedAileronEffectiveness aileron_effectiveness(const SpanWing& wing, const SpanAileron& aileron, double V,
+                                                    int max_degree = kMaxDegree);
 
 } // namespace wing::sections

@@ -1,6 +1,8 @@
 #include "solver/sensitivity.hpp"
 
 #include "solver/ritz_basis.hpp"
+#include "solver/swept_model.hpp"
+#include "solver/swept_wing.hpp"
 #include "solver/wing_model.hpp"
 
 #include <Eigen/Eigenvalues>
@@ -17,6 +19,12 @@ using Vector = Eigen::Matrix<double, Eigen::Dynamic, 1, Eigen::ColMajor, kMaxRit
 
 SensitivityResult divergence_sensitivities(const SolverInputs& in, int terms) {
     ritz::check_terms(terms);
+    if (is_swept(in)) {
+        // The coupled problem is not symmetric: its sensitivities need the left vector as well.
+        if (auto none = swept::SweptOperators(in, terms).no_divergence()) return *none;
+        if (auto s = swept_sensitivities(in, terms)) return *s;
+        return swept::kNoRealRoot;
+    }
     const model::WingModel model = model::WingModel::of(in);
     if (auto none = model.no_divergence()) return *none;
     const auto& w = model.numbers();
@@ -60,6 +68,12 @@ SensitivityResult divergence_sensitivities(const SolverInputs& in, int terms) {
     geometric(6, in.l0, dlog_lambda[0]);
     geometric(7, in.l1, dlog_lambda[1]);
     power(8, in.k, 0.5);
+    // The sweep and the bending stiffness from the same mode, through the swept wing's pencil.
+    std::array<double, kMaxRitzTerms> twist{};
+    for (int j = 0; j < terms; ++j) twist[std::size_t(j)] = v(j);
+    const auto model_keys = unswept_model_sensitivities(in, terms, lambda / w.e, std::span(twist).first(std::size_t(terms)));
+    out.of[kSensitivityCount - 2] = model_keys[0];
+    out.of[kSensitivityCount - 1] = model_keys[1];
     return out;
 }
 

@@ -37,11 +37,13 @@
 
 namespace wing {
 
-inline constexpr std::size_t kSensitivityCount = 9;
+inline constexpr std::size_t kSensitivityCount = 11;
 
-// The solver inputs that move V_D, in the order of the parameter table.
+// The solver inputs that move V_D, in the order of the parameter table. The last two, the sweep and
+// the bending stiffness, couple bending into the twist (swept_wing.hpp): their sensitivities are
+// central differences of the series (swept_key_sensitivity); EI_GJ has none while the wing is unswept.
 inline constexpr std::array<std::string_view, kSensitivityCount> kDivergenceKeys{
-    "ag", "b2", "e", "rho", "G", "t", "l0", "l1", "k"};
+    "ag", "b2", "e", "rho", "G", "t", "l0", "l1", "k", "sweep_deg", "EI_GJ"};
 // The solver inputs that do not.
 inline constexpr std::array<std::string_view, 3> kKeysWithoutDivergenceEffect{"Cmac", "V", "alpha_deg"};
 

@@ -8,6 +8,7 @@
 
 #include "solver/gauss_legendre.hpp"
 #include "solver/ritz_basis.hpp"
+#include "solver/swept_wing.hpp"
 #include "solver/wing_inputs.hpp"
 #include "solver/wing_model.hpp"
 
@@ -124,7 +125,9 @@ template <auto Field>
 
         _mm256_storeu_pd(V + i, speed);
         const int mask = _mm256_movemask_pd(ok);
-        for (int lane = 0; lane < 4; ++lane) fast[i + std::size_t(lane)] = (mask >> lane) & 1;
+        // A swept wing's two-term root is the coupled model's (swept_wing.hpp): two_term_divergence gives it.
+        for (int lane = 0; lane < 4; ++lane)
+            fast[i + std::size_t(lane)] = ((mask >> lane) & 1) && !is_swept(in[i + std::size_t(lane)]);
     }
     for (; i < count; ++i) fast[i] = one_speed(in[i], V[i]);
 }

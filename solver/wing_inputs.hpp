@@ -282,7 +282,7 @@ template <class T>
 // Why the keys beyond the straight wing in torsion describe no wing, naming the key, or nothing. The
 // first broken, in this order: the aileron's ends finite, within [0, 1] and not reversed (equal ends:
 // an aileron of no span, which changes nothing); cl_beta and cm_beta finite; |sweep_deg| < 90 (a strip
-// at 90° meets the air edge on; any other sweep is not solved yet); EI_GJ and root_spring positive (root_spring = inf is the clamped root).
+// at 90° meets the air edge on); EI_GJ and root_spring positive (root_spring = inf is the clamped root).
 // Lanes do not read these keys: a batch varies the form's inputs and checks these once.
 inline std::optional<std::string> model_refusal(const SolverInputs& in) {
     const auto end = [](std::string_view key, double v) -> std::optional<std::string> {
@@ -300,21 +300,21 @@ inline std::optional<std::string> model_refusal(const SolverInputs& in) {
     if (in.aero != Aero::strip && in.aero != Aero::lifting_line)
         return std::string("aero: unknown aerodynamics (strip or lifting_line)");
     if (!std::isfinite(in.sweep_deg)) return std::string("sweep_deg is not a finite number");
-    // The lifting line here is Prandtl's straight line of vortices: a swept wing needs its own method.
+    // The lifting line here is a straight line of vortices: a swept wing needs its own method.
     if (in.aero == Aero::lifting_line && in.sweep_deg != 0.0)
         return fmt::format("sweep_deg = {:g}: the lifting line is for unswept wings (sweep_deg = 0)", in.sweep_deg);
     if (!(std::fabs(in.sweep_deg) < 90.0))
         return fmt::format("sweep_deg = {:g}: the sweep must lie strictly between -90° and 90°", in.sweep_deg);
-    // The swept wing (bending coupled into the twist) is not solved yet: refused, never analysed as a
-    // straight one.
-    if (in.sweep_deg != 0.0)
-        return fmt::format("sweep_deg = {:g}: the analysis of a swept wing is not available yet (sweep_deg = 0 only)",
-                           in.sweep_deg);
     if (!std::isfinite(in.EI_GJ)) return std::string("EI_GJ is not a finite number");
     if (!(in.EI_GJ > 0.0)) return fmt::format("EI_GJ = {:g}: the bending stiffness must be positive", in.EI_GJ);
     if (std::isnan(in.root_spring)) return std::string("root_spring is not a number");
     if (in.aero == Aero::lifting_line && in.root_spring < std::numeric_limits<double>::infinity())
         return std::string("aero = lifting_line: the lifting line of a wing on an elastic root is not available yet");
+    // The swept wing's coupled analysis knows the clamped root only.
+    if (in.sweep_deg != 0.0 && in.root_spring < std::numeric_limits<double>::infinity())
+        return fmt::format("sweep_deg = {:g}: a swept wing on an elastic root is not available yet (root_spring = inf "
+                           "only)",
+                           in.sweep_deg);
     if (!(in.root_spring > 0.0))
         return fmt::format("root_spring = {:g}: the root's torsional stiffness must be positive (inf: clamped)",
                            in.root_spring);

@@ -65,7 +65,7 @@ TEST_P(LoadsRun, CsvAndJsonAreTheReport) {
     // A series that has not settled within its terms is written all the same, with a note.
     EXPECT_EQ(csv.err.empty(), expected.settled) << csv.err;
     EXPECT_EQ(csv.out, wing::loads_csv(expected, texts_of(run)));
-    EXPECT_EQ(csv.out.rfind(wing::wing_csv_preamble(texts_of(run)) + "y [m],θ [°],L' flexible [N/m],L' rigid [N/m]\r\n", 0),
+    EXPECT_EQ(csv.out.rfind(wing::wing_csv_preamble(texts_of(run)) + "y [m],θ [°],L' flexible [N/m],L' rigid [N/m],w [m]\r\n", 0),
               0u);
 
     args.push_back("--json");

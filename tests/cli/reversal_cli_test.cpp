@@ -6,6 +6,7 @@
 
 #include <fmt/format.h>
 #include <nlohmann/json.hpp>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -68,6 +69,11 @@ nlohmann::ordered_json without_reversal(nlohmann::ordered_json j) {
     j.erase("reversal");
     j.erase("reversal_sensitivities");
     if (j["margin"].is_object()) j["margin"].erase("reversal");
+    // The swept wing's members are new too: the sweep curve and the sensitivities to the sweep and the
+    // bending stiffness.
+    j.erase("sweep");
+    for (const char* model : {"two_term", "converged"})
+        for (const char* key : {"sweep_deg", "EI_GJ"}) j["sensitivities"][model].erase(key);
     return j;
 }
 
@@ -85,7 +91,11 @@ TEST(FormsWing, DivergenceJsonIsTheStartingPointsBitForBit) {
 TEST(FormsWing, LoadsJsonIsTheStartingPointsByteForByte) {
     const Outcome r = wingdiv({"loads", "--V", "250", "--json"});
     ASSERT_EQ(r.status, 0) << r.err;
-    EXPECT_EQ(r.out, golden("default_loads_V250.json"));
+    // Each number as the same double; the bending deflection is new beside them.
+    auto now = nlohmann::ordered_json::parse(r.out);
+    now["stations"].erase("deflection");
+    now["totals"].erase("tip_deflection");
+    EXPECT_EQ(now.dump(), nlohmann::ordered_json::parse(golden("default_loads_V250.json")).dump());
 }
 
 // The table keeps every line it had: the margin gains the reversal's lines before the sensitivities,
@@ -97,10 +107,28 @@ TEST(FormsWing, DivergenceTextKeepsItsLines) {
     const std::size_t split = before.find("\nSensitivities of V_D");
     ASSERT_NE(split, std::string::npos);
     EXPECT_EQ(r.out.rfind(before.substr(0, split), 0), 0u) << r.out;
-    const std::size_t rest = r.out.find(before.substr(split));
-    ASSERT_NE(rest, std::string::npos) << r.out;
+    // The sensitivities gain the sweep's and the bending stiffness's rows, and their key column widens
+    // for sweep_deg: the lines of before, spaces aside, follow without those two rows.
+    const auto plain = [](const std::string& text) {
+        std::string out;
+        std::istringstream in(text);
+        for (std::string line; std::getline(in, line);) {
+            std::string squeezed;
+            for (const char c : line)
+                if (c != ' ' || (!squeezed.empty() && squeezed.back() != ' ')) squeezed += c;
+            if (squeezed.rfind("sweep_deg ", 0) == 0 || squeezed.rfind("EI_GJ ", 0) == 0) continue;
+            out += squeezed + "\n";
+        }
+        return out;
+    };
+    const std::string now = plain(r.out), tail = plain(before.substr(split + 1));
+    const std::size_t rest = now.find(tail);
+    ASSERT_NE(rest, std::string::npos) << now;
     EXPECT_NE(r.out.find("  reversal: none to compare (no converged reversal speed)\n"), std::string::npos) << r.out;
-    EXPECT_EQ(r.out.substr(rest + before.size() - split).rfind("\nAileron reversal", 0), 0u) << r.out;
+    // Then the sweep's section, and the aileron's.
+    const std::string after = now.substr(rest + tail.size());
+    EXPECT_EQ(after.rfind("\nSweep of the elastic axis", 0), 0u) << now;
+    EXPECT_NE(after.find("\n\nAileron reversal"), std::string::npos) << now;
 }
 
 // An aileron of no span changes nothing in the divergence report.

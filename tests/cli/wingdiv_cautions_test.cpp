@@ -157,7 +157,7 @@ INSTANTIATE_TEST_SUITE_P(
                     "--graphs, --sweep_deg, --EI_GJ, --aileron_from, --aileron_to, --cl_beta, --cm_beta, --root_spring, --sections)"}},
         {"unknown_option_near_a_key", {"twist", "--Gx", "3"}, 2, {"wingdiv: unknown option '--Gx' (did you mean --G?)"}},
         {"unknown_vary_key", {"study", "--vary", "span=1:2:2"}, 2,
-         {"unknown key 'span' (the keys that change the divergence speed are ag, b2, e, rho, G, t, l0, l1, k, root_spring)"}},
+         {"unknown key 'span' (the keys that change the divergence speed are ag, b2, e, rho, G, t, l0, l1, k, sweep_deg, EI_GJ, root_spring)"}},
         {"sweep_speed", {"sweep", "--V", "400"}, 2, {"--V: the sweep steps the speed itself"}},
         {"sweep_graphs", {"sweep", "--graphs", "3"}, 2, {"--graphs: the sweep steps the speed itself"}},
         {"loads_graphs", {"loads", "--V", "100", "--graphs", "3"}, 2, {"--graphs: loads takes its one speed from --V"}},
@@ -167,7 +167,7 @@ INSTANTIATE_TEST_SUITE_P(
         {"own_option_misspelt", {"loads", "--V", "100", "--term", "3"}, 2, {"(did you mean --terms?)"}},
         {"refused_option_is_no_guess", {"sweep", "--v", "3"}, 2, {"(the wing options are"}},
         {"study_varies_no_load_key", {"study", "--vary", "alpha_deg=2:4:3"}, 2,
-         {"'alpha_deg' does not change the divergence speed", "the keys that do are ag, b2, e, rho, G, t, l0, l1, k, root_spring"}},
+         {"'alpha_deg' does not change the divergence speed", "the keys that do are ag, b2, e, rho, G, t, l0, l1, k, sweep_deg, EI_GJ, root_spring"}},
         {"study_varies_mistyped_key", {"study", "--vary", "E=0.2:0.3:2"}, 2, {"unknown key 'E' (did you mean e? "}},
     }),
     [](const auto& info) { return std::string(info.param.name); });

@@ -25,6 +25,7 @@
 #include "core/sweep.hpp"
 #include "solver/divergence.hpp"
 #include "solver/galerkin.hpp"
+#include "solver/swept_wing.hpp"
 #include "solver/sections.hpp"
 
 namespace fs = std::filesystem;
@@ -230,7 +231,7 @@ TEST(Divergence, JsonReadsBackExactly) {
         if (two) {
             EXPECT_EQ(keys, (std::vector<std::string>{"divergence", "two_term", "series", "converged",
                                                       "two_term_error_percent", "closed_form", "sensitivities",
-                                                      "margin", "lift_effectiveness", "reversal",
+                                                      "margin", "sweep", "lift_effectiveness", "reversal",
                                                       "reversal_sensitivities"}));
             EXPECT_EQ(j["two_term"]["V_D"].get<double>(), two->V_D);
             EXPECT_EQ(j["two_term"]["q_D"].get<double>(), two->q_D);
@@ -467,6 +468,80 @@ TEST(Study, LargeGridMatchesTheSolverRowByRow) {
     EXPECT_EQ(rows.back().rfind("0.45,0.09,", 0), 0u);
 }
 
+// A swept wing is analysed from the command line as the solver analyses it: forward, a little back,
+// and past the critical sweep back (where V_D is the higher branch's), with its curve every degree and
+// its critical sweep.
+TEST(Divergence, SweptWingIsTheCoupledAnalysis) {
+    for (const char* sweep : {"-20", "3", "7"}) {
+        auto params = params_of(kWings[0]);
+        params[wing::Param::sweep_deg] = std::stod(sweep);
+        const auto in = params.solver_inputs(300.0);
+        const wing::DivergenceAnalysis a = wing::analyse_divergence(in);
+        const wing::SweepStudy study = wing::sweep_study(in);
+        const Outcome r = wingdiv({"divergence", "--json", "--sweep_deg", sweep});
+        ASSERT_EQ(r.status, 0) << r.err;
+        const auto j = nlohmann::json::parse(r.out);
+        ASSERT_TRUE(a.converged) << sweep;
+        EXPECT_EQ(j["converged"]["V_D"].get<double>(), a.converged->V_D) << sweep;
+        EXPECT_EQ(j["series"].size(), a.series.size());
+        ASSERT_EQ(j["sweep"]["curve"].size(), study.curve.size());
+        for (std::size_t i = 0; i < study.curve.size(); ++i) {
+            const auto& point = j["sweep"]["curve"][i];
+            EXPECT_EQ(point["sweep_deg"].get<double>(), study.curve[i].sweep_deg);
+            if (study.curve[i].V_D) EXPECT_EQ(point["V_D"].get<double>(), *study.curve[i].V_D) << sweep << " " << i;
+            else EXPECT_TRUE(point["V_D"].is_null()) << sweep << " " << i;
+        }
+        ASSERT_TRUE(study.critical_sweep_deg);
+        EXPECT_EQ(j["sweep"]["critical_sweep_deg"].get<double>(), *study.critical_sweep_deg);
+        const bool past = std::stod(sweep) > *study.critical_sweep_deg;
+        EXPECT_EQ(past, std::string(sweep) == "7") << *study.critical_sweep_deg;
+    }
+    // The straight wing differs from every swept one.
+    const Outcome straight = wingdiv({"divergence", "--json"}), forward = wingdiv({"divergence", "--json", "--sweep_deg", "-20"});
+    EXPECT_LT(nlohmann::json::parse(forward.out)["converged"]["V_D"].get<double>(),
+              nlohmann::json::parse(straight.out)["converged"]["V_D"].get<double>());
+}
+
+// A study over the sweep and the bending stiffness: each row the converged series of that swept wing.
+TEST(Study, OverTheSweepAndTheBendingStiffness) {
+    const Outcome r = wingdiv({"study", "--vary", "sweep_deg=-30:30:5", "--vary", "EI_GJ=1:4:2"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    const auto rows = table_lines(r.out);
+    ASSERT_EQ(rows.size(), 11u);
+    EXPECT_EQ(rows[0], "sweep_deg,EI_GJ,V_D converged [m/s],terms,note\r");
+    std::size_t row = 1;
+    int unsettled = 0;
+    for (const double sweep : {-30.0, -15.0, 0.0, 15.0, 30.0})
+        for (const double EI_GJ : {1.0, 4.0}) {
+            auto params = params_of(kWings[0]);
+            params[wing::Param::sweep_deg] = sweep;
+            params[wing::Param::EI_GJ] = EI_GJ;
+            const wing::SeriesResult result = wing::converged_divergence(params.solver_inputs(300.0));
+            const auto* series = std::get_if<wing::SeriesDivergence>(&result);
+            const auto fields = fields_of(rows[row++]);
+            ASSERT_EQ(fields.size(), 5u);
+            EXPECT_EQ(fields[0], fmt::format("{}", sweep));
+            EXPECT_EQ(fields[1], fmt::format("{}", EI_GJ));
+            if (series && series->converged) {
+                EXPECT_EQ(fields[2], fmt::format("{:.6f}", series->converged->V_D));
+                EXPECT_EQ(fields[3], fmt::format("{}", series->converged->terms));
+            } else {
+                // Far past the critical sweep back the higher branches lie beyond what 16 functions follow
+                // (the last term may have no real root at all).
+                if (!series) {
+                    EXPECT_EQ(std::get<wing::NoDivergence>(result).cause, wing::NoDivergenceCause::swept_no_real_root);
+                }
+                EXPECT_GT(sweep, 0.0);
+                EXPECT_EQ(fields[2], "");
+                EXPECT_EQ(fields[4], "not settled within 16 terms");
+                ++unsettled;
+            }
+        }
+    // Forward sweep and the straight wing always settle; the grid has points of both kinds.
+    EXPECT_GT(unsettled, 0);
+    EXPECT_LT(unsettled, 5);
+}
+
 // A point without a speed leaves its numbers empty, so that the columns stay numeric, and says why in
 // the note: no divergence, a wing outside the model, a series that has not settled.
 TEST(Study, NumbersStayNumbersAndTheNoteSaysWhy) {
@@ -581,7 +656,7 @@ INSTANTIATE_TEST_SUITE_P(
         {"twist_series", {"twist", "--graphs", "2"}, "V [m/s],y [m],θ [°]"},
         {"sweep_csv", {"sweep", "--csv"}, "V [m/s],tip θ [°]"},
         {"study", {"study", "--vary", "e=0.2:0.3:2"}, "e,V_D converged [m/s],terms,note"},
-        {"loads", {"loads", "--V", "100", "--stations", "3"}, "y [m],θ [°],L' flexible [N/m],L' rigid [N/m]"},
+        {"loads", {"loads", "--V", "100", "--stations", "3"}, "y [m],θ [°],L' flexible [N/m],L' rigid [N/m],w [m]"},
     }),
     [](const auto& info) { return std::string(info.param.name); });
 
@@ -604,7 +679,7 @@ TEST(Divergence, TextShowsWhatTheJsonHolds) {
     EXPECT_NE(text.out.find(fmt::format("  margin           {:>+16.6f} %\n", j["margin"]["percent"].get<double>())),
               std::string::npos) << text.out;
     const auto& ag = j["sensitivities"]["converged"]["ag"];
-    EXPECT_NE(text.out.find(fmt::format("  ag    {:>16.6e} {:>+11.6f} {:>16.6e} {:>+11.6f}\n",
+    EXPECT_NE(text.out.find(fmt::format("  ag        {:>16.6e} {:>+11.6f} {:>16.6e} {:>+11.6f}\n",
                                         j["sensitivities"]["two_term"]["ag"]["dVD_dp"].get<double>(),
                                         j["sensitivities"]["two_term"]["ag"]["elasticity"].get<double>(),
                                         ag["dVD_dp"].get<double>(), ag["elasticity"].get<double>())),
@@ -708,7 +783,8 @@ INSTANTIATE_TEST_SUITE_P(
         {"aileron_reversed", {"divergence", "--aileron_from", "0.8", "--aileron_to", "0.7"}, 2, "reversed"},
         {"aileron_not_a_number", {"divergence", "--cl_beta", "nan"}, 2, "cl_beta"},
         {"sweep_edge_on", {"divergence", "--json", "--sweep_deg", "-90"}, 2, "sweep_deg"},
-        {"swept_not_yet", {"divergence", "--sweep_deg", "20"}, 2, "swept wing is not available yet"},
+        {"swept_on_a_spring", {"divergence", "--sweep_deg", "10", "--root_spring", "1e5"}, 2, "a swept wing on an elastic root"},
+        {"swept_table", {"loads", "--sweep_deg", "-5", "--params", WING_EXAMPLES_DIR "/stepped.wing"}, 2, "sweep_deg = -5"},
         {"bending_not_stiff", {"study", "--vary", "e=0:1:2", "--EI_GJ", "0"}, 2, "EI_GJ"},
         {"root_spring_negative", {"twist", "--root_spring", "-1e5"}, 2, "root_spring"},
         {"singular_system", {"twist", "--V", "0", "--G", "0"}, 3, "singular"},

@@ -70,7 +70,7 @@ std::vector<Writer> writers() {
              const auto params = std::get<wing::WingParams>(wing::read_params(wing::initial_texts()));
              return wing::loads_csv(wing::model_loads(params, 250, 16), t);
          },
-         "y [m],θ [°],L' flexible [N/m],L' rigid [N/m]", std::size_t(wing::kLoadStationCount)},
+         "y [m],θ [°],L' flexible [N/m],L' rigid [N/m],w [m]", std::size_t(wing::kLoadStationCount)},
     };
 }
 

@@ -14,6 +14,7 @@
 #include <variant>
 
 #include "core/design_map.hpp"
+#include "core/divergence_report.hpp"
 #include "core/text_format.hpp"
 #include "solver/divergence.hpp"
 #include "solver/aileron.hpp"
@@ -136,6 +137,29 @@ TEST(DesignMap, ReversalMapIsTheReversalSeriesOfEachWing) {
     EXPECT_NE(csv.find("V_R converged [m/s],status"), std::string::npos);
     EXPECT_NE(csv.find(",moment_adds\r\n"), std::string::npos);
     EXPECT_EQ(wing::speed_limit_label(300.0, MapQuantity::reversal), "V_R = 1.15 × V_max = 345.0 m/s");
+}
+
+// A wing by sections: every point is that table's wing with the point's numbers, for the divergence
+// speed and the reversal speed alike, as the report of that wing alone gives them.
+TEST(DesignMap, WingBySectionsMapsItsTable) {
+    auto table = std::make_shared<wing::LoadedSections>();
+    table->path = "stepped.csv";
+    table->table = {{0.0, 2.0, 2.0, 5.0}, {0.8, 0.7, 0.6, 0.5}, {8e5, 6e5, 3e5, 1.5e5}, {}, {}, {}};
+    for (const MapQuantity q : {MapQuantity::converged, MapQuantity::reversal}) {
+        auto r = request(Param::e, 0.05, 0.15, Param::root_spring, 2e5, 8e5, q, 3, 2);
+        r.wing.sections = table;
+        const wing::DesignMap map = wing::compute_design_map(r);
+        for (std::size_t j = 0; j < 2; ++j)
+            for (std::size_t i = 0; i < 3; ++i) {
+                wing::WingParams w = r.wing;
+                w[Param::e] = map.x[i];
+                w[Param::root_spring] = map.y[j];
+                const wing::DivergenceReport alone = wing::divergence_report(w);
+                const double expected = q == MapQuantity::reversal ? alone.reversal.analysis.converged->V_R
+                                                                   : alone.analysis.converged->V_D;
+                EXPECT_EQ(map.V_D[map.index(i, j)], expected) << i << " " << j;
+            }
+    }
 }
 
 // A range typed from its upper end maps the same span, rising.

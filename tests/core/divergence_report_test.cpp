@@ -49,16 +49,16 @@ TEST(DivergenceExtras, MembersCarryTheSolversNumbers) {
     const SolverInputs in = defaults();
     const std::vector<double> speeds = wing::speed_series(300, 6);
     const Json j = extras_json(in, 300, speeds);
-    EXPECT_EQ(keys_of(j), (std::vector<std::string>{"sensitivities", "margin", "lift_effectiveness", "reversal",
+    EXPECT_EQ(keys_of(j), (std::vector<std::string>{"sensitivities", "margin", "sweep", "lift_effectiveness", "reversal",
                                                     "reversal_sensitivities"}));
 
-    const std::vector<std::string> nine{"ag", "b2", "e", "rho", "G", "t", "l0", "l1", "k"};
+    const std::vector<std::string> keys{"ag", "b2", "e", "rho", "G", "t", "l0", "l1", "k", "sweep_deg", "EI_GJ"};
     EXPECT_EQ(keys_of(j["sensitivities"]), (std::vector<std::string>{"two_term", "converged"}));
     const int terms[2] = {2, 16};
     const char* model[2] = {"two_term", "converged"};
     for (int m = 0; m < 2; ++m) {
         const Json& s = j["sensitivities"][model[m]];
-        EXPECT_EQ(keys_of(s), nine);
+        EXPECT_EQ(keys_of(s), keys);
         const auto expected = std::get<wing::DivergenceSensitivities>(wing::divergence_sensitivities(in, terms[m]));
         for (const auto& entry : expected.of) {
             EXPECT_EQ(keys_of(s[std::string(entry.key)]), (std::vector<std::string>{"dVD_dp", "elasticity"}));
@@ -212,10 +212,10 @@ TEST(DivergenceExtrasText, SameNumbersAsTheJson) {
     EXPECT_EQ(words_of(margin[5]).back(), "GPa");
 
     const auto sensitivities = section(text, "Sensitivities of V_D");
-    ASSERT_EQ(sensitivities.size(), 1u + 9u) << text;
+    ASSERT_EQ(sensitivities.size(), 1u + wing::kSensitivityCount) << text;
     EXPECT_EQ(words_of(sensitivities[0]),
               (std::vector<std::string>{"key", "two-term", "dV_D/dp", "elasticity", "16", "terms", "dV_D/dp", "elasticity"}));
-    for (std::size_t i = 0; i < 9; ++i) {
+    for (std::size_t i = 0; i < wing::kSensitivityCount; ++i) {
         const auto w = words_of(sensitivities[1 + i]);
         ASSERT_EQ(w.size(), 5u) << sensitivities[1 + i];
         const Json& two = j["sensitivities"]["two_term"][w[0]];
@@ -285,7 +285,7 @@ TEST(DivergenceExtrasText, EmptySectionsSayWhy) {
     const std::string resting = wing::report_extras_text(wing::divergence_report(defaults(), 0.0, {}));
     EXPECT_EQ(section(resting, "Margin against"), (std::vector<std::string>{"  none: V_max is not a positive speed",
                                                                            "  reversal: none to compare (no converged reversal speed)"}));
-    EXPECT_EQ(section(resting, "Sensitivities of V_D").size(), 10u);
+    EXPECT_EQ(section(resting, "Sensitivities of V_D").size(), 1u + wing::kSensitivityCount);
 
     auto params = std::get<wing::WingParams>(wing::read_params(wing::initial_texts()));
     params[wing::Param::graphs] = 17;
@@ -498,7 +498,7 @@ TEST(DivergenceReport, FormJsonIsTheReportsJson) {
     EXPECT_EQ(j, wing::divergence_report_json(wing::divergence_report(params, 12)));
     EXPECT_EQ(keys_of(j), (std::vector<std::string>{"divergence", "two_term", "series", "converged",
                                                     "two_term_error_percent", "closed_form", "sensitivities", "margin",
-                                                    "lift_effectiveness", "reversal", "reversal_sensitivities"}));
+                                                    "sweep", "lift_effectiveness", "reversal", "reversal_sensitivities"}));
     const Json analysis = wing::analysis_json(wing::analyse_divergence(params.solver_inputs(300), 12));
     for (const auto& [key, value] : analysis.items()) EXPECT_EQ(j[key], value) << key;
 }

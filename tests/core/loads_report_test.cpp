@@ -39,14 +39,14 @@ TEST(LoadsReport, CsvWingThenRowsThenTotals) {
     texts[std::size_t(wing::Param::b2)] = " 5.0 "; // the texts as given, not the numbers read
     const auto lines = crlf_lines(wing::loads_csv(loads, texts));
     const auto wing_lines = crlf_lines(wing::wing_csv_preamble(texts));
-    ASSERT_EQ(lines.size(), wing_lines.size() + 1u + 5u + 9u);
+    ASSERT_EQ(lines.size(), wing_lines.size() + 1u + 5u + 10u);
     for (std::size_t i = 0; i < wing_lines.size(); ++i) EXPECT_EQ(lines[i], wing_lines[i]);
     EXPECT_NE(lines[3].find("\" 5.0 \""), std::string::npos) << lines[3];
     const std::size_t h = wing_lines.size();
-    EXPECT_EQ(lines[h], "y [m],θ [°],L' flexible [N/m],L' rigid [N/m]");
+    EXPECT_EQ(lines[h], "y [m],θ [°],L' flexible [N/m],L' rigid [N/m],w [m]");
     for (std::size_t i = 0; i < 5; ++i)
-        EXPECT_EQ(lines[h + 1 + i], fmt::format("{:.6f},{:.6f},{:.6f},{:.6f}", loads.y[i], loads.theta_deg[i],
-                                                loads.lift_flexible[i], loads.lift_rigid[i]));
+        EXPECT_EQ(lines[h + 1 + i], fmt::format("{:.6f},{:.6f},{:.6f},{:.6f},{:.6f}", loads.y[i], loads.theta_deg[i],
+                                                loads.lift_flexible[i], loads.lift_rigid[i], loads.deflection[i]));
     EXPECT_EQ(lines[h + 6], "# V = 250.000000 m/s");
     EXPECT_EQ(lines[h + 7], fmt::format("# q = {:.6f} Pa", 0.5 * 1.225 * 250 * 250));
     EXPECT_EQ(lines[h + 8], "# terms = 2");
@@ -56,6 +56,7 @@ TEST(LoadsReport, CsvWingThenRowsThenTotals) {
     EXPECT_EQ(lines[h + 12], fmt::format("# root_torque = {:.6f} N·m", loads.totals.root_torque));
     EXPECT_EQ(lines[h + 13], fmt::format("# centre_of_lift = {:.6f} m", loads.totals.centre_of_lift));
     EXPECT_EQ(lines[h + 14], fmt::format("# lift_effectiveness = {:.6f}", loads.lift_effectiveness));
+    EXPECT_EQ(lines[h + 15], fmt::format("# tip_deflection = {:.6f} m", loads.tip_deflection));
 }
 
 // Keys in their order; every number reads back as the very double; no lift has no centre.
@@ -70,11 +71,13 @@ TEST(LoadsReport, JsonReadsBackExactly) {
         EXPECT_EQ(keys, (std::vector<std::string>{"V", "q", "terms", "stations", "totals", "lift_effectiveness"}));
         keys.clear();
         for (const auto& item : j["stations"].items()) keys.push_back(item.key());
-        EXPECT_EQ(keys, (std::vector<std::string>{"y", "theta_deg", "lift_flexible", "lift_rigid"}));
+        EXPECT_EQ(keys, (std::vector<std::string>{"y", "theta_deg", "lift_flexible", "lift_rigid", "deflection"}));
         keys.clear();
         for (const auto& item : j["totals"].items()) keys.push_back(item.key());
         EXPECT_EQ(keys, (std::vector<std::string>{"lift_flexible", "lift_rigid", "root_bending_moment", "root_torque",
-                                                  "centre_of_lift"}));
+                                                  "centre_of_lift", "tip_deflection"}));
+        EXPECT_EQ(j["stations"]["deflection"].get<std::vector<double>>(), loads.deflection);
+        EXPECT_EQ(j["totals"]["tip_deflection"].get<double>(), loads.tip_deflection);
         EXPECT_EQ(j["terms"].get<int>(), loads.terms);
         EXPECT_EQ(j["stations"]["theta_deg"].get<std::vector<double>>(), loads.theta_deg);
         EXPECT_EQ(j["stations"]["lift_flexible"].get<std::vector<double>>(), loads.lift_flexible);

@@ -9,6 +9,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "core/analysis_view.hpp"
 #include "core/divergence_report.hpp"
 #include "core/file_io.hpp"
 #include "core/loads_report.hpp"
@@ -236,6 +237,27 @@ TEST_P(TopLevelIsTheActualWing, EveryResultIsTheTablesWing) {
     EXPECT_TRUE(json["sensitivities"]["two_term"].is_null());
     EXPECT_TRUE(json["margin"]["required"]["t"].is_null());
     EXPECT_EQ(json["sections"]["converged"]["V_D"].get<double>(), a.converged->V_D);
+    // The aileron is the table's wing's too, its series counted by degree, its effectiveness given
+    // below this wing's V_D only.
+    const sections::SpanWing wing = span_wing_of(params);
+    const sections::SpanAileron aileron = sections::aileron_of(params.solver_inputs(0.0), wing.span());
+    const ReversalAnalysis reversal = sections::reversal(wing, aileron);
+    EXPECT_TRUE(r.reversal.analysis.by_degree);
+    ASSERT_EQ(r.reversal.analysis.none.has_value(), reversal.none.has_value());
+    if (reversal.none) {
+        EXPECT_EQ(r.reversal.analysis.none->reason, reversal.none->reason);
+    }
+    ASSERT_FALSE(r.reversal.effectiveness.empty());
+    for (const AileronEffectivenessAt& e : r.reversal.effectiveness) {
+        EXPECT_LT(e.V, a.converged->V_D);
+        EXPECT_EQ(e.value.rolling_moment, sections::aileron_effectiveness(wing, aileron, e.V).value.rolling_moment);
+    }
+    // The window's and the report's loads at a speed are the table's wing's, without two-term loads.
+    const double V = std::round(0.5 * a.converged->V_D); // a speed the text gives exactly
+    const LoadsAtSpeed at = loads_at_speed(&r.inputs, lowest_V_D(r.analysis), std::to_string(int(V)), &r.sections->wing);
+    ASSERT_TRUE(at.converged) << at.status;
+    EXPECT_FALSE(at.two_term);
+    EXPECT_NEAR(at.converged->lift_effectiveness, sections::lift_effectiveness(wing, V).eta, 1e-12);
     // The loads are the table's wing too: beyond its V_D there is none, below it the root may twist.
     EXPECT_THROW(model_loads(params, a.converged->V_D * 1.0001), BeyondDivergence);
     const SpanLoads loads = model_loads(params, 0.5 * a.converged->V_D);
@@ -271,8 +293,16 @@ TEST(SectionsKey, DefaultWingKeepsItsNumbers) {
     now.erase("reversal");
     now.erase("reversal_sensitivities");
     if (now["margin"].is_object()) now["margin"].erase("reversal");
+    // The swept wing's members are new too: the sweep curve, the sensitivities to the sweep and the
+    // bending stiffness, and the bending deflection in the loads.
+    now.erase("sweep");
+    for (const char* model : {"two_term", "converged"})
+        for (const char* key : {"sweep_deg", "EI_GJ"}) now["sensitivities"][model].erase(key);
     EXPECT_EQ(json_line(now) + "\n", read_text(dir + "/default_divergence.json"));
-    EXPECT_EQ(loads_json(model_loads(initial_params(), 200.0)), read_text(dir + "/default_loads_V200.json"));
+    auto loads = nlohmann::ordered_json::parse(loads_json(model_loads(initial_params(), 200.0)));
+    loads["stations"].erase("deflection");
+    loads["totals"].erase("tip_deflection");
+    EXPECT_EQ(loads, nlohmann::ordered_json::parse(read_text(dir + "/default_loads_V200.json")));
 }
 
 } // namespace

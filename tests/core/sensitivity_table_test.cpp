@@ -11,7 +11,7 @@
 
 namespace {
 
-// Elasticities in the order of kDivergenceKeys (ag, b2, e, rho, G, t, l0, l1, k).
+// Elasticities in the order of kDivergenceKeys (ag, b2, e, rho, G, t, l0, l1, k, sweep_deg, EI_GJ).
 wing::DivergenceSensitivities with(int terms, const std::array<double, wing::kSensitivityCount>& elasticities) {
     wing::DivergenceSensitivities s{terms, 300.0, {}};
     for (std::size_t i = 0; i < wing::kSensitivityCount; ++i)
@@ -21,8 +21,8 @@ wing::DivergenceSensitivities with(int terms, const std::array<double, wing::kSe
 
 // As a tapered wing has them: five inputs of the same size ±1/2, which must keep the order of the form
 // whatever their signs; the two-term values travel with their input, not with the rank.
-const wing::DivergenceSensitivities kConverged = with(16, {0.5, -0.8712, 0.5, -0.5, 0.5, 0.5, 0.3649, -0.004, 0.5});
-const wing::DivergenceSensitivities kTwoTerm = with(2, {0.51, -0.88, 0.52, -0.53, 0.54, 0.55, 0.37, -0.006, 0.56});
+const wing::DivergenceSensitivities kConverged = with(16, {0.5, -0.8712, 0.5, -0.5, 0.5, 0.5, 0.3649, -0.004, 0.5, 0.0, 0.0});
+const wing::DivergenceSensitivities kTwoTerm = with(2, {0.51, -0.88, 0.52, -0.53, 0.54, 0.55, 0.37, -0.006, 0.56, 0.0, 0.0});
 
 TEST(SensitivityTable, RankedByTheSizeOfTheConvergedElasticityTiesInFormOrder) {
     const auto rows = wing::sensitivity_rows(kTwoTerm, kConverged);
@@ -33,7 +33,7 @@ TEST(SensitivityTable, RankedByTheSizeOfTheConvergedElasticityTiesInFormOrder) {
         EXPECT_EQ(row.converged, kConverged.of[row.input].elasticity);
         EXPECT_EQ(row.two_term, kTwoTerm.of[row.input].elasticity);
     }
-    EXPECT_EQ(order, "b2 ag e rho G t k l0 l1 ");
+    EXPECT_EQ(order, "b2 ag e rho G t k l0 l1 sweep_deg EI_GJ ");
 }
 
 TEST(SensitivityTable, CsvByteForByte) {

@@ -199,7 +199,7 @@ INSTANTIATE_TEST_SUITE_P(
                     ModelRefusal{"aileron_nan", wing::Param::aileron_to, NAN, "aileron_to is not a finite"},
                     ModelRefusal{"cl_beta_inf", wing::Param::cl_beta, INFINITY, "cl_beta"},
                     ModelRefusal{"cm_beta_nan", wing::Param::cm_beta, NAN, "cm_beta"},
-                    ModelRefusal{"sweep_89", wing::Param::sweep_deg, -89.9, "not available yet"},
+                    ModelRefusal{"sweep_89", wing::Param::sweep_deg, -89.9, nullptr},
                     ModelRefusal{"sweep_90", wing::Param::sweep_deg, 90.0, "sweep_deg = 90"},
                     ModelRefusal{"sweep_inf", wing::Param::sweep_deg, -INFINITY, "sweep_deg"},
                     ModelRefusal{"bending_zero", wing::Param::EI_GJ, 0.0, "EI_GJ = 0"},

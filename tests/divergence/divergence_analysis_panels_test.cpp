@@ -25,6 +25,7 @@
 #include "divergence/lift_effectiveness_panel.h"
 #include "divergence/loads_panel.h"
 #include "divergence/sensitivity_panel.h"
+#include "divergence/sweep_panel.h"
 #include "divergence/analysis_form.h"
 #include "gui_support.h"
 #include "solver/loads.hpp"
@@ -74,7 +75,7 @@ private slots:
         Form form;
         auto* w = form.open();
         QTabWidget* tabs = w->tabs();
-        QCOMPARE(tabs->count(), 6);
+        QCOMPARE(tabs->count(), 7);
         QCOMPARE(tabs->tabText(0), QString("Divergence speed"));
         QCOMPARE(tabs->tabText(1), QString("Lift effectiveness"));
         QCOMPARE(tabs->tabText(2), QString("Sensitivities and margin"));
@@ -85,6 +86,8 @@ private slots:
         QCOMPARE(tabs->widget(1), static_cast<QWidget*>(w->lift_effectiveness_panel()));
         QCOMPARE(tabs->widget(2), static_cast<QWidget*>(w->sensitivity_panel()));
         QCOMPARE(tabs->widget(3), static_cast<QWidget*>(w->loads_panel()));
+        QCOMPARE(tabs->tabText(6), QString("Sweep"));
+        QCOMPARE(tabs->widget(6), static_cast<QWidget*>(w->sweep_panel()));
     }
 
     // The curves, the sensitivities, the margin and the loads equal the core's for several wings.
@@ -133,13 +136,14 @@ private slots:
                                   fixed_text(converged_lift_effectiveness(at_v_max).eta, 0, 4),
                                   fixed_text(lift_effectiveness(at_v_max, 2), 0, 4))));
 
-        // Sensitivities: ranked by size, each sentence the core's elasticity.
+        // Sensitivities: ranked by size, each sentence the core's (per degree for the unswept wing's sweep).
         const SensitivityPanel* sens = w->sensitivity_panel();
         const auto core = std::get<DivergenceSensitivities>(divergence_sensitivities(in, kMaxRitzTerms));
+        const auto report = std::get<DivergenceReport>(analysis_window_report(form.texts));
         QCOMPARE(sens->ranking().size(), kSensitivityCount);
         for (std::size_t r = 0; r < kSensitivityCount; ++r) {
             const Sensitivity& s = core.of[sens->ranking()[r]];
-            QCOMPARE(sens->sentences()[r]->text(), text(elasticity_sentence(s.key, s.elasticity)));
+            QCOMPARE(sens->sentences()[r]->text(), text(sensitivity_sentence(report, s.key, s.elasticity)));
             QVERIFY(sens->sentences()[r]->isVisibleTo(w->sensitivity_panel()));
             if (r > 0) QVERIFY(std::abs(core.of[sens->ranking()[r - 1]].elasticity) >= std::abs(s.elasticity));
         }
@@ -365,7 +369,7 @@ private slots:
             button = w->loads_panel()->export_button();
             const WingParams params = std::get<WingParams>(read_params(form.texts));
             expected = QByteArray::fromStdString(loads_csv(model_loads(params, 250, kMaxRitzTerms), form.texts));
-            QVERIFY(expected.contains("\r\ny [m],θ [°],L' flexible [N/m],L' rigid [N/m]\r\n0.000000,"));
+            QVERIFY(expected.contains("\r\ny [m],θ [°],L' flexible [N/m],L' rigid [N/m],w [m]\r\n0.000000,"));
             QVERIFY(expected.contains(QByteArray::fromStdString(fmt::format("\r\n# terms = {}\r\n", w->loads_panel()->converged()->terms))));
         }
         BoxWatcher watcher;
@@ -401,7 +405,7 @@ private slots:
         QTest::newRow("lift effectiveness") << 1 << "Lift_effectiveness.csv" << "V [m/s],η two terms [-],η converged [-]";
         QTest::newRow("sensitivities") << 2 << "Divergence_sensitivities.csv"
                                        << "Input,Elasticity two terms [-],Elasticity converged [-]";
-        QTest::newRow("loads") << 3 << "Loads_V_300.0.csv" << "y [m],θ [°],L' flexible [N/m],L' rigid [N/m]";
+        QTest::newRow("loads") << 3 << "Loads_V_300.0.csv" << "y [m],θ [°],L' flexible [N/m],L' rigid [N/m],w [m]";
         QTest::newRow("aileron") << 5 << "Aileron_effectiveness.csv" << "V [m/s],rolling_moment,lift,roll_rate,terms";
     }
 

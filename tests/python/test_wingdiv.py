@@ -157,6 +157,29 @@ def test_divergence_speed_broadcasts(kwargs, shape):
         assert np.asarray(v)[index] == wingdiv.divergence_speed(**one)
 
 
+def test_divergence_speed_broadcasts_over_sweep():
+    # Forward, unswept, a little back, and past the critical sweep back (5.2 degrees for this wing),
+    # where V_D belongs to a higher branch.
+    sweeps = np.array([-30.0, -10.0, 0.0, 2.0, 7.0])
+    v, status = wingdiv.divergence_speed(sweep_deg=sweeps, explain=True)
+    assert v.shape == (5,) and [wingdiv.SPEED_STATUS[s] for s in status] == ["diverges"] * 5
+    for sweep, value in zip(sweeps, v):
+        d = wingdiv.divergence(sweep_deg=float(sweep))
+        assert value == pytest.approx(d["converged"]["V_D"], rel=1e-13, abs=0)
+        assert value == wingdiv.divergence_speed(sweep_deg=float(sweep))
+        # Past the critical sweep two functions per field may find no root at all (no higher branch).
+        two = wingdiv.divergence_speed(sweep_deg=float(sweep), terms=2)
+        assert two == d["two_term"]["V_D"] if d["two_term"]["V_D"] is not None else np.isnan(two)
+    # Sweeping forward lowers V_D, sweeping back raises it; past the critical sweep it jumps.
+    assert np.all(np.diff(v) > 0) and v[4] > 2 * v[3]
+    # Against the bending stiffness: stiffer bending washes a forward-swept wing in less (V_D rises)
+    # and a swept-back one out less (V_D falls); the unswept wing does not see it.
+    w = wingdiv.divergence_speed(sweep_deg=sweeps[:4, None], EI_GJ=[[1.0, 4.0]])
+    assert w.shape == (4, 2)
+    assert w[0, 1] > w[0, 0] and w[1, 1] > w[1, 0] and w[3, 1] < w[3, 0]
+    assert w[2, 0] == w[2, 1] == v[2]
+
+
 def test_divergence_speed_explains_nan():
     v, status = wingdiv.divergence_speed(e=[-0.1, 0.0, 0.2, 0.2], rho=[1.2, 1.2, 0.0, 1.2], explain=True)
     assert np.isnan(v[:3]).all() and v[3] > 0
@@ -493,6 +516,32 @@ def test_divergence_speed_of_wings_on_an_elastic_root():
     assert two[0] == wingdiv.divergence(root_spring=5e5)["two_term"]["V_D"] and status[0] == 0
     V, code = wingdiv.divergence_speed(root_spring=1e4, e=-0.1, explain=True)
     assert np.isnan(V) and wingdiv.SPEED_STATUS[code] == "restoring_moment"
+
+
+def test_divergence_speed_of_a_wing_by_sections_broadcasts_around_its_table():
+    # One table for every wing of the call; the numbers it does not give (e, ag, rho, the spring) broadcast.
+    table = {"y": [0.0, 2.0, 2.0, 5.0], "l": [0.8, 0.7, 0.6, 0.5], "GJ": [8e5, 6e5, 3e5, 1.5e5]}
+    e = [0.15, 0.25, 0.35]
+    speeds = wingdiv.divergence_speed(sections=table, e=e)
+    for value, V in zip(e, speeds):
+        assert V == wingdiv.divergence(sections=table, e=value)["converged"]["V_D"]
+    assert speeds[0] > speeds[1] > speeds[2]
+    two = wingdiv.divergence_speed(sections=table, root_spring=[4e5], terms=2)
+    assert two[0] == wingdiv.divergence(sections=table, root_spring=4e5)["two_term"]["V_D"]
+    with pytest.raises(ValueError, match="sections"):
+        wingdiv.divergence_speed(sections={"y": [0.0], "l": [1.0], "GJ": [1e5]})
+    # The aileron of the same wings, as the report gives it.
+    rev = wingdiv.reversal_speed(sections=table, e=[0.05, 0.1], root_spring=4e5)
+    for value, V in zip([0.05, 0.1], rev):
+        assert V == wingdiv.divergence(sections=table, e=value, root_spring=4e5)["reversal"]["converged"]["V_R"]
+
+
+def test_reversal_speed_of_a_wing_on_an_elastic_root_is_the_reports():
+    springs = [2e5, float("inf")]
+    v = wingdiv.reversal_speed(e=0.1, root_spring=springs)
+    for k, V in zip(springs, v):
+        assert V == wingdiv.divergence(e=0.1, root_spring=k)["reversal"]["converged"]["V_R"]
+    assert v[0] < v[1]  # a softer root twists more, and the aileron loses its power sooner
 
 # ---- The aileron ---------------------------------------------------------------------------------
 

@@ -28,6 +28,8 @@ double& input(SolverInputs& in, std::string_view key) {
     if (key == "l0") return in.l0;
     if (key == "l1") return in.l1;
     if (key == "k") return in.k;
+    if (key == "sweep_deg") return in.sweep_deg;
+    if (key == "EI_GJ") return in.EI_GJ;
     if (key == "Cmac") return in.Cmac;
     if (key == "V") return in.V;
     if (key == "alpha_deg") return in.alpha_deg;
@@ -60,7 +62,8 @@ TEST_P(SensitivityUniform, ElasticitiesAreHalvesAndMinusOne) {
         double elasticity;
     };
     const Expected expected[] = {{"ag", -0.5}, {"b2", -1.0}, {"e", -0.5}, {"rho", -0.5}, {"G", 0.5},
-                                 {"t", 0.5},   {"l0", 0.5},  {"l1", 0.0}, {"k", 0.5}};
+                                 {"t", 0.5},   {"l0", 0.5},  {"l1", 0.0}, {"k", 0.5},
+                                 {"sweep_deg", 0.0}, {"EI_GJ", 0.0}}; // unswept: the sweep's elasticity is 0·dV_D/dΛ
     for (const int terms : {2, 16}) {
         const auto s = sensitivities(wing::divergence_sensitivities(GetParam().in, terms));
         EXPECT_EQ(s.terms, terms);
@@ -89,11 +92,17 @@ TEST_P(SensitivityTapered, DerivativesMeetCentralDifferences) {
     for (const int terms : {2, 16}) {
         const auto s = sensitivities(wing::divergence_sensitivities(GetParam().in, terms));
         for (const wing::Sensitivity& entry : s.of) {
+            // Unswept, the bending stiffness does not reach the twist at all.
+            if (entry.key == "EI_GJ") {
+                EXPECT_EQ(entry.dVD_dp, 0.0);
+                continue;
+            }
             SolverInputs up = GetParam().in, down = GetParam().in;
             // A step of 1e-4 of the input's size (of the root chord per unit span for l1): the
             // truncation error is then ~1e-8 relative and the rounding ~1e-12.
-            const double size = entry.key == "l1" ? GetParam().in.l0 / std::abs(GetParam().in.b2)
-                                                  : std::abs(input(up, entry.key));
+            const double size = entry.key == "l1"          ? GetParam().in.l0 / std::abs(GetParam().in.b2)
+                                : entry.key == "sweep_deg" ? 10.0 // degrees: a step of 1e-3°
+                                                           : std::abs(input(up, entry.key));
             const double h = 1e-4 * size;
             input(up, entry.key) += h;
             input(down, entry.key) -= h;
