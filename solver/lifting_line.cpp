@@ -580,7 +580,8 @@ SpanLoads converged_loads(const SolverInputs& in, int max_terms, int stations, i
                    agrees(x.totals.applied_torque, ref.totals.applied_torque) && agrees(x.tip, ref.tip);
         });
         const auto& w = c.model.numbers();
-        SpanLoads out{sol.n, settled, in.V, c.q, {}, {}, {}, {}, sol.totals, sol.eta};
+        // The bending deflection of the lifting line's lift is not computed yet: left empty.
+        SpanLoads out{sol.n, settled, in.V, c.q, {}, {}, {}, {}, sol.totals, sol.eta, {}, 0.0};
         out.size_stations(std::size_t(stations));
         const int alpha_column = kMaxRitzTerms;
         for (int k = 0; k < stations; ++k) {

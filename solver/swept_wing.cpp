@@ -9,6 +9,7 @@
 
 #include <Eigen/Eigenvalues>
 #include <algorithm>
+#include <cstddef>
 #include <cmath>
 #include <complex>
 #include <cstring>
@@ -250,10 +251,12 @@ SweepStudy sweep_study(const SolverInputs& in) {
     // The analysis window recomputes the report at every keystroke; while the sweep, the speed, the
     // incidence or the moment is typed the curve stays what it was, so the last one of this thread is
     // kept (compared bit for bit: the very same computation would give the very same doubles).
-    static_assert(sizeof(SolverInputs) == 19 * sizeof(double), "SolverInputs holds doubles only: compared as bytes");
+    // The doubles as bytes (the aerodynamics, after them, by value: the padding behind it is no number).
+    constexpr std::size_t kNumbers = offsetof(SolverInputs, aero);
+    static_assert(kNumbers == 19 * sizeof(double), "SolverInputs holds doubles before aero: compared as bytes");
     thread_local std::optional<std::pair<SolverInputs, SweepStudy>> last;
     const SolverInputs key = study_key(in);
-    if (last && std::memcmp(&last->first, &key, sizeof key) == 0) return last->second;
+    if (last && std::memcmp(&last->first, &key, kNumbers) == 0 && last->first.aero == key.aero) return last->second;
     SweepStudy out = solve_sweep_study(in);
     last.emplace(key, out);
     return out;
