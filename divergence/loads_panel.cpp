@@ -156,6 +156,7 @@ void LoadsPanel::draw_rigid_lift() {
     const bool shown = lifting_line_ && !lifting_line_->y.empty();
     set_graph_points(rigid_strip_, shown ? lifting_line_->y : none, shown ? lifting_line_->strip_lift : none, false);
     set_graph_points(rigid_lifting_line_, shown ? lifting_line_->y : none, shown ? lifting_line_->lifting_lift : none, false);
+    rigid_canvas_->legend->setVisible(shown); // which curve is which theory
     if (shown) {
         rigid_canvas_->rescaleAxes(true);
         QCPRange y = rigid_canvas_->yAxis->range();

@@ -166,6 +166,7 @@ private slots:
         QCOMPARE(plot->graph(0)->name(), QString("Strip theory"));
         QCOMPARE(plot->graph(1)->name(), QString("Lifting line"));
         QVERIFY(!plot->accessibleName().isEmpty());
+        QVERIFY(plot->legend->visible()); // which curve is which theory
         QVERIFY(panel->rigid_lift_toolbar() != nullptr);
         QVERIFY(plot->yAxis->range().lower <= 0.0); // from zero up
 
