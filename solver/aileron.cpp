@@ -1,6 +1,7 @@
 #include "solver/aileron.hpp"
 
 #include "solver/gauss_legendre.hpp"
+#include "solver/pencil_roots.hpp"
 #include "solver/ritz_basis.hpp"
 #include "solver/wing_inputs.hpp"
 #include "solver/wing_model.hpp"
@@ -186,12 +187,7 @@ std::optional<double> lowest_zero(const Data& d, int n, double c) {
     const Matrix A = d.w * d.C.topLeftCorner(n, n) - c * d.Lf.head(n) * d.Lr.head(n).transpose();
     const Eigen::EigenSolver<Matrix> solver(A, false);
     if (solver.info() != Eigen::Success) throw SolverError("the reversal eigenproblem did not converge");
-    std::vector<double> candidates;
-    for (int i = 0; i < n; ++i) {
-        const auto mu = solver.eigenvalues()(i);
-        if (mu.real() > 0.0 && std::abs(mu.imag()) <= 1e-6 * mu.real()) candidates.push_back(1.0 / mu.real());
-    }
-    std::sort(candidates.begin(), candidates.end());
+    const std::vector<double> candidates = real_positive_pressures(solver.eigenvalues());
     for (const double start : candidates) {
         if (!std::isfinite(start)) continue;
         // Newton's method on the rolling moment: a zero is simple, converges in a few steps and stays

@@ -2,6 +2,7 @@
 
 #include "solver/gauss_legendre.hpp"
 #include "solver/lifting_line.hpp"
+#include "solver/pencil_roots.hpp"
 #include "solver/ritz_basis.hpp"
 #include "solver/wing_inputs.hpp"
 #include "solver/wing_model.hpp"
@@ -148,12 +149,7 @@ struct Resolution {
         A = lower.solve(Matrix(A.transpose())).transpose();
         const Eigen::EigenSolver<Matrix> solver(A, false);
         if (solver.info() != Eigen::Success) throw SolverError("the reversal eigenproblem did not converge");
-        std::vector<double> candidates;
-        for (int i = 0; i < n; ++i) {
-            const auto mu = solver.eigenvalues()(i);
-            if (mu.real() > 0.0 && std::abs(mu.imag()) <= 1e-6 * mu.real()) candidates.push_back(1.0 / mu.real());
-        }
-        std::sort(candidates.begin(), candidates.end());
+        const std::vector<double> candidates = real_positive_pressures(solver.eigenvalues());
         if (!candidates.empty() && std::isnan(singular)) singular = singular_pressure(n);
         for (const double start : candidates) {
             if (!std::isfinite(start) || !(start < singular)) break;

@@ -1,5 +1,6 @@
 #include "solver/sections.hpp"
 
+#include "solver/pencil_roots.hpp"
 #include "solver/stations.hpp"
 #include "solver/wing_inputs.hpp"
 
@@ -714,11 +715,7 @@ std::optional<double> lowest_dense_zero(const Mat& S, const Mat& W, const Vec& f
     const Mat C = llt.matrixL().solve(LB.transpose()).transpose();
     const Eigen::EigenSolver<Mat> eig(C, false);
     if (eig.info() != Eigen::Success) throw SolverError("the reversal eigenproblem of the sections did not converge");
-    std::vector<double> candidates;
-    for (const auto& mu : eig.eigenvalues())
-        if (mu.real() > 0.0 && std::abs(mu.imag()) <= 1e-8 * std::abs(mu)) candidates.push_back(1.0 / mu.real());
-    std::sort(candidates.begin(), candidates.end());
-    for (const double q : candidates) {
+    for (const double q : real_positive_pressures(eig.eigenvalues())) {
         if (q_top && !(q < *q_top)) break;
         if (const auto zero = sign_change_at(S, W, f, r, F_r, factor, q); zero && (!q_top || *zero < *q_top)) return zero;
     }
