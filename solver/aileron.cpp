@@ -1,5 +1,6 @@
 #include "solver/aileron.hpp"
 
+#include "solver/aileron_span.hpp"
 #include "solver/gauss_legendre.hpp"
 #include "solver/pencil_roots.hpp"
 #include "solver/ritz_basis.hpp"
@@ -88,11 +89,8 @@ std::shared_ptr<const Data> assemble(const SolverInputs& in, int max_terms) {
 
     // The aileron's span alone, u from 1 − aileron_to to 1 − aileron_from: the rule mapped onto it.
     d->f = Vector::Zero(n);
-    const double u_a = 1.0 - in.aileron_to, u_b = 1.0 - in.aileron_from;
-    if (u_b > u_a) {
-        std::array<gauss::Node, gauss::kRule19.size()> nodes;
-        for (std::size_t k = 0; k < nodes.size(); ++k)
-            nodes[k] = {u_a + (u_b - u_a) * gauss::kRule19[k].u, (u_b - u_a) * gauss::kRule19[k].w};
+    if (const auto on_aileron = aileron_nodes(in)) {
+        const AileronNodes& nodes = *on_aileron;
         const auto table = ritz::make_basis_table<kMaxRitzTerms>(nodes);
         for (std::size_t k = 0; k < nodes.size(); ++k) {
             const double s = 1.0 - nodes[k].u;

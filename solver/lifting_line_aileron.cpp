@@ -1,5 +1,6 @@
 #include "solver/lifting_line_aileron.hpp"
 
+#include "solver/aileron_span.hpp"
 #include "solver/gauss_legendre.hpp"
 #include "solver/lifting_line.hpp"
 #include "solver/pencil_roots.hpp"
@@ -53,11 +54,8 @@ Structure structure_of(const SolverInputs& in, int max_terms) {
     if (s.llt.info() != Eigen::Success) throw SolverError("the stiffness of the wing is not positive definite");
     // The aileron's span alone: the 19-point rule mapped onto it is exact (aileron.hpp).
     s.f = Vector::Zero(n);
-    const double u_a = 1.0 - in.aileron_to, u_b = 1.0 - in.aileron_from;
-    if (u_b > u_a) {
-        std::array<gauss::Node, gauss::kRule19.size()> nodes;
-        for (std::size_t k = 0; k < nodes.size(); ++k)
-            nodes[k] = {u_a + (u_b - u_a) * gauss::kRule19[k].u, (u_b - u_a) * gauss::kRule19[k].w};
+    if (const auto on_aileron = aileron_nodes(in)) {
+        const AileronNodes& nodes = *on_aileron;
         const auto table = ritz::make_basis_table<kMaxRitzTerms>(nodes);
         for (std::size_t k = 0; k < nodes.size(); ++k) {
             const double l = model.section_length(wn.b2 * (1.0 - nodes[k].u));
